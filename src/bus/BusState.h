@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The program-wide values of the instrument bus.
+struct BusState
+{
+    static constexpr int Slots = 15;
+    using Table = std::array<int16_t, Slots>;
+
+    // Set when GpibCheck reported an error that the operator chose to go on past.
+    bool GpibErrorFlag = false;
+
+    // Slot 0 holds the count, slots 1..n the addresses (or handles).
+    Table ListenerList{};
+    Table FreeListeners{};
+    Table ListenerDevices{};
+
+    int16_t ScratchDevice = 0;
+    bool ScratchPending = false;
+
+    // Timeout code given to every handed-out handle.
+    int GpibTimeout = 12;
+};

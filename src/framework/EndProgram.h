@@ -1,0 +1,13 @@
+#pragma once
+
+class Station;
+
+// Ends the program immediately: no further test steps, resets or clean-up. The station's terminator
+// decides how (the process exits; tests throw ProgramEnded).
+[[noreturn]] void EndProgram(Station &station, int code = 0);
+
+// What a test's terminator throws, so an end can be asserted.
+struct ProgramEnded
+{
+    int code = 0;
+};

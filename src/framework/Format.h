@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Numbers in result lines, commands and messages, and the grading of measurements.
+
+// The number-to-text rule: a blank before a value that is not negative, "-" before a negative one, no
+// zero before the decimal point, the shortest form with at most 7 significant digits (15 for double),
+// exponent form for magnitudes below 0.0001 or with more integer digits than significant digits.
+QString NumberText(float value);          // single precision (7 digits)
+QString NumberTextDouble(double value);   // the same rule, double precision (15 digits)
+
+// Fixed-width number: intFrac W.F gives width W (sign included) and F decimals; negative truncates;
+// 0 is free format; above 100 selects significant-digit mode.
+QString FormatNumber(float value, float intFrac);
+// Engineering notation with SI prefix and unit; ";" at the start or end of the unit trims that side.
+QString FormatEng(float value, const QString &unit, float intFrac);
+
+float UpperLimit(float nominal, float tol);
+float LowerLimit(float nominal, float tol);
+// " PASS", ">PASS" (outside 70 % of the tolerance) or " FAIL" (status -1); "Parameter Error".
+QString CheckLimits(float nominal, float tol, int mode, float measured, int &status);

@@ -1,0 +1,35 @@
+#include "framework/ScriptedOperator.h"
+
+#include "framework/MessageFlags.h"
+
+int ScriptedOperator::ask(const QString &text, int flags, const QString &title)
+{
+    Question question{text, flags, title, 0};
+    if (!m_answers.empty()) {
+        question.answer = m_answers.front();
+        m_answers.pop_front();
+    } else if (m_rule) {
+        question.answer = m_rule(question);
+    }
+    if (question.answer == 0)
+        question.answer = MessageFlags::affirmative(flags);
+    m_questions.append(question);
+    return question.answer;
+}
+
+void ScriptedOperator::info(const QString &text)
+{
+    m_notes.append(text);
+}
+
+void ScriptedOperator::queueAnswers(std::initializer_list<int> codes)
+{
+    for (int code : codes)
+        m_answers.push_back(code);
+}
+
+void ScriptedOperator::clearRecord()
+{
+    m_questions.clear();
+    m_notes.clear();
+}

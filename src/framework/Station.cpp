@@ -1,0 +1,23 @@
+#include "framework/Station.h"
+
+#include "bus/GpibDriver.h"
+#include "framework/Clock.h"
+#include "framework/Operator.h"
+
+#include <cstdlib>
+
+Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op)
+    : terminator([](int code) { std::exit(code); })
+    , m_clock(std::move(clock))
+    , m_driver(std::move(driver))
+    , m_operator(std::move(op))
+{
+}
+
+Station::~Station() = default;
+
+std::unique_ptr<Operator> Station::setOperator(std::unique_ptr<Operator> op)
+{
+    std::swap(op, m_operator);
+    return op;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "bus/BusState.h"
+#include "equipment/Roster.h"
+#include "framework/TestState.h"
+#include "scope/ScopeState.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class GpibDriver;
+class Operator;
+
+// The program-wide values and the replaceable parts (bus driver, clock, operator). main() makes one
+// and passes it by reference; a test makes a fresh one per case.
+class Station
+{
+public:
+    Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op);
+    ~Station();
+    Station(const Station &) = delete;
+    Station &operator=(const Station &) = delete;
+
+    Clock &clock() { return *m_clock; }
+    GpibDriver &driver() { return *m_driver; }
+    Operator &op() { return *m_operator; }
+
+    // Replaces the operator (the window's message boxes once the window exists); returns the old one.
+    std::unique_ptr<Operator> setOperator(std::unique_ptr<Operator> op);
+
+    // Called by EndProgram; the default exits the process. Tests install one that throws.
+    std::function<void(int)> terminator;
+    // Run by EndProgram before the terminator (the open log is flushed here).
+    std::function<void()> beforeEnd;
+
+    BusState bus;
+    ScopeState scope;
+    Roster roster;
+    TestState tests;
+
+private:
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<GpibDriver> m_driver;
+    std::unique_ptr<Operator> m_operator;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+class Clock;
+
+// Faults a device can be given, so the program's handling of a bad instrument can be tested.
+struct SimFaults
+{
+    int silentAfter = -1;        // stops answering after this many messages (-1: never)
+    double replyDelay = 0.0;     // seconds before a reply is ready to be read
+    bool garbage = false;        // replies are replaced by unreadable bytes
+};
+
+// One instrument on the simulated bus. A subclass handles complete messages and queues its replies;
+// the bus moves the bytes and applies the timing and the faults.
+class SimDevice
+{
+public:
+    virtual ~SimDevice() = default;
+
+    // A message ended with EOI, as sent by the controller.
+    void deliver(const QByteArray &message);
+
+    // Bytes waiting to be read, ready at readyAt() on the bus clock.
+    bool hasOutput() const { return m_readPos < m_output.size(); }
+    double readyAt() const { return m_readyAt; }
+    // Takes up to max bytes; end is set when the last byte of the reply went with them.
+    QByteArray takeOutput(long max, bool *end);
+
+    virtual uint8_t serialPoll() { return 0; }
+    virtual bool requestingService() const { return false; }
+    virtual void deviceClear();
+    virtual void goToLocal() {}
+
+    SimFaults &faults() { return m_faults; }
+    int messagesReceived() const { return m_received; }
+
+    void setClock(Clock *clock) { m_clock = clock; }
+
+protected:
+    virtual void receive(const QByteArray &message) = 0;
+
+    // Queues a reply; it ends with EOI on its last byte.
+    void reply(const QByteArray &bytes);
+    void clearOutput();
+    double now() const;
+    Clock *clock() const { return m_clock; }
+
+private:
+    Clock *m_clock = nullptr;
+    QByteArray m_output;
+    qsizetype m_readPos = 0;
+    double m_readyAt = 0.0;
+    int m_received = 0;
+    SimFaults m_faults;
+};

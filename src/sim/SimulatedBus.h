@@ -1,0 +1,63 @@
+#pragma once
+
+#include "bus/GpibDriver.h"
+
+#include <map>
+#include <memory>
+
+class Clock;
+class SimDevice;
+
+// A GPIB bus in memory: board 0 with instruments at primary addresses. Reads, writes, serial polls,
+// clears, timeouts and EOI behave as on a real bus; time passes on the injected clock.
+class SimulatedBus : public GpibDriver
+{
+public:
+    explicit SimulatedBus(Clock &clock);
+    ~SimulatedBus() override;
+
+    void attach(int pad, std::shared_ptr<SimDevice> device);
+    void detach(int pad);
+    SimDevice *deviceAt(int pad) const;
+    Clock &clock() const { return m_clock; }
+
+    int SendIFC(int board) override;
+    int ibsre(int board, int value) override;
+    int FindLstn(int board, const int16_t *addressList, int16_t *results, int limit) override;
+    int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override;
+    int ibpad(int ud, int pad) override;
+    int ibtmo(int ud, int tmo) override;
+    int ibask(int ud, int option, int *value) override;
+    int ibclr(int ud) override;
+    int ibloc(int ud) override;
+    int ibrsp(int ud, char *statusByte) override;
+    int ibwrt(int ud, const char *buffer, long count) override;
+    int ibrd(int ud, char *buffer, long count) override;
+    int ibwait(int ud, int mask) override;
+    int ibrdf(int ud, const QString &fileName) override;
+    int ibwrtf(int ud, const QString &fileName) override;
+    int DevClear(int board, int address) override;
+
+    // Bus calls made so far (the benchmarks and a few tests count them).
+    long callCount() const { return m_calls; }
+
+private:
+    struct Handle
+    {
+        int pad = 0;
+        int tmo = 11;
+        bool eot = true;
+    };
+
+    Handle *handle(int ud);
+    double timeoutOf(const Handle &h) const;
+    int ok(long count = 0);
+    int fail(int error, int extraStatus = 0);
+    int timeout(const Handle &h);
+
+    Clock &m_clock;
+    std::map<int, std::shared_ptr<SimDevice>> m_devices;
+    std::map<int, Handle> m_handles;
+    int m_nextHandle = 1;
+    long m_calls = 0;
+};

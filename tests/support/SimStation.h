@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/EndProgram.h"
+#include "framework/ScriptedOperator.h"
+#include "framework/Station.h"
+#include "framework/VirtualClock.h"
+#include "sim/SimulatedBus.h"
+
+#include <memory>
+
+// A station on a simulated bus with a virtual clock and a scripted operator; EndProgram throws
+// ProgramEnded.
+class SimStation
+{
+public:
+    SimStation();
+
+    Station &station() { return *m_station; }
+    SimulatedBus &bus() { return *m_bus; }
+    VirtualClock &clock() { return *m_clock; }
+    ScriptedOperator &op() { return *m_operator; }
+
+    // Opens a device handle at an address with the given timeout code, as discovery would.
+    int openDevice(int pad, int timeoutCode = 12);
+
+private:
+    VirtualClock *m_clock;
+    SimulatedBus *m_bus;
+    ScriptedOperator *m_operator;
+    std::unique_ptr<Station> m_station;
+};
