@@ -1,6 +1,7 @@
 #include "sim/SimDevice.h"
 
 #include "framework/Clock.h"
+#include "sim/SimErrorLog.h"
 
 void SimDevice::deliver(const QByteArray &message)
 {
@@ -49,4 +50,10 @@ void SimDevice::clearOutput()
 double SimDevice::now() const
 {
     return m_clock ? m_clock->now() : 0.0;
+}
+
+void SimDevice::recordCommandError(const QByteArray &command, const QString &reason)
+{
+    if (m_errorLog)
+        m_errorLog->record(name(), command, reason, now());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
 class Clock;
+class SimErrorLog;
 
 // Faults a device can be given, so the program's handling of a bad instrument can be tested.
 struct SimFaults
@@ -39,6 +41,10 @@ public:
     int messagesReceived() const { return m_received; }
 
     void setClock(Clock *clock) { m_clock = clock; }
+    void setErrorLog(SimErrorLog *log) { m_errorLog = log; }
+
+    // The instrument's name in the bench's record of command errors.
+    virtual QString name() const { return QStringLiteral("device"); }
 
 protected:
     virtual void receive(const QByteArray &message) = 0;
@@ -48,9 +54,12 @@ protected:
     void clearOutput();
     double now() const;
     Clock *clock() const { return m_clock; }
+    // Records a refused command in the bench's record (the model sets its own status bits).
+    void recordCommandError(const QByteArray &command, const QString &reason);
 
 private:
     Clock *m_clock = nullptr;
+    SimErrorLog *m_errorLog = nullptr;
     QByteArray m_output;
     qsizetype m_readPos = 0;
     double m_readyAt = 0.0;

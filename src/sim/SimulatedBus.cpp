@@ -24,6 +24,7 @@ SimulatedBus::~SimulatedBus() = default;
 void SimulatedBus::attach(int pad, std::shared_ptr<SimDevice> device)
 {
     device->setClock(&m_clock);
+    device->setErrorLog(&m_errorLog);
     m_devices[pad] = std::move(device);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus/GpibDriver.h"
+#include "sim/SimErrorLog.h"
 
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@ public:
     void detach(int pad);
     SimDevice *deviceAt(int pad) const;
     Clock &clock() const { return m_clock; }
+    // Every command refused by a model on this bus.
+    SimErrorLog &errorLog() { return m_errorLog; }
 
     int SendIFC(int board) override;
     int ibsre(int board, int value) override;
@@ -56,6 +59,7 @@ private:
     int timeout(const Handle &h);
 
     Clock &m_clock;
+    SimErrorLog m_errorLog;
     std::map<int, std::shared_ptr<SimDevice>> m_devices;
     std::map<int, Handle> m_handles;
     int m_nextHandle = 1;
