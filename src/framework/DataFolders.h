@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The per-user data folder ("Osvanti PV" under the XDG data home) and the folder of the bench's
+// calibration data (SI5020.cfg, the generator flatness and system skew files): the setting
+// "Osvanti PV"/"Settings"/"CalibrationFolder", by default the data folder.
+QString DataFolder();
+QString CalibrationFolder();
