@@ -2,6 +2,7 @@
 
 #include "bus/GpibDriver.h"
 #include "framework/Clock.h"
+#include "framework/NullMainView.h"
 #include "framework/Operator.h"
 
 #include <cstdlib>
@@ -11,6 +12,8 @@ Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> drive
     , m_clock(std::move(clock))
     , m_driver(std::move(driver))
     , m_operator(std::move(op))
+    , m_nullView(std::make_unique<NullMainView>())
+    , m_view(m_nullView.get())
 {
 }
 
@@ -20,4 +23,9 @@ std::unique_ptr<Operator> Station::setOperator(std::unique_ptr<Operator> op)
 {
     std::swap(op, m_operator);
     return op;
+}
+
+void Station::setView(MainView *view)
+{
+    m_view = view ? view : m_nullView.get();
 }

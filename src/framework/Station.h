@@ -12,6 +12,7 @@
 
 class Clock;
 class GpibDriver;
+class MainView;
 class Operator;
 
 // The program-wide values and the replaceable parts (bus driver, clock, operator). main() makes one
@@ -27,9 +28,12 @@ public:
     Clock &clock() { return *m_clock; }
     GpibDriver &driver() { return *m_driver; }
     Operator &op() { return *m_operator; }
+    MainView &view() { return *m_view; }
 
     // Replaces the operator (the window's message boxes once the window exists); returns the old one.
     std::unique_ptr<Operator> setOperator(std::unique_ptr<Operator> op);
+    // The main window (or the console, or a test's recording view); the station does not own it.
+    void setView(MainView *view);
 
     // Called by EndProgram; the default exits the process. Tests install one that throws.
     std::function<void(int)> terminator;
@@ -45,4 +49,6 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<GpibDriver> m_driver;
     std::unique_ptr<Operator> m_operator;
+    std::unique_ptr<MainView> m_nullView;
+    MainView *m_view;
 };
