@@ -2,7 +2,7 @@
 
 #include "bus/GpibDriver.h"
 #include "framework/Clock.h"
-#include "framework/NullMainView.h"
+#include "framework/RecordingView.h"
 #include "framework/Operator.h"
 
 #include <cstdlib>
@@ -12,7 +12,7 @@ Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> drive
     , m_clock(std::move(clock))
     , m_driver(std::move(driver))
     , m_operator(std::move(op))
-    , m_nullView(std::make_unique<NullMainView>())
+    , m_nullView(std::make_unique<RecordingView>())
     , m_view(m_nullView.get())
 {
 }

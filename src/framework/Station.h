@@ -2,7 +2,9 @@
 
 #include "bus/BusState.h"
 #include "equipment/Roster.h"
+#include "framework/AppState.h"
 #include "framework/TestState.h"
+#include "report/LogState.h"
 #include "scope/ScopeState.h"
 
 #include <QString>
@@ -40,10 +42,12 @@ public:
     // Run by EndProgram before the terminator (the open log is flushed here).
     std::function<void()> beforeEnd;
 
+    AppState app;
     BusState bus;
     ScopeState scope;
     Roster roster;
     TestState tests;
+    LogState log;
 
 private:
     std::unique_ptr<Clock> m_clock;

@@ -1,0 +1,377 @@
+#include "bus/LibraryDriver.h"
+
+#include "bus/GpibConstants.h"
+
+#include <QByteArray>
+
+#include <dlfcn.h>
+
+#include <vector>
+
+namespace {
+
+// The library's own types, declared here from its documentation (no vendor header is used).
+using Addr4882 = unsigned short;
+constexpr Addr4882 kNoAddr = 0xFFFF;
+
+extern "C" {
+using BoardFn = void (*)(int board);
+using FindLstnFn = void (*)(int board, const Addr4882 *padList, Addr4882 *resultList, int limit);
+using DevClearFn = void (*)(int board, Addr4882 address);
+using IbdevFn = int (*)(int board, int pad, int sad, int tmo, int eot, int eos);
+using SetFn = int (*)(int ud, int value);
+using HandleFn = int (*)(int ud);
+using IbaskFn = int (*)(int ud, int option, int *value);
+using IbconfigFn = int (*)(int ud, int option, int value);
+using IbrspFn = int (*)(int ud, char *spr);
+using IbwrtFn = int (*)(int ud, const void *buffer, long count);
+using IbrdFn = int (*)(int ud, void *buffer, long count);
+using IbwaitFn = int (*)(int ud, int mask);
+using FileFn = int (*)(int ud, const char *path);
+using RegisterFn = int (*)(int *ibsta, int *iberr, int *ibcnt, long *ibcntl);
+using UnregisterFn = int (*)();
+using StatusFn = int (*)();
+using CountFn = long (*)();
+}
+
+// RegisterGpibGlobalsForThread: 0 registered, 1 this thread was already registered, else failure.
+constexpr int kRegistered = 0;
+constexpr int kAlreadyRegistered = 1;
+
+// The names each entry point may have; the first one the library has is used.
+struct EntryNames
+{
+    LibraryDriver::Entry entry;
+    const char *name;
+    const char *alternative;
+};
+
+constexpr EntryNames kEntryNames[] = {
+    {LibraryDriver::EntrySendIFC, "SendIFC", nullptr},
+    {LibraryDriver::EntryIbsre, "ibsre", nullptr},
+    {LibraryDriver::EntryFindLstn, "FindLstn", nullptr},
+    {LibraryDriver::EntryIbdev, "ibdev", nullptr},
+    {LibraryDriver::EntryIbpad, "ibpad", nullptr},
+    {LibraryDriver::EntryIbtmo, "ibtmo", nullptr},
+    {LibraryDriver::EntryIbask, "ibask", nullptr},
+    {LibraryDriver::EntryIbclr, "ibclr", nullptr},
+    {LibraryDriver::EntryIbloc, "ibloc", nullptr},
+    {LibraryDriver::EntryIbrsp, "ibrsp", nullptr},
+    {LibraryDriver::EntryIbwrt, "ibwrt", nullptr},
+    {LibraryDriver::EntryIbrd, "ibrd", nullptr},
+    {LibraryDriver::EntryIbwait, "ibwait", nullptr},
+    {LibraryDriver::EntryIbrdf, "ibrdf", "ibrdfA"},
+    {LibraryDriver::EntryIbwrtf, "ibwrtf", "ibwrtfA"},
+    {LibraryDriver::EntryDevClear, "DevClear", nullptr},
+    {LibraryDriver::EntryIbconfig, "ibconfig", nullptr},
+    {LibraryDriver::EntryRegisterGlobals, "RegisterGpibGlobalsForThread", nullptr},
+    {LibraryDriver::EntryUnregisterGlobals, "UnregisterGpibGlobalsForThread", nullptr},
+    {LibraryDriver::EntryThreadIbsta, "ThreadIbsta", nullptr},
+    {LibraryDriver::EntryThreadIberr, "ThreadIberr", nullptr},
+    {LibraryDriver::EntryThreadIbcntl, "ThreadIbcntl", "ThreadIbcnt"},
+    {LibraryDriver::EntryIbsta, "Ibsta", nullptr},
+    {LibraryDriver::EntryIberr, "Iberr", nullptr},
+    {LibraryDriver::EntryIbcnt, "Ibcnt", "Ibcntl"},
+};
+static_assert(std::size(kEntryNames) == LibraryDriver::EntryCount, "every entry point has its names");
+
+constexpr LibraryDriver::Entry kNoAlternative = LibraryDriver::EntryCount;
+
+QString namesOf(LibraryDriver::Entry entry)
+{
+    const EntryNames &names = kEntryNames[entry];
+    QString text = QString::fromLatin1(names.name);
+    if (names.alternative)
+        text += QStringLiteral(" or ") + QString::fromLatin1(names.alternative);
+    return text;
+}
+
+} // namespace
+
+LibraryDriver::LibraryDriver(const QString &libraryName, ProblemHandler onProblem)
+    : LibraryDriver(libraryName.isEmpty() ? defaultLibraryNames() : QStringList{libraryName}, std::move(onProblem))
+{
+}
+
+LibraryDriver::LibraryDriver(const QStringList &candidates, ProblemHandler onProblem)
+    : m_candidates(candidates)
+    , m_onProblem(std::move(onProblem))
+{
+}
+
+LibraryDriver::~LibraryDriver()
+{
+    if (!m_library)
+        return;
+    // The library keeps pointers to our variables; this thread's go before they are freed.
+    if (m_statusSource == StatusSource::RegisteredGlobals
+        && m_threadGlobals.count(std::this_thread::get_id()) > 0)
+        entry<UnregisterFn>(EntryUnregisterGlobals)();
+    dlclose(m_library);
+}
+
+QStringList LibraryDriver::defaultLibraryNames()
+{
+    return {QStringLiteral("libgpib.so.0"), QStringLiteral("libgpibapi.so")};
+}
+
+QString LibraryDriver::backendProblem() const
+{
+    return m_problems.join(QLatin1Char('\n'));
+}
+
+template <typename Fn>
+Fn LibraryDriver::entry(Entry which) const
+{
+    return reinterpret_cast<Fn>(m_entries[which]);
+}
+
+bool LibraryDriver::ensureLoaded(const char *call)
+{
+    if (!m_loadTried) {
+        m_loadTried = true;
+        QStringList reasons;
+        for (const QString &name : std::as_const(m_candidates)) {
+            dlerror();
+            m_library = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+            if (m_library) {
+                m_loadedName = name;
+                bindEntries();
+                break;
+            }
+            const char *reason = dlerror();
+            reasons << QStringLiteral("\"%1\": %2").arg(name, QString::fromLocal8Bit(reason ? reason : "unknown reason"));
+        }
+        if (!m_library) {
+            const QString what = m_candidates.size() == 1
+                                     ? QStringLiteral("the GPIB driver library could not be loaded")
+                                     : QStringLiteral("no GPIB driver library could be loaded");
+            report(QStringLiteral("load"), QStringLiteral("The GPIB call %1 failed: %2 (%3).")
+                                               .arg(QLatin1String(call), what, reasons.join(QStringLiteral("; "))));
+        }
+    }
+    return m_library != nullptr;
+}
+
+void LibraryDriver::bindEntries()
+{
+    for (const EntryNames &names : kEntryNames) {
+        void *symbol = dlsym(m_library, names.name);
+        if (!symbol && names.alternative)
+            symbol = dlsym(m_library, names.alternative);
+        m_entries[names.entry] = symbol;
+    }
+    auto has = [this](std::initializer_list<Entry> entries) {
+        for (Entry e : entries)
+            if (!m_entries[e])
+                return false;
+        return true;
+    };
+    if (has({EntryRegisterGlobals, EntryUnregisterGlobals}))
+        m_statusSource = StatusSource::RegisteredGlobals;
+    else if (has({EntryThreadIbsta, EntryThreadIberr, EntryThreadIbcntl}))
+        m_statusSource = StatusSource::ThreadFunctions;
+    else if (has({EntryIbsta, EntryIberr, EntryIbcnt}))
+        m_statusSource = StatusSource::ProcessFunctions;
+    else
+        m_statusSource = StatusSource::None;
+}
+
+void LibraryDriver::report(const QString &key, const QString &sentence)
+{
+    if (!m_reported.insert(key).second)
+        return;
+    m_problems << sentence;
+    if (m_onProblem)
+        m_onProblem(sentence);
+}
+
+QString LibraryDriver::missingCall(const char *call, const QString &names) const
+{
+    return QStringLiteral("The GPIB call %1 failed: the GPIB driver library \"%2\" has no function %3.")
+        .arg(QLatin1String(call), m_loadedName, names);
+}
+
+bool LibraryDriver::prepare(Entry primary, Entry alternative, const char *call, ThreadGlobals **globals)
+{
+    if (!ensureLoaded(call))
+        return false;
+    if (m_statusSource == StatusSource::None) {
+        report(QStringLiteral("status"),
+               missingCall(call, QStringLiteral("to report a call's status (RegisterGpibGlobalsForThread, "
+                                                "ThreadIbsta or Ibsta)")));
+        return false;
+    }
+    const bool available = m_entries[primary] || (alternative != kNoAlternative && m_entries[alternative]);
+    if (!available) {
+        QString names = namesOf(primary);
+        if (alternative != kNoAlternative)
+            names += QStringLiteral(" or ") + namesOf(alternative);
+        report(QLatin1String(call), missingCall(call, names));
+        return false;
+    }
+    return m_statusSource != StatusSource::RegisteredGlobals || registerThread(globals);
+}
+
+bool LibraryDriver::registerThread(ThreadGlobals **globals)
+{
+    const std::lock_guard<std::mutex> lock(m_threadsMutex);
+    const std::thread::id self = std::this_thread::get_id();
+    auto found = m_threadGlobals.find(self);
+    if (found != m_threadGlobals.end()) {
+        *globals = found->second.get();
+        return true;
+    }
+    auto fresh = std::make_unique<ThreadGlobals>();
+    const auto registerGlobals = entry<RegisterFn>(EntryRegisterGlobals);
+    auto attempt = [&] { return registerGlobals(&fresh->ibsta, &fresh->iberr, &fresh->ibcnt, &fresh->ibcntl); };
+    int result = attempt();
+    if (result == kAlreadyRegistered) {
+        // Someone else's variables are registered for this thread; ours replace them.
+        entry<UnregisterFn>(EntryUnregisterGlobals)();
+        result = attempt();
+    }
+    if (result != kRegistered)
+        return false;
+    *globals = fresh.get();
+    m_threadGlobals.emplace(self, std::move(fresh));
+    return true;
+}
+
+int LibraryDriver::collectStatus(const ThreadGlobals *globals)
+{
+    switch (m_statusSource) {
+    case StatusSource::RegisteredGlobals:
+        return setStatus(globals->ibsta, globals->iberr, globals->ibcntl);
+    case StatusSource::ThreadFunctions:
+        return setStatus(entry<StatusFn>(EntryThreadIbsta)(), entry<StatusFn>(EntryThreadIberr)(),
+                         entry<CountFn>(EntryThreadIbcntl)());
+    case StatusSource::ProcessFunctions:
+        return setStatus(entry<StatusFn>(EntryIbsta)(), entry<StatusFn>(EntryIberr)(), entry<CountFn>(EntryIbcnt)());
+    case StatusSource::None:
+        break;
+    }
+    return driverFailure();
+}
+
+int LibraryDriver::driverFailure()
+{
+    return setStatus(Gpib::ERR, Gpib::EDVR, 0);
+}
+
+template <typename Call>
+int LibraryDriver::run(Entry primary, Entry alternative, const char *call, Call &&invoke)
+{
+    ThreadGlobals *globals = nullptr;
+    if (!prepare(primary, alternative, call, &globals))
+        return driverFailure();
+    invoke();
+    return collectStatus(globals);
+}
+
+int LibraryDriver::configure(Entry direct, const char *call, int ud, int option, int value)
+{
+    return run(direct, EntryIbconfig, call, [&] {
+        if (m_entries[direct])
+            entry<SetFn>(direct)(ud, value);
+        else
+            entry<IbconfigFn>(EntryIbconfig)(ud, option, value);
+    });
+}
+
+int LibraryDriver::SendIFC(int board)
+{
+    return run(EntrySendIFC, kNoAlternative, "SendIFC", [&] { entry<BoardFn>(EntrySendIFC)(board); });
+}
+
+int LibraryDriver::ibsre(int board, int value)
+{
+    return configure(EntryIbsre, "ibsre", board, Gpib::IbcSRE, value);
+}
+
+int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *results, int limit)
+{
+    std::vector<Addr4882> pads;
+    for (const int16_t *a = addressList; *a != Gpib::NOADDR; ++a)
+        pads.push_back(static_cast<Addr4882>(*a));
+    pads.push_back(kNoAddr);
+    // Slots the library leaves alone keep what the caller had in them.
+    const int slots = limit > 0 ? limit : 0;
+    std::vector<Addr4882> found(results, results + slots);
+    const int status = run(EntryFindLstn, kNoAlternative, "FindLstn",
+                           [&] { entry<FindLstnFn>(EntryFindLstn)(board, pads.data(), found.data(), limit); });
+    for (int i = 0; i < slots; ++i)
+        results[i] = static_cast<int16_t>(found[static_cast<size_t>(i)]);
+    return status;
+}
+
+int LibraryDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
+{
+    int ud = -1;
+    run(EntryIbdev, kNoAlternative, "ibdev",
+        [&] { ud = entry<IbdevFn>(EntryIbdev)(board, pad, sad, tmo, eot, eos); });
+    return ud;
+}
+
+int LibraryDriver::ibpad(int ud, int pad)
+{
+    return configure(EntryIbpad, "ibpad", ud, Gpib::IbaPAD, pad);
+}
+
+int LibraryDriver::ibtmo(int ud, int tmo)
+{
+    return configure(EntryIbtmo, "ibtmo", ud, Gpib::IbaTMO, tmo);
+}
+
+int LibraryDriver::ibask(int ud, int option, int *value)
+{
+    return run(EntryIbask, kNoAlternative, "ibask", [&] { entry<IbaskFn>(EntryIbask)(ud, option, value); });
+}
+
+int LibraryDriver::ibclr(int ud)
+{
+    return run(EntryIbclr, kNoAlternative, "ibclr", [&] { entry<HandleFn>(EntryIbclr)(ud); });
+}
+
+int LibraryDriver::ibloc(int ud)
+{
+    return run(EntryIbloc, kNoAlternative, "ibloc", [&] { entry<HandleFn>(EntryIbloc)(ud); });
+}
+
+int LibraryDriver::ibrsp(int ud, char *statusByte)
+{
+    return run(EntryIbrsp, kNoAlternative, "ibrsp", [&] { entry<IbrspFn>(EntryIbrsp)(ud, statusByte); });
+}
+
+int LibraryDriver::ibwrt(int ud, const char *buffer, long count)
+{
+    return run(EntryIbwrt, kNoAlternative, "ibwrt", [&] { entry<IbwrtFn>(EntryIbwrt)(ud, buffer, count); });
+}
+
+int LibraryDriver::ibrd(int ud, char *buffer, long count)
+{
+    return run(EntryIbrd, kNoAlternative, "ibrd", [&] { entry<IbrdFn>(EntryIbrd)(ud, buffer, count); });
+}
+
+int LibraryDriver::ibwait(int ud, int mask)
+{
+    return run(EntryIbwait, kNoAlternative, "ibwait", [&] { entry<IbwaitFn>(EntryIbwait)(ud, mask); });
+}
+
+int LibraryDriver::ibrdf(int ud, const QString &fileName)
+{
+    const QByteArray path = fileName.toLocal8Bit();
+    return run(EntryIbrdf, kNoAlternative, "ibrdf", [&] { entry<FileFn>(EntryIbrdf)(ud, path.constData()); });
+}
+
+int LibraryDriver::ibwrtf(int ud, const QString &fileName)
+{
+    const QByteArray path = fileName.toLocal8Bit();
+    return run(EntryIbwrtf, kNoAlternative, "ibwrtf", [&] { entry<FileFn>(EntryIbwrtf)(ud, path.constData()); });
+}
+
+int LibraryDriver::DevClear(int board, int address)
+{
+    return run(EntryDevClear, kNoAlternative, "DevClear",
+               [&] { entry<DevClearFn>(EntryDevClear)(board, static_cast<Addr4882>(address)); });
+}

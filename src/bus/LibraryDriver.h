@@ -1,0 +1,136 @@
+#pragma once
+
+#include "bus/GpibDriver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// The bus through an NI-488.2-compatible C library loaded by name at the first bus call: linux-gpib's
+// libgpib.so.0 or NI-488.2 for Linux's libgpibapi.so. Each call's status comes from the library's
+// per-thread globals (RegisterGpibGlobalsForThread), its per-thread status functions (ThreadIbsta)
+// or its process status functions (Ibsta), whichever it has, in that order.
+//
+// A library that will not load, or lacks a call, never crashes the program: the call reports ERR
+// with error code 0, and a sentence naming the library and the call goes once to the problem
+// handler and stays in backendProblem().
+class LibraryDriver : public GpibDriver
+{
+public:
+    using ProblemHandler = std::function<void(const QString &)>;
+
+    // An empty name tries the default libraries in order.
+    explicit LibraryDriver(const QString &libraryName = {}, ProblemHandler onProblem = {});
+    // Tries each name in order; the first that loads is used.
+    LibraryDriver(const QStringList &candidates, ProblemHandler onProblem);
+    ~LibraryDriver() override;
+    LibraryDriver(const LibraryDriver &) = delete;
+    LibraryDriver &operator=(const LibraryDriver &) = delete;
+
+    static QStringList defaultLibraryNames();
+
+    // The name that loaded; empty before the first call or when none did.
+    QString loadedLibrary() const { return m_loadedName; }
+
+    int SendIFC(int board) override;
+    int ibsre(int board, int value) override;
+    int FindLstn(int board, const int16_t *addressList, int16_t *results, int limit) override;
+    int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override;
+    int ibpad(int ud, int pad) override;
+    int ibtmo(int ud, int tmo) override;
+    int ibask(int ud, int option, int *value) override;
+    int ibclr(int ud) override;
+    int ibloc(int ud) override;
+    int ibrsp(int ud, char *statusByte) override;
+    int ibwrt(int ud, const char *buffer, long count) override;
+    int ibrd(int ud, char *buffer, long count) override;
+    int ibwait(int ud, int mask) override;
+    int ibrdf(int ud, const QString &fileName) override;
+    int ibwrtf(int ud, const QString &fileName) override;
+    int DevClear(int board, int address) override;
+
+    QString backendProblem() const override;
+
+    // The entry points looked up in the library.
+    enum Entry {
+        EntrySendIFC,
+        EntryIbsre,
+        EntryFindLstn,
+        EntryIbdev,
+        EntryIbpad,
+        EntryIbtmo,
+        EntryIbask,
+        EntryIbclr,
+        EntryIbloc,
+        EntryIbrsp,
+        EntryIbwrt,
+        EntryIbrd,
+        EntryIbwait,
+        EntryIbrdf,
+        EntryIbwrtf,
+        EntryDevClear,
+        EntryIbconfig,
+        EntryRegisterGlobals,
+        EntryUnregisterGlobals,
+        EntryThreadIbsta,
+        EntryThreadIberr,
+        EntryThreadIbcntl,
+        EntryIbsta,
+        EntryIberr,
+        EntryIbcnt,
+        EntryCount
+    };
+
+private:
+    // Where the status of a call is read.
+    enum class StatusSource { None, RegisteredGlobals, ThreadFunctions, ProcessFunctions };
+
+    // The variables a library with RegisterGpibGlobalsForThread writes after each call of a thread.
+    struct ThreadGlobals
+    {
+        int ibsta = 0;
+        int iberr = 0;
+        int ibcnt = 0;
+        long ibcntl = 0;
+    };
+
+    bool ensureLoaded(const char *call);
+    void bindEntries();
+    bool prepare(Entry primary, Entry alternative, const char *call, ThreadGlobals **globals);
+    bool registerThread(ThreadGlobals **globals);
+    int collectStatus(const ThreadGlobals *globals);
+    int driverFailure();
+    void report(const QString &key, const QString &sentence);
+    QString missingCall(const char *call, const QString &names) const;
+
+    // Runs one library call (by its primary entry or, failing that, the alternative): loads the
+    // library on first use and reads the call's status afterwards.
+    template <typename Call>
+    int run(Entry primary, Entry alternative, const char *call, Call &&invoke);
+    template <typename Fn>
+    Fn entry(Entry which) const;
+
+    // ibpad, ibtmo and ibsre, or their ibconfig option where the library has only that.
+    int configure(Entry direct, const char *call, int ud, int option, int value);
+
+    QStringList m_candidates;
+    ProblemHandler m_onProblem;
+    void *m_library = nullptr;
+    bool m_loadTried = false;
+    QString m_loadedName;
+    std::array<void *, EntryCount> m_entries{};
+    StatusSource m_statusSource = StatusSource::None;
+
+    std::mutex m_threadsMutex;
+    std::map<std::thread::id, std::unique_ptr<ThreadGlobals>> m_threadGlobals;
+
+    std::set<QString> m_reported;
+    QStringList m_problems;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The program's own names and texts, set while the main window loads.
+struct AppState
+{
+    QString AppVersion;
+    QString ReleaseText;
+    QString MainCaption;
+    QString MainVersionText;
+    QString AppShortName = QStringLiteral("Osvanti PV");
+    // Index 1..9; index 0 is not used.
+    std::array<QString, 10> TestNames{};
+};
