@@ -3,6 +3,7 @@
 #include "bus/GpibDriver.h"
 #include "framework/Clock.h"
 #include "framework/RecordingView.h"
+#include "framework/ScriptedForms.h"
 #include "framework/Operator.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@ Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> drive
     , m_clock(std::move(clock))
     , m_driver(std::move(driver))
     , m_operator(std::move(op))
+    , m_forms(std::make_unique<ScriptedForms>())
     , m_nullView(std::make_unique<RecordingView>())
     , m_view(m_nullView.get())
 {
@@ -28,4 +30,9 @@ std::unique_ptr<Operator> Station::setOperator(std::unique_ptr<Operator> op)
 void Station::setView(MainView *view)
 {
     m_view = view ? view : m_nullView.get();
+}
+
+void Station::setForms(std::unique_ptr<Forms> forms)
+{
+    m_forms = std::move(forms);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class Clock;
+class Forms;
 class GpibDriver;
 class MainView;
 class Operator;
@@ -31,6 +32,9 @@ public:
     GpibDriver &driver() { return *m_driver; }
     Operator &op() { return *m_operator; }
     MainView &view() { return *m_view; }
+    Forms &forms() { return *m_forms; }
+    // Replaces the program's forms (the window build's dialogs); the default answers from a script.
+    void setForms(std::unique_ptr<Forms> forms);
 
     // Replaces the operator (the window's message boxes once the window exists); returns the old one.
     std::unique_ptr<Operator> setOperator(std::unique_ptr<Operator> op);
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<GpibDriver> m_driver;
     std::unique_ptr<Operator> m_operator;
+    std::unique_ptr<Forms> m_forms;
     std::unique_ptr<MainView> m_nullView;
     MainView *m_view;
 };

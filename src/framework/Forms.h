@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class Station;
+
+// The program's own windows that the commands open: the window build shows them, the console and the
+// tests answer them from a script.
+class Forms
+{
+public:
+    // What the log-file dialog hands back; an empty LogName means it was cancelled. A LogName that
+    // begins with "+" asks for the "ID: " label.
+    struct LogFileRequest
+    {
+        QString LogSerial;
+        QString LogName;
+        QString LogOperator;
+        QString LogComments;
+    };
+
+    virtual ~Forms() = default;
+
+    // The splash window, shown modally for interval seconds unless clicked.
+    virtual void Intro(int interval) = 0;
+    // The main about box, modal.
+    virtual void showAbout(Station &station) = 0;
+    // "Create a Logfile".
+    virtual LogFileRequest CreateLogFileForm(Station &station) = 0;
+    // "Open Log File": the chosen log's name without ".log", or "" when cancelled.
+    virtual QString OpenLogFileForm(Station &station, const QString &folder) = 0;
+};

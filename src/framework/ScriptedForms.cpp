@@ -1,0 +1,19 @@
+#include "framework/ScriptedForms.h"
+
+Forms::LogFileRequest ScriptedForms::CreateLogFileForm(Station &)
+{
+    if (m_logFiles.empty())
+        return {};
+    LogFileRequest request = m_logFiles.front();
+    m_logFiles.pop_front();
+    return request;
+}
+
+QString ScriptedForms::OpenLogFileForm(Station &, const QString &)
+{
+    if (m_openLogs.empty())
+        return {};
+    QString name = m_openLogs.front();
+    m_openLogs.pop_front();
+    return name;
+}

@@ -1,0 +1,56 @@
+#include "framework/ui/GuiOperator.h"
+
+#include "framework/DoEvents.h"
+#include "framework/ui/InfoForm.h"
+#include "framework/ui/MessBox.h"
+
+#include <QApplication>
+#include <QWidget>
+
+GuiOperator::~GuiOperator()
+{
+    delete m_infoForm;
+}
+
+int GuiOperator::ask(const QString &text, int flags, const QString &title)
+{
+    QWidget *owner = QApplication::activeWindow();
+    if (!owner)
+        owner = shownMainWindow();
+    // On the heap and guarded: the owner may take the box with it if it closes while the box waits.
+    QPointer<MessBox> box = new MessBox(text, flags, title, owner);
+    box->centreOver(owner);
+    box->exec();
+    if (!box)
+        return 0;
+    const int result = box->messageResult();
+    delete box;
+    return result;
+}
+
+void GuiOperator::info(const QString &text)
+{
+    if (text.isEmpty()) {
+        delete m_infoForm;
+        return;
+    }
+    if (!m_infoForm)
+        m_infoForm = new InfoForm(m_mainWindow);
+    const bool extend = text.startsWith(QLatin1Char('+'));
+    m_infoForm->setInfoText(extend ? m_infoForm->text() + QLatin1Char('\n') + text.mid(1) : text);
+    m_infoForm->centreOver(shownMainWindow());
+    // Shown whenever it is not on screen yet, also when the first note already extends one.
+    if (!m_infoForm->isVisible())
+        m_infoForm->show();
+    DoEvents();
+}
+
+void GuiOperator::setMainWindow(QWidget *mainWindow)
+{
+    m_mainWindow = mainWindow;
+}
+
+QWidget *GuiOperator::shownMainWindow() const
+{
+    return m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;
+}
