@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
+
+class Station;
 
 // The program-wide flags of the running verification (true is -1 in the stored forms).
 struct TestState
@@ -16,4 +19,14 @@ struct TestState
     int CurrentTest = 0;
     // Index 1..9: -1 FAIL, 0 not run, 1 PASS.
     std::array<int, TestCount + 1> TestStatus{};
+
+    // The procedures of the catalogue's tests (index 1..9) and of the self calibration; a test not
+    // built into the program is left empty.
+    std::array<std::function<void(Station &)>, TestCount + 1> TestProcedures{};
+    std::function<void(Station &)> SelfCalProcedure;
+
+    // Tests ended since start, and how many of them did not pass (failed or stopped): the console
+    // front end's exit status.
+    int TestsEnded = 0;
+    int TestsNotPassed = 0;
 };

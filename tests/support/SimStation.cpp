@@ -10,6 +10,10 @@ SimStation::SimStation()
     m_operator = op.get();
     m_station = std::make_unique<Station>(std::move(clock), std::move(bus), std::move(op));
     m_station->terminator = [](int code) { throw ProgramEnded{code}; };
+    m_station->setView(&m_view);
+    auto forms = std::make_unique<ScriptedForms>();
+    m_forms = forms.get();
+    m_station->setForms(std::move(forms));
 }
 
 int SimStation::openDevice(int pad, int timeoutCode)

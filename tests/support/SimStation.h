@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/EndProgram.h"
+#include "framework/RecordingView.h"
+#include "framework/ScriptedForms.h"
 #include "framework/ScriptedOperator.h"
 #include "framework/Station.h"
 #include "framework/VirtualClock.h"
@@ -19,6 +21,8 @@ public:
     SimulatedBus &bus() { return *m_bus; }
     VirtualClock &clock() { return *m_clock; }
     ScriptedOperator &op() { return *m_operator; }
+    RecordingView &view() { return m_view; }
+    ScriptedForms &forms() { return *m_forms; }
 
     // Opens a device handle at an address with the given timeout code, as discovery would.
     int openDevice(int pad, int timeoutCode = 12);
@@ -27,5 +31,7 @@ private:
     VirtualClock *m_clock;
     SimulatedBus *m_bus;
     ScriptedOperator *m_operator;
+    ScriptedForms *m_forms;
+    RecordingView m_view;
     std::unique_ptr<Station> m_station;
 };

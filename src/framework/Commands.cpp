@@ -1,0 +1,75 @@
+#include "framework/Commands.h"
+
+#include "framework/FullSequence.h"
+#include "framework/MainProgram.h"
+#include "framework/Station.h"
+#include "framework/TestCatalogue.h"
+#include "report/LogFile.h"
+
+#include <array>
+
+namespace {
+
+// The menu items that run the catalogue's tests, by index.
+constexpr std::array<const char *, TestState::TestCount> kTestItems{{
+    "Offset", "Gain", "BandWidth", "DelayChannels", "DeltaTime", "SampleRate", "TrigLvl", "TrigSensitivity", "ProbeComp",
+}};
+
+struct Entry
+{
+    const char *name;
+    void (*procedure)(Station &);
+};
+
+const std::array<Entry, 10> kCommands{{
+    {"CreateLogFile", &CreateLogFile},
+    {"AppendLogFile", &AppendLogFile},
+    {"CloseLogFile", &CloseLogFile},
+    {"FExit", [](Station &s) { FormUnload(s); }},
+    {"FSeq", &FSeq},
+    {"DisableAuto", &DisableAuto},
+    {"ShowTestStatus", &ShowTestStatus},
+    {"HideStatus", &ShowTestStatus},
+    {"ClearTests", &ClearTests},
+    {"ClearTests2", &ClearTests},
+}};
+
+} // namespace
+
+int TestIndexOfCommand(const QString &name)
+{
+    for (size_t i = 0; i < kTestItems.size(); ++i)
+        if (name == QLatin1String(kTestItems[i]))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+Command CommandNamed(const QString &name)
+{
+    if (const int index = TestIndexOfCommand(name))
+        return [index](Station &station) {
+            const auto &procedure = station.tests.TestProcedures[static_cast<size_t>(index)];
+            if (procedure)
+                procedure(station);
+        };
+    if (name == QLatin1String("SPC"))
+        return [](Station &station) {
+            if (station.tests.SelfCalProcedure)
+                station.tests.SelfCalProcedure(station);
+        };
+    for (const Entry &entry : kCommands)
+        if (name == QLatin1String(entry.name))
+            return entry.procedure;
+    return {};
+}
+
+QStringList CommandNames()
+{
+    QStringList names;
+    for (const Entry &entry : kCommands)
+        names.append(QString::fromLatin1(entry.name));
+    names.append(QStringLiteral("SPC"));
+    for (const char *item : kTestItems)
+        names.append(QString::fromLatin1(item));
+    return names;
+}

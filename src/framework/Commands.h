@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Station;
+
+// The main window's commands by their menu item names ("FSeq", "Offset", "CreateLogFile"...), so the
+// window and the console front end run the same procedures.
+using Command = std::function<void(Station &)>;
+
+// The command of a menu item; empty for a name the program does not know (or has not built).
+Command CommandNamed(const QString &name);
+// Every name CommandNamed knows, in menu order.
+QStringList CommandNames();
+// The index 1..9 of the test a menu item runs, 0 for any other command.
+int TestIndexOfCommand(const QString &name);

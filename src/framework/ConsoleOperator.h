@@ -1,0 +1,27 @@
+#pragma once
+
+#include "framework/Operator.h"
+
+#include <QIODevice>
+#include <QTextStream>
+
+#include <cstdio>
+
+// The operator of the console front end: prints every message box with its title and buttons and
+// reads the answer from standard input. With answerYes every question gets its affirmative button;
+// at the end of the input the box's focused button is chosen, as Escape would.
+class ConsoleOperator : public Operator
+{
+public:
+    explicit ConsoleOperator(bool answerYes, FILE *in = stdin, FILE *out = stdout);
+
+    int ask(const QString &text, int flags, const QString &title) override;
+    void info(const QString &text) override;
+
+private:
+    int readAnswer(const QStringList &captions, int fallback);
+
+    bool m_answerYes;
+    QTextStream m_in;
+    QTextStream m_out;
+};

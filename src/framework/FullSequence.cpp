@@ -1,0 +1,85 @@
+#include "framework/FullSequence.h"
+
+#include "framework/MainView.h"
+#include "framework/MessageBoxApi.h"
+#include "framework/MessageFlags.h"
+#include "framework/Station.h"
+#include "framework/TestCatalogue.h"
+#include "framework/TestFrame.h"
+#include "report/LogFile.h"
+
+namespace {
+
+constexpr int kYesNoQuestion = 4 + 32;
+
+void runTest(Station &station, int index)
+{
+    const auto &procedure = station.tests.TestProcedures[static_cast<size_t>(index)];
+    if (procedure)
+        procedure(station);
+}
+
+} // namespace
+
+void FSeq(Station &station)
+{
+    TestState &tests = station.tests;
+    if (ShowMessage(station,
+                    QStringLiteral("You have selected to do a Full Sequence PV of the ") + station.scope.ScopeModel
+                        + QStringLiteral(".\nAre you sure you want to continue ?"),
+                    kYesNoQuestion, QStringLiteral("Adjust"))
+        == MessageFlags::No)
+        return;
+
+    tests.SequenceActive = true;
+    if (!station.log.LogActive
+        && ShowMessage(station, QStringLiteral("Logging has not been selected.\nDo you want to create a Log File ?"),
+                       kYesNoQuestion, QStringLiteral("Log File"))
+               == MessageFlags::Yes)
+        CreateLogFile(station);
+
+    for (int i = 1; i <= TestState::TestCount; ++i)
+        tests.TestStatus[static_cast<size_t>(i)] = 0;
+    TestStatusUpdate(station);
+    tests.FullSeqFailed = false;
+
+    if (tests.SelfCalProcedure)
+        tests.SelfCalProcedure(station);
+    for (int i = 1; i <= TestState::TestCount && tests.SequenceActive; ++i)
+        runTest(station, i);
+    if (tests.SequenceActive)
+        EndFullSeq(station);
+}
+
+void EndFullSeq(Station &station)
+{
+    TestState &tests = station.tests;
+    if (tests.FullSeqFailed)
+        ShowMessage(station, QStringLiteral("Full Sequence Failed."), 48, QStringLiteral("Full Sequence"));
+    else
+        ShowMessage(station, QStringLiteral("Full Sequence Passed."), 64, QStringLiteral("Full Sequence"));
+    tests.SequenceActive = false;
+    tests.FullSeqFailed = false;
+}
+
+void DisableAuto(Station &station)
+{
+    TestState &tests = station.tests;
+    const QString title = tests.AutoMode ? QStringLiteral("Disable Auto Mode") : QStringLiteral("Enable Auto Mode");
+    if (ShowMessage(station, QStringLiteral("Are you sure ?"), kYesNoQuestion, title) == MessageFlags::No)
+        return;
+    QString &caption = station.app.MainCaption;
+    if (!tests.AutoMode) {
+        caption += QStringLiteral("  (Auto)");
+        station.view().setItemCaption(MainView::Item::DisableAuto, QStringLiteral("Disable Auto"));
+        tests.AutoMode = true;
+    } else {
+        const qsizetype cut = caption.indexOf(QLatin1String("(Auto)"));
+        if (cut >= 0)
+            caption = caption.left(cut);
+        caption = caption.trimmed();
+        station.view().setItemCaption(MainView::Item::DisableAuto, QStringLiteral("Enable Auto"));
+        tests.AutoMode = false;
+    }
+    ShowMainCaption(station);
+}

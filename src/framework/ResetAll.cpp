@@ -1,0 +1,19 @@
+#include "framework/ResetAll.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/Calibrator.h"
+#include "equipment/SignalGenerator.h"
+#include "equipment/SignalRouter.h"
+#include "framework/MainView.h"
+#include "framework/Station.h"
+
+void ResetAll(Station &station)
+{
+    station.view().setMousePointer(MainView::Pointer::Hourglass);
+    ResetCalibrator(station);
+    ResetCalGenerator(station);
+    ResetSG(station);
+    Pause(station, 1);
+    ResetRouter(station);
+    station.view().setMousePointer(MainView::Pointer::Default);
+}

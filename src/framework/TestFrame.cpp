@@ -1,0 +1,172 @@
+#include "framework/TestFrame.h"
+
+#include "equipment/SignalRouter.h"
+#include "framework/DoEvents.h"
+#include "framework/MainView.h"
+#include "framework/MessageBoxApi.h"
+#include "framework/MessageFlags.h"
+#include "framework/ResetAll.h"
+#include "framework/Station.h"
+#include "framework/TestCatalogue.h"
+#include "report/LogFile.h"
+#include "scope/ScopeControl.h"
+
+namespace {
+
+constexpr int kInfoIcon = 64;
+const QString kAutoMarker = QStringLiteral("  (Auto)");
+
+QString testName(Station &station)
+{
+    const int current = station.tests.CurrentTest;
+    if (current < 1 || current > TestState::TestCount)
+        return {};
+    return station.app.TestNames[static_cast<size_t>(current)];
+}
+
+// The verdict message of an aborted test; a stop before any result line writes nothing.
+QString abortMessage(Station &station, int testNr, int failed)
+{
+    QString message;
+    if (failed != 1 && testNr != 0) {
+        PrintScreen(station, QString());
+        PrintScreen(station, QStringLiteral("TEST SEQUENCE TERMINATED BY OPERATOR."));
+        message = QStringLiteral("Test Sequence Terminated by Operator.");
+        if (station.tests.SequenceActive)
+            message += QStringLiteral("\nFull Sequence Terminated.");
+    } else if (station.tests.SequenceActive) {
+        message = QStringLiteral("Full Sequence Terminated.");
+    }
+    station.view().setMousePointer(MainView::Pointer::Default);
+    station.tests.SequenceActive = false;
+    station.tests.TestAborted = false;
+    return message;
+}
+
+QString verdictMessage(Station &station, int testNr, int failed)
+{
+    TestState &tests = station.tests;
+    QString message;
+    const bool valid = testNr >= 1 && testNr <= TestState::TestCount;
+    if (failed == -1) {
+        if (valid)
+            tests.TestStatus[static_cast<size_t>(testNr)] = -1;
+        tests.FullSeqFailed = true;
+        if (!tests.SequenceActive)
+            message = QStringLiteral("Test Failed.") + QString(14, QLatin1Char(' '));
+    } else {
+        if (valid)
+            tests.TestStatus[static_cast<size_t>(testNr)] = 1;
+        if (!tests.SequenceActive)
+            message = QStringLiteral("Test Passed.") + QString(14, QLatin1Char(' '));
+    }
+    if (failed != 1 && station.log.LogActive)
+        RewriteStatusFile(station);
+    TestStatusUpdate(station);
+    return message;
+}
+
+} // namespace
+
+void SetMenusEnabled(Station &station, bool enabled)
+{
+    using Menu = MainView::Menu;
+    for (Menu menu : {Menu::File, Menu::PV, Menu::Utilities, Menu::View, Menu::About})
+        station.view().setMenuEnabled(menu, enabled);
+}
+
+void ShowMainCaption(Station &station)
+{
+    station.view().setTitle(station.app.MainCaption);
+}
+
+void BeginTest(Station &station, const QString &testNameExt)
+{
+    QString title = testName(station);
+    const bool hasExt = !testNameExt.trimmed().isEmpty();
+    if (hasExt)
+        title += QStringLiteral(" - ") + testNameExt;
+    if (station.tests.AutoMode)
+        title += kAutoMarker;
+    station.view().setTitle(title);
+
+    SetMenusEnabled(station, false);
+    station.view().setItemEnabled(MainView::Item::ExitTestButton, true);
+
+    station.tests.TestAborted = false;
+    DoEvents();
+
+    if (hasExt) {
+        ResetAll(station);
+        ResetScope(station);
+    }
+}
+
+void EndOfTest(Station &station, int testNr, int failed)
+{
+    QString reminder;
+    if (testNr >= 1 && !station.tests.AutoMode)
+        reminder = QStringLiteral("Disconnect all input signals.");
+    else
+        testNr = testNr < 0 ? -testNr : testNr;
+
+    if (testNr != 0) {
+        ResetScope(station);
+        ResetRouter(station);
+    }
+
+    ++station.tests.TestsEnded;
+    if (station.tests.TestAborted || failed == -1)
+        ++station.tests.TestsNotPassed;
+    QString message = station.tests.TestAborted ? abortMessage(station, testNr, failed)
+                                                : verdictMessage(station, testNr, failed);
+    if (message.isEmpty())
+        message = reminder;
+    else if (!reminder.isEmpty())
+        message += QStringLiteral("\n\n") + reminder;
+
+    if (!message.isEmpty())
+        ShowMessage(station, message, kInfoIcon, testName(station) + QStringLiteral(" / End of Test"));
+
+    ShowMainCaption(station);
+    SetMenusEnabled(station, true);
+    station.view().setItemEnabled(MainView::Item::ExitTestButton, false);
+    DoEvents();
+}
+
+void PrintFirst(Station &station, const QString &testExt, const QString &testHeadLine)
+{
+    PrintScreen(station, QString());
+    QString heading = testName(station);
+    if (!testExt.isEmpty())
+        heading += QStringLiteral(" - ") + testExt;
+    PrintScreen(station, heading);
+    if (!testHeadLine.isEmpty()) {
+        PrintScreen(station, testHeadLine);
+        PrintScreen(station, QString());
+    }
+}
+
+void PrintScreen(Station &station, const QString &text)
+{
+    MainView &view = station.view();
+    if (view.displayIsEmpty()) {
+        view.setItemEnabled(MainView::Item::PrintStart, true);
+        if (!station.log.LogActive) {
+            view.setItemEnabled(MainView::Item::ClearTests, true);
+            view.setItemEnabled(MainView::Item::ClearTests2, true);
+        }
+    }
+    view.appendDisplayLine(text);
+    if (station.log.LogActive)
+        WriteLogLine(station, text);
+    DoEvents();
+    view.showDisplayEnd();
+}
+
+void OperatorPrompt(Station &station, const QString &text, int buttons)
+{
+    const int answer = ShowMessage(station, text, buttons + kInfoIcon, testName(station));
+    if (answer == MessageFlags::Cancel || answer == MessageFlags::No)
+        station.tests.TestAborted = true;
+}
