@@ -1,0 +1,84 @@
+#include "app/CommandLine.h"
+
+namespace {
+
+void setBench(CommandLine &line, const QString &value)
+{
+    const QString kind = value.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    const QString rest = value.section(QLatin1Char(':'), 1);
+    if (kind == QLatin1String("sim"))
+        line.bench = CommandLine::Bench::Simulated;
+    else if (kind == QLatin1String("gpib"))
+        line.bench = CommandLine::Bench::Library;
+    else if (kind == QLatin1String("prologix"))
+        line.bench = CommandLine::Bench::Prologix;
+    else
+        line.error = QStringLiteral("Unknown bench \"%1\": use sim[:PROFILE], gpib[:LIBRARY] or prologix:ADDRESS.").arg(value);
+    line.benchArgument = rest;
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList &arguments, const QString &defaultBench)
+{
+    CommandLine line;
+    line.arguments = arguments;
+    setBench(line, defaultBench);
+    for (qsizetype i = 0; i < arguments.size() && line.error.isEmpty(); ++i) {
+        const QString &a = arguments[i];
+        auto value = [&](const QString &option) -> QString {
+            if (i + 1 >= arguments.size()) {
+                line.error = option + QStringLiteral(" needs a value.");
+                return {};
+            }
+            return arguments[++i];
+        };
+        if (a == QLatin1String("--bench")) {
+            const QString v = value(a);
+            if (line.error.isEmpty())
+                setBench(line, v);
+        } else if (a == QLatin1String("--speed")) {
+            bool ok = false;
+            line.speed = value(a).toDouble(&ok);
+            if (line.error.isEmpty() && (!ok || line.speed <= 0))
+                line.error = QStringLiteral("--speed needs a number above 0.");
+        } else if (a == QLatin1String("--console")) {
+            line.console = true;
+        } else if (a == QLatin1String("--yes")) {
+            line.answerYes = true;
+        } else if (a == QLatin1String("--run")) {
+            line.run = value(a).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            line.help = true;
+        } else if (!a.contains(QLatin1Char('?')) && a.startsWith(QLatin1Char('-'))) {
+            line.error = QStringLiteral("Unknown option %1.").arg(a);
+        }
+    }
+    return line;
+}
+
+QString CommandLine::usage()
+{
+    return QStringLiteral(
+        "Usage: osvanti-pv [options]\n"
+        "Performance verification of a Tektronix TDS 400-series oscilloscope over GPIB.\n"
+        "\n"
+        "  --bench sim[:PROFILE]   the built-in simulated bench (default; profiles: auto, manual,\n"
+        "                          tds410, tds420, tds460, tds410a, tds420a, tds430a, tds460a, or an\n"
+        "                          INI file)\n"
+        "  --bench gpib[:LIBRARY]  a real bus through an NI-488.2-compatible library (default\n"
+        "                          libgpib.so.0, then libgpibapi.so)\n"
+        "  --speed X               on the simulated bench, simulated time runs X times faster than\n"
+        "                          real time (default 10 in the window; the console runs it at once)\n"
+        "  --console               no window: display lines go to standard output, every message box\n"
+        "                          is printed and answered from standard input\n"
+        "  --run NAME[,NAME...]    run menu commands in order and exit (FSeq, SPC, Offset, Gain,\n"
+        "                          BandWidth, DelayChannels, DeltaTime, SampleRate, TrigLvl,\n"
+        "                          TrigSensitivity, ProbeComp, CreateLogFile, ...); the exit status is 0\n"
+        "                          only when every test that ran passed\n"
+        "  --yes                   answer every question with its affirmative button\n"
+        "  --help                  this text\n"
+        "  ?                       an argument holding \"?\" shows the about box and ends\n"
+        "\n"
+        "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash.\n");
+}

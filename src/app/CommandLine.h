@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The options of the program's command line.
+struct CommandLine
+{
+    enum class Bench
+    {
+        Simulated,
+        Library,
+        Prologix,
+    };
+
+    Bench bench = Bench::Simulated;
+    QString benchArgument;   // profile, library name, or adapter address
+    double speed = 0.0;      // 0: the front end's default
+    bool console = false;
+    bool answerYes = false;
+    QStringList run;         // menu commands to run in order
+    bool help = false;
+    QString error;           // a misuse of the options, for the user
+    QStringList arguments;   // every argument as given (one holding "?" shows the about box)
+
+    static CommandLine parse(const QStringList &arguments, const QString &defaultBench);
+    static QString usage();
+};
