@@ -50,6 +50,11 @@ void GuiOperator::setMainWindow(QWidget *mainWindow)
     m_mainWindow = mainWindow;
 }
 
+InfoForm *GuiOperator::infoForm() const
+{
+    return m_infoForm;
+}
+
 QWidget *GuiOperator::shownMainWindow() const
 {
     return m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.data() : nullptr;

@@ -24,7 +24,7 @@ public:
     void setMainWindow(QWidget *mainWindow);
 
     // The open information window, or null.
-    InfoForm *infoForm() const { return m_infoForm; }
+    InfoForm *infoForm() const;
 
 private:
     QWidget *shownMainWindow() const;

@@ -1,0 +1,309 @@
+#include "framework/ui/AutoSizeLabel.h"
+#include "framework/ui/GuiOperator.h"
+#include "framework/ui/MessBox.h"
+#include "framework/ui/Twips.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+MessBox *openBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<MessBox *>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void pressKey(QWidget *target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// Asks through the window operator; once the box is up, the action answers it. A box the action
+// leaves open is closed without an answer, so a wrong key handling fails instead of hanging.
+int askAndAnswer(const QString &text, int flags, const QString &title, const std::function<void(MessBox &)> &action)
+{
+    QTimer::singleShot(0, [action] {
+        MessBox *box = openBox();
+        ASSERT_NE(box, nullptr);
+        action(*box);
+        if (box->isVisible())
+            box->done(0);
+    });
+    GuiOperator op;
+    return op.ask(text, flags, title);
+}
+
+QString focusedCaption(const MessBox &box)
+{
+    const auto *button = qobject_cast<const QPushButton *>(box.focusWidget());
+    return button ? button->text() : QString();
+}
+
+TEST(MessBoxTest, OneWordInformationHasOneOkAndTheMarkedTitle)
+{
+    QString title;
+    QStringList captions;
+    int width = 0;
+    int labelWidth = 0;
+    int captionWidth = 0;
+    const int result = askAndAnswer("Done.", 64, "Osvanti PV", [&](MessBox &box) {
+        title = box.windowTitle();
+        captions = box.visibleCaptions();
+        width = box.boxWidth();
+        labelWidth = box.labelWidth();
+        captionWidth = box.captionWidth();
+        pressKey(box.focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(title, " Osvanti PV  <Info>");
+    EXPECT_EQ(captions, QStringList{"OK"});
+    EXPECT_EQ(labelWidth, 1115);
+    // The box is 1425 wide unless the upper-case title needs more.
+    EXPECT_EQ(width, std::max(1425, captionWidth + 310));
+}
+
+TEST(MessBoxTest, ShortTitleKeepsTheNarrowestBox)
+{
+    const MessBox box("Done.", 64, "PV");
+    ASSERT_LE(box.captionWidth(), 1115);
+    EXPECT_EQ(box.boxWidth(), 1425);
+    EXPECT_EQ(box.labelWidth(), 1115);
+    EXPECT_EQ(box.buttonLeft(0), 120);
+}
+
+TEST(MessBoxTest, YesNoAnswersNoOnEscapeAndYesOnClick)
+{
+    QString focused;
+    EXPECT_EQ(askAndAnswer("Again?", 36, "T", [&](MessBox &box) {
+                  focused = focusedCaption(box);
+                  pressKey(box.focusWidget(), Qt::Key_Escape);
+              }),
+              7);
+    EXPECT_EQ(focused, "No");
+    EXPECT_EQ(askAndAnswer("Again?", 36, "T", [](MessBox &box) { box.Button[1]->click(); }), 6);
+    EXPECT_EQ(askAndAnswer("Again?", 36, "T", [](MessBox &box) { pressKey(box.focusWidget(), Qt::Key_Space); }), 7);
+}
+
+struct FlagsCase
+{
+    int flags;
+    QStringList captions; // left to right
+    QString marker;
+    QString focused;
+    int escapeResult;
+};
+
+class MessBoxFlagsTest : public ::testing::TestWithParam<FlagsCase>
+{
+};
+
+TEST_P(MessBoxFlagsTest, ButtonsMarkerFocusAndEscape)
+{
+    const FlagsCase &c = GetParam();
+    MessBox box("Message", c.flags, "  Title ");
+    EXPECT_EQ(box.visibleCaptions(), c.captions);
+    EXPECT_EQ(box.title(), " Title" + c.marker);
+    box.show();
+    EXPECT_EQ(focusedCaption(box), c.focused);
+    pressKey(box.focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(box.messageResult(), c.escapeResult);
+    EXPECT_FALSE(box.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, MessBoxFlagsTest,
+    ::testing::Values(FlagsCase{0, {"OK"}, "", "OK", 1}, FlagsCase{1, {"OK", "Cancel"}, "", "Cancel", 2},
+                      FlagsCase{2, {"Abort", "Retry", "Ignore"}, "", "Ignore", 5},
+                      FlagsCase{3, {"Yes", "No", "Cancel"}, "", "Cancel", 2}, FlagsCase{4, {"Yes", "No"}, "", "No", 7},
+                      FlagsCase{5, {"Retry", "Cancel"}, "", "Cancel", 2},
+                      FlagsCase{16, {"OK"}, "  <Critical>", "OK", 1},
+                      FlagsCase{17, {"OK", "Cancel"}, "  <Critical>", "Cancel", 2},
+                      FlagsCase{20, {"Yes", "No"}, "  <Critical>", "No", 7},
+                      FlagsCase{35, {"Yes", "No", "Cancel"}, "  < ? >", "Cancel", 2},
+                      FlagsCase{36, {"Yes", "No"}, "  < ? >", "No", 7},
+                      FlagsCase{49, {"OK", "Cancel"}, "  < ! >", "Cancel", 2},
+                      FlagsCase{64, {"OK"}, "  <Info>", "OK", 1},
+                      FlagsCase{65, {"OK", "Cancel"}, "  <Info>", "Cancel", 2},
+                      // The default button from bits 8-11.
+                      FlagsCase{256 + 4, {"Yes", "No"}, "", "Yes", 6},
+                      FlagsCase{512 + 32 + 3, {"Yes", "No", "Cancel"}, "  < ? >", "Yes", 6},
+                      FlagsCase{256 + 1, {"OK", "Cancel"}, "", "OK", 1},
+                      // A default button that is not shown leaves the focus on Button(0).
+                      FlagsCase{256 + 64, {"OK"}, "  <Info>", "OK", 1},
+                      FlagsCase{768 + 4, {"Yes", "No"}, "", "No", 7},
+                      // Bits above bit 11 are dropped.
+                      FlagsCase{4096 + 64, {"OK"}, "  <Info>", "OK", 1}));
+
+TEST(MessBoxTest, FlagsUpToFifteenNeverShowAMarker)
+{
+    for (int flags = 0; flags <= 15; ++flags) {
+        const MessBox box("Message", flags, "Title");
+        EXPECT_EQ(box.title(), " Title") << flags;
+        EXPECT_EQ(box.defaultButton(), 0) << flags;
+        // Sets that are never asked for fall back to a lone OK.
+        if (flags > 5) {
+            EXPECT_EQ(box.visibleCaptions(), QStringList{"OK"}) << flags;
+        }
+    }
+}
+
+TEST(MessBoxTest, EnterAndSpacePressTheFocusedButton)
+{
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        MessBox box("Message", 3, "Title");
+        box.show();
+        box.Button[1]->setFocus();
+        pressKey(box.focusWidget(), key);
+        EXPECT_EQ(box.messageResult(), 7) << key;
+        EXPECT_FALSE(box.isVisible()) << key;
+    }
+}
+
+TEST(MessBoxTest, OnlyAButtonClosesTheBox)
+{
+    MessBox box("Message", 1, "Title");
+    box.show();
+    EXPECT_FALSE(box.close());
+    box.reject();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.messageResult(), 0);
+    box.Button[1]->click();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.messageResult(), 1);
+}
+
+struct WidthCase
+{
+    int set;
+    int narrowest;
+    int width;
+};
+
+TEST(MessBoxTest, NarrowMessageTakesTheWidthOfItsButtonSet)
+{
+    const WidthCase cases[] = {{0, 1115, 1425}, {1, 2315, 2625}, {2, 3515, 3825},
+                               {3, 3515, 3825}, {4, 2315, 2625}, {5, 2315, 2625}};
+    for (const WidthCase &c : cases) {
+        const MessBox box("Hi", c.set, "T");
+        EXPECT_EQ(box.labelWidth(), c.narrowest) << c.set;
+        EXPECT_EQ(box.boxWidth(), c.width) << c.set;
+        EXPECT_EQ(box.frameWidth(), c.width) << c.set;
+        EXPECT_EQ(box.lineX2(), c.width) << c.set;
+        for (int index = 0; index < MessBox::kButtonCount; ++index)
+            EXPECT_EQ(box.buttonLeft(index), c.width - 1305 - 1200 * index) << c.set;
+    }
+}
+
+TEST(MessBoxTest, WideMessageWidensTheBoxAndKeepsItsLabel)
+{
+    const QString text = "The calibrator did not answer; check its address and the cable, then try again.";
+    const MessBox box(text, 4, "T");
+    ASSERT_GT(box.labelWidth(), 2315);
+    EXPECT_EQ(box.labelWidth(), Twips::fromPixelsX(box.Label_Msg->fontMetrics().horizontalAdvance(text), &box));
+    EXPECT_EQ(box.boxWidth(), box.labelWidth() + 310);
+    EXPECT_EQ(box.buttonLeft(0), box.boxWidth() - 1305);
+    EXPECT_EQ(box.buttonLeft(1), box.boxWidth() - 2505);
+}
+
+TEST(MessBoxTest, LongTitleWidensTheBox)
+{
+    const QString title = "Delay between channels with the signal generator";
+    const MessBox box("Hi", 0, title);
+    EXPECT_EQ(box.Label_Caption->caption(), (" " + title).toUpper());
+    ASSERT_GT(box.captionWidth(), 1115);
+    EXPECT_EQ(box.boxWidth(), box.captionWidth() + 310);
+    EXPECT_EQ(box.labelWidth(), 1115);
+    EXPECT_EQ(box.frameWidth(), box.boxWidth());
+    EXPECT_EQ(box.buttonLeft(0), box.boxWidth() - 1305);
+}
+
+TEST(MessBoxTest, MoreThanOneLineMovesTheButtonsDown)
+{
+    struct Case
+    {
+        QString text;
+        int lines;
+    };
+    const Case cases[] = {{"One line", 1}, {"Two\nlines", 2}, {"Three\nshort\nlines", 3}, {"Three\r\nshort\r\nlines", 3}};
+    const int lineHeight = MessBox("X", 0, "T").labelHeight();
+    ASSERT_GE(lineHeight, 195);
+    ASSERT_LE(lineHeight, 255);
+    for (const Case &c : cases) {
+        const MessBox box(c.text, 0, "T");
+        EXPECT_EQ(box.labelHeight(), c.lines * lineHeight) << c.text.toStdString();
+        if (c.lines == 1) {
+            EXPECT_EQ(box.buttonTop(), 600);
+            EXPECT_EQ(box.boxHeight(), 1530);
+            EXPECT_EQ(box.frameHeight(), 495);
+        } else {
+            EXPECT_EQ(box.buttonTop(), box.labelHeight() + 345) << c.text.toStdString();
+            EXPECT_EQ(box.boxHeight(), box.buttonTop() + 930) << c.text.toStdString();
+            EXPECT_EQ(box.frameHeight(), box.labelHeight() + 240) << c.text.toStdString();
+        }
+    }
+}
+
+TEST(MessBoxTest, WidgetsFollowTheTwipsLayout)
+{
+    const MessBox box("Three\nshort\nlines", 3, "T");
+    for (int index = 0; index < MessBox::kButtonCount; ++index)
+        EXPECT_EQ(box.Button[static_cast<size_t>(index)]->geometry(),
+                  Twips::toPixels(QRect(box.buttonLeft(index), box.buttonTop(), 1095, 375), &box));
+    EXPECT_EQ(box.Label_Msg->geometry(), Twips::toPixels(QRect(120, 120, box.labelWidth(), box.labelHeight()), &box));
+    EXPECT_EQ(box.Frame_Msg->width(), Twips::toPixelsX(box.boxWidth(), &box));
+}
+
+TEST(MessBoxTest, CentresOverTheGivenWindow)
+{
+    QWidget owner;
+    owner.setGeometry(100, 200, 800, 600);
+    MessBox box("Message", 0, "T");
+    box.centreOver(&owner);
+    const QSize outer = Twips::toPixels(QSize(box.boxWidth(), box.boxHeight()), &box);
+    const QRect area = owner.frameGeometry();
+    EXPECT_EQ(box.pos(), QPoint(area.x() + (area.width() - outer.width()) / 2,
+                                area.y() + (area.height() - outer.height()) / 2));
+}
+
+TEST(MessBoxTest, DecToBinGrowsToFitTheValue)
+{
+    struct Case
+    {
+        int value;
+        int bitsIn;
+        QString digits;
+        int bitsOut;
+    };
+    const Case cases[] = {{36, 1, "100100", 6}, {0, 1, "0", 1},  {1, 1, "1", 1},
+                          {15, 1, "1111", 4},   {16, 1, "10000", 5}, {5, 8, "00000101", 8},
+                          {32767, 1, "111111111111111", 15}};
+    for (const Case &c : cases) {
+        int bits = c.bitsIn;
+        EXPECT_EQ(MessBox::DecToBin(c.value, bits), c.digits) << c.value;
+        EXPECT_EQ(bits, c.bitsOut) << c.value;
+    }
+}
+
+TEST(MessBoxTest, BinToDecIgnoresSpaces)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"0010", "2"}, {"1 0", "2"}, {"1111", "15"}, {"0000", "0"}, {"", "0"}, {" 1 0 0 ", "4"},
+        // Held as a 16-bit value: a longer string saturates.
+        {"111111111111111", "32767"}, {"11111111111111111111", "32767"}};
+    for (const auto &[bin, dec] : cases)
+        EXPECT_EQ(MessBox::BinToDec(bin), dec) << bin.toStdString();
+}
+
+} // namespace
