@@ -15,4 +15,6 @@ struct LogState
     bool LogActive = false;
     // The ".log" file, open for writing while LogActive.
     std::unique_ptr<QFile> file;
+    // A failed write is reported once per open log, not once per line.
+    bool writeErrorShown = false;
 };

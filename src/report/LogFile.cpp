@@ -1,0 +1,596 @@
+#include "report/LogFile.h"
+
+#include "framework/DataFolders.h"
+#include "framework/Forms.h"
+#include "framework/MainView.h"
+#include "framework/MessageBoxApi.h"
+#include "framework/MessageFlags.h"
+#include "framework/Station.h"
+#include "framework/TestCatalogue.h"
+#include "framework/TestFrame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+// Message-box flags used here.
+constexpr int kOkOnly = 0;
+constexpr int kOkCancel = 1;
+constexpr int kYesNo = 4;
+constexpr int kCritical = 16;
+constexpr int kQuestion = 32;
+
+// A run of spaces is stored as code 1 and the character whose code is the run's length + 30. The count
+// character must stay in the 8-bit set, so a longer run is stored as several runs.
+constexpr char16_t kRunCode = 1;
+constexpr int kCountOffset = 30;
+constexpr int kShortestRun = 3;
+constexpr int kLongestRun = 0xFF - kCountOffset;
+
+struct WordCode
+{
+    char16_t code;
+    const char16_t *word;
+};
+
+// Replaced in this order when packing.
+constexpr WordCode kWordCodes[] = {
+    {2, u"VERTICAL SCALE"},
+    {3, u" - "},
+    {4, u"MEASURED"},
+    {5, u" mV"},
+    {6, u" \u00B5V"},
+    {7, u"div"},
+    {8, u" MHz"},
+    {14, u"LIMIT"},
+    {15, u"PASS"},
+    {16, u"FAIL"},
+};
+
+// Checked in this order; the full stop has its own message.
+constexpr char16_t kIllegalNameCharacters[] = u".\\/:*?\"<>|";
+
+constexpr int kHeaderWidth = 72;
+constexpr int kFieldUnderscores = 62;
+
+// A log holds a few hundred lines and a status file 27 characters; anything far larger is not one of
+// ours and is refused rather than read into memory.
+constexpr qint64 kLargestLog = 32 * 1024 * 1024;
+constexpr qint64 kLargestStatusFile = 4096;
+
+// The reopening of an imported log is retried on the operator's word, but not for ever.
+constexpr int kReopenTries = 10;
+
+const QString kNotAvailable = QStringLiteral("N/A");
+
+QString packWords(QString text)
+{
+    for (const WordCode &entry : kWordCodes)
+        text.replace(QString::fromUtf16(entry.word), QString(QChar(entry.code)));
+    return text;
+}
+
+constexpr char16_t kHighestWordCode = 16;
+
+const char16_t *wordOfCode(QChar c)
+{
+    if (c.unicode() > kHighestWordCode)
+        return nullptr;
+    for (const WordCode &entry : kWordCodes)
+        if (c.unicode() == entry.code)
+            return entry.word;
+    return nullptr;
+}
+
+// Lines end with CR LF in our files; a lone CR or LF from elsewhere ends a line too.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// The whole of a regular file no larger than the limit, or nothing.
+std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
+{
+    // Only a regular file: a FIFO or a device would block or never end.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return std::nullopt;
+    QByteArray data = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || data.size() > limit)
+        return std::nullopt;
+    return data;
+}
+
+// The display text of a ".log" file: its lines expanded and joined with CR LF.
+std::optional<QString> readLogText(const QString &path)
+{
+    const std::optional<QByteArray> data = readSmallFile(path, kLargestLog);
+    if (!data)
+        return std::nullopt;
+    QStringList lines = splitLines(QString::fromLatin1(*data));
+    for (QString &line : lines)
+        line = UnpackLine(line);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+std::optional<std::array<int, TestState::TestCount>> readStatusFile(const QString &path)
+{
+    const std::optional<QByteArray> data = readSmallFile(path, kLargestStatusFile);
+    if (!data)
+        return std::nullopt;
+    return ParseStatusFile(*data);
+}
+
+QString logPath(const Station &station, const QString &extension)
+{
+    return QDir(LogFolderPath(station)).filePath(station.log.LogName + extension);
+}
+
+bool logFolderExists(const Station &station)
+{
+    return !station.scope.LogFolder.isEmpty() && QFileInfo(LogFolderPath(station)).isDir();
+}
+
+void clearLogFields(LogState &log)
+{
+    log.LogSerial.clear();
+    log.LogName.clear();
+    log.LogOperator.clear();
+    log.LogComments.clear();
+}
+
+void setAllStatus(Station &station, int status)
+{
+    for (int i = 1; i <= TestState::TestCount; ++i)
+        station.tests.TestStatus[static_cast<size_t>(i)] = status;
+}
+
+// The file commands while a log is open: nothing creates or imports another, nothing clears the
+// display that mirrors the log.
+void lockForOpenLog(MainView &view)
+{
+    view.setItemEnabled(MainView::Item::CreateLogFile, false);
+    view.setItemEnabled(MainView::Item::AppendLogFile, false);
+    view.setItemEnabled(MainView::Item::ClearTests, false);
+    view.setItemEnabled(MainView::Item::ClearTests2, false);
+    view.setItemEnabled(MainView::Item::CloseLogFile, true);
+}
+
+void unlockForNoLog(MainView &view)
+{
+    view.setItemEnabled(MainView::Item::CreateLogFile, true);
+    view.setItemEnabled(MainView::Item::AppendLogFile, true);
+    view.setItemEnabled(MainView::Item::ClearTests, true);
+    view.setItemEnabled(MainView::Item::ClearTests2, true);
+    view.setItemEnabled(MainView::Item::CloseLogFile, false);
+}
+
+bool openLogFile(Station &station, QIODevice::OpenMode mode)
+{
+    auto file = std::make_unique<QFile>(logPath(station, QStringLiteral(".log")));
+    if (!file->open(mode))
+        return false;
+    station.log.file = std::move(file);
+    station.log.writeErrorShown = false;
+    return true;
+}
+
+// Reopens an imported log for appending. A last line without its line end (the file was cut short
+// elsewhere) is ended first, so that the next line starts a line of its own.
+bool reopenForAppend(Station &station)
+{
+    const QString path = logPath(station, QStringLiteral(".log"));
+    if (!QFileInfo(path).isFile())
+        return false;
+    bool needsLineEnd = false;
+    {
+        QFile existing(path);
+        if (!existing.open(QIODevice::ReadOnly))
+            return false;
+        if (existing.size() > 0 && existing.seek(existing.size() - 1)) {
+            const QByteArray last = existing.read(1);
+            needsLineEnd = last != "\n" && last != "\r";
+        }
+    }
+    if (!openLogFile(station, QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    if (needsLineEnd && !(station.log.file->write("\r\n") == 2 && station.log.file->flush())) {
+        station.log.file.reset();
+        return false;
+    }
+    return true;
+}
+
+bool keepDataAnyway(Station &station)
+{
+    const QString name = station.log.LogName;
+    const QString question = QStringLiteral("The file ") + name
+        + QStringLiteral(".tst which contains the PASS/FAIL data is missing or corrupt\n\n"
+                         "Do you wish keep the Test data anyway and append to ")
+        + name + QStringLiteral(".log") + QStringLiteral("?");
+    return ShowMessage(station, question, kYesNo, QStringLiteral("File Error")) == MessageFlags::Yes;
+}
+
+void endImportWithoutLog(Station &station)
+{
+    setAllStatus(station, 0);
+    TestStatusUpdate(station);
+    station.view().setLogFileLabel(kNotAvailable);
+    ClearDisplay(station);
+}
+
+} // namespace
+
+QString PackLine(const QString &text)
+{
+    // Words are packed only in the text between the space runs: a count character must not become
+    // the first letter of a word, or the run could not be expanded again.
+    QString packed;
+    QString plain;
+    packed.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        if (text.at(i) != QLatin1Char(' ')) {
+            plain += text.at(i++);
+            continue;
+        }
+        qsizetype run = 0;
+        while (i + run < size && text.at(i + run) == QLatin1Char(' '))
+            ++run;
+        i += run;
+        if (run < kShortestRun) {
+            plain += QString(run, QLatin1Char(' '));
+            continue;
+        }
+        packed += packWords(plain);
+        plain.clear();
+        while (run >= kShortestRun) {
+            const qsizetype part = std::min<qsizetype>(run, kLongestRun);
+            packed += QChar(kRunCode);
+            packed += QChar(static_cast<char16_t>(part + kCountOffset));
+            run -= part;
+        }
+        plain = QString(run, QLatin1Char(' '));
+    }
+    packed += packWords(plain);
+    return packed;
+}
+
+QString UnpackLine(const QString &text)
+{
+    QString line;
+    line.reserve(text.size() * 2);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == kRunCode && i + 1 < size) {
+            const int count = text.at(i + 1).unicode() - kCountOffset;
+            if (count >= 0 && count <= kLongestRun) {
+                line += QString(count, QLatin1Char(' '));
+                ++i;
+                continue;
+            }
+        }
+        if (const char16_t *word = wordOfCode(c))
+            line += QString::fromUtf16(word);
+        else
+            line += c;
+    }
+    return line;
+}
+
+QString CheckLogFileName(const QString &name)
+{
+    for (const char16_t c : std::u16string_view(kIllegalNameCharacters)) {
+        if (!name.contains(QChar(c)))
+            continue;
+        if (c == u'.')
+            return QStringLiteral("Logfile Name must be without extension.");
+        return QStringLiteral("Logfile Name contains illegal character: ") + QChar(c) + QStringLiteral(".");
+    }
+    return QString();
+}
+
+QString UpperCaseSerial(const QString &text)
+{
+    QString upper = text;
+    for (QChar &c : upper) {
+        const QChar capital = c.toUpper();
+        if (capital.unicode() <= 0xFF)
+            c = capital;
+    }
+    return upper;
+}
+
+QStringList LogHeaderLines(const QString &scopeModel, const QString &serial, bool idLabel,
+                           const QString &logOperator, const QString &logComments, const QDateTime &now)
+{
+    QString header = QStringLiteral("Performance Verification of ") + scopeModel + QStringLiteral(", ")
+        + (idLabel ? QStringLiteral("ID: ") : QStringLiteral("S/N: "));
+    if (serial.isEmpty())
+        header += QString(std::max<qsizetype>(0, kHeaderWidth - header.size()), QLatin1Char('_'));
+    else
+        header += UpperCaseSerial(serial);
+    const QString underscores(kFieldUnderscores, QLatin1Char('_'));
+    return {
+        header,
+        QString(),
+        QStringLiteral("Date & Time: ") + now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(", ")
+            + now.time().toString(QStringLiteral("HH:mm")),
+        QString(),
+        QStringLiteral("Operator: ") + (logOperator.isEmpty() ? underscores : logOperator),
+        QString(),
+        QStringLiteral("Comments: ") + (logComments.isEmpty() ? underscores : logComments),
+        QString(),
+    };
+}
+
+QByteArray StatusFileText(const std::array<int, TestState::TestCount + 1> &testStatus)
+{
+    QByteArray text;
+    for (int i = 1; i <= TestState::TestCount; ++i) {
+        const int status = testStatus[static_cast<size_t>(i)];
+        if (status >= 0)
+            text += ' ';
+        text += QByteArray::number(status) + ' ';
+    }
+    return text;
+}
+
+std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByteArray &data)
+{
+    std::array<int, TestState::TestCount> status{};
+    size_t count = 0;
+    qsizetype i = 0;
+    const qsizetype size = data.size();
+    const auto isSeparator = [](char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n' || c == '\t'; };
+    while (i < size) {
+        if (isSeparator(data.at(i))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < size && !isSeparator(data.at(i)))
+            ++i;
+        const QByteArray token = data.mid(start, i - start);
+        // Whole numbers only, as stored; a sign is allowed, nothing else.
+        const qsizetype digitsFrom = (token.startsWith('-') || token.startsWith('+')) ? 1 : 0;
+        if (token.size() == digitsFrom
+            || !std::all_of(token.begin() + digitsFrom, token.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        bool ok = false;
+        const short value = token.toShort(&ok);
+        if (!ok || count == status.size())
+            return std::nullopt;
+        status[count++] = value;
+    }
+    if (count != status.size())
+        return std::nullopt;
+    return status;
+}
+
+QString LogFolderPath(const Station &station)
+{
+    return QDir(DataFolder()).filePath(station.scope.LogFolder);
+}
+
+void CreateLogFile(Station &station)
+{
+    LogState &log = station.log;
+    // Only one log is open at a time; the menu item is disabled while one is.
+    if (log.LogActive)
+        return;
+    if (!ClearScreenQuery(station))
+        return;
+
+    const QString logFolder = station.scope.LogFolder;
+    if (logFolder.isEmpty()) {
+        ShowMessage(station, QStringLiteral("Instrument type not defined"), kOkOnly + kCritical,
+                    QStringLiteral("Create Log File Error"));
+        return;
+    }
+    const QString folder = LogFolderPath(station);
+    if (!QFileInfo(folder).isDir()) {
+        const int answer = ShowMessage(station,
+                                       QStringLiteral("The Log Folder ") + logFolder
+                                           + QStringLiteral(" doesn't exist.\nDo you want to create it ?"),
+                                       kYesNo + kCritical, QStringLiteral("Folder Error"));
+        if (answer != MessageFlags::Yes)
+            return;
+        if (!QDir().mkpath(folder)) {
+            ShowMessage(station, QStringLiteral("The Log Folder ") + logFolder + QStringLiteral(" could not be created."),
+                        kOkOnly + kCritical, QStringLiteral("Folder Error"));
+            return;
+        }
+    }
+
+    const Forms::LogFileRequest request = station.forms().CreateLogFileForm(station);
+    if (request.LogName.isEmpty())
+        return;
+    QString name = request.LogName;
+    const bool idLabel = name.startsWith(QLatin1Char('+'));
+    if (idLabel)
+        name.remove(0, 1);
+    if (name.isEmpty())
+        return;
+    // The dialog refuses these already; a name from elsewhere must not lead out of the log folder.
+    if (const QString refusal = CheckLogFileName(name); !refusal.isEmpty()) {
+        ShowMessage(station, refusal, kOkOnly + kCritical, QStringLiteral("Filename Error"));
+        return;
+    }
+    log.LogSerial = request.LogSerial;
+    log.LogName = name;
+    log.LogOperator = request.LogOperator;
+    log.LogComments = request.LogComments;
+
+    if (QFileInfo::exists(logPath(station, QStringLiteral(".log")))) {
+        const int answer = ShowMessage(station,
+                                       QStringLiteral("The Log File ") + name
+                                           + QStringLiteral(" already exists.\nDo you want to overwrite it ?"),
+                                       kYesNo + kCritical, QStringLiteral("File Error"));
+        if (answer != MessageFlags::Yes) {
+            clearLogFields(log);
+            return;
+        }
+    }
+
+    const QStringList header = LogHeaderLines(station.scope.ScopeModel, log.LogSerial, idLabel, log.LogOperator,
+                                              log.LogComments, QDateTime::currentDateTime());
+    const QString underscores(kFieldUnderscores, QLatin1Char('_'));
+    if (log.LogOperator.isEmpty())
+        log.LogOperator = underscores;
+    if (log.LogComments.isEmpty())
+        log.LogComments = underscores;
+
+    if (!openLogFile(station, QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowMessage(station, QStringLiteral("The Log File ") + name + QStringLiteral(" could not be created."),
+                    kOkOnly + kCritical, QStringLiteral("File Error"));
+        clearLogFields(log);
+        return;
+    }
+    log.LogActive = true;
+    ClearDisplay(station);
+    for (const QString &line : header)
+        PrintScreen(station, line);
+
+    setAllStatus(station, 0);
+    RewriteStatusFile(station);
+    TestStatusUpdate(station);
+    station.view().setLogFileLabel(name);
+    lockForOpenLog(station.view());
+}
+
+void CloseLogFile(Station &station)
+{
+    if (!station.log.LogActive)
+        return;
+    const int answer = ShowMessage(station, QStringLiteral("Do you really want to close logfile: ") + station.log.LogName,
+                                   kYesNo + kQuestion, QStringLiteral("Close Log File"));
+    if (answer != MessageFlags::Yes)
+        return;
+    ShutLogFile(station);
+    station.view().setLogFileLabel(kNotAvailable);
+    unlockForNoLog(station.view());
+}
+
+void ShutLogFile(Station &station)
+{
+    if (station.log.file) {
+        station.log.file->close();
+        station.log.file.reset();
+    }
+    station.log.LogActive = false;
+}
+
+void AppendLogFile(Station &station)
+{
+    if (station.log.LogActive)
+        return;
+    if (!ClearScreenQuery(station))
+        return;
+    station.tests.TestAborted = false;
+
+    MainView &view = station.view();
+    if (!logFolderExists(station)) {
+        ShowMessage(station, QDir::toNativeSeparators(LogFolderPath(station)) + QStringLiteral(" Doesn't exist."),
+                    kOkCancel, QStringLiteral("Folder Error"));
+        view.setItemEnabled(MainView::Item::AppendLogFile, false);
+        return;
+    }
+
+    const QString name = station.forms().OpenLogFileForm(station, LogFolderPath(station));
+    if (station.tests.TestAborted || name.isEmpty()) {
+        station.tests.TestAborted = true;
+        return;
+    }
+    station.log.LogName = name;
+
+    // The file is read whole before anything changes, so a missing or unreadable log leaves the
+    // display and the panel as they were.
+    const bool plainName = !name.contains(QLatin1Char('/'));
+    const std::optional<QString> text =
+        plainName ? readLogText(logPath(station, QStringLiteral(".log"))) : std::nullopt;
+    if (!text) {
+        ShowMessage(station, QStringLiteral("The file ") + name + QStringLiteral(".log is missing or corrupt"), kOkCancel,
+                    QStringLiteral("File Error"));
+        return;
+    }
+    view.setLogFileLabel(name);
+    ClearDisplay(station);
+    view.setDisplayText(*text);
+    view.showDisplayEnd();
+
+    if (const auto status = readStatusFile(logPath(station, QStringLiteral(".tst")))) {
+        for (int i = 1; i <= TestState::TestCount; ++i)
+            station.tests.TestStatus[static_cast<size_t>(i)] = (*status)[static_cast<size_t>(i - 1)];
+    } else {
+        setAllStatus(station, 0);
+        if (!keepDataAnyway(station)) {
+            endImportWithoutLog(station);
+            return;
+        }
+    }
+
+    for (int attempt = 1; !reopenForAppend(station); ++attempt) {
+        if (attempt >= kReopenTries || !keepDataAnyway(station)) {
+            endImportWithoutLog(station);
+            return;
+        }
+    }
+    TestStatusUpdate(station);
+    station.log.LogActive = true;
+    view.setItemEnabled(MainView::Item::PrintStart, true);
+    lockForOpenLog(view);
+}
+
+void WriteLogLine(Station &station, const QString &line)
+{
+    LogState &log = station.log;
+    if (!log.LogActive || !log.file || !log.file->isOpen())
+        return;
+    const QByteArray bytes = PackLine(line).toLatin1() + "\r\n";
+    // Flushed at once: an immediate end or a crash loses no line already shown.
+    const bool written = log.file->write(bytes) == bytes.size() && log.file->flush();
+    if (written || log.writeErrorShown)
+        return;
+    log.writeErrorShown = true;
+    ShowMessage(station, QStringLiteral("The file ") + log.LogName + QStringLiteral(".log could not be written."),
+                kOkOnly + kCritical, QStringLiteral("File Error"));
+}
+
+void RewriteStatusFile(Station &station)
+{
+    if (!station.log.LogActive)
+        return;
+    const QByteArray text = StatusFileText(station.tests.TestStatus);
+    // Written to a new file that replaces the old one whole, so an end half-way keeps the old verdicts.
+    QSaveFile file(logPath(station, QStringLiteral(".tst")));
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return;
+    ShowMessage(station,
+                QStringLiteral("The file ") + station.log.LogName
+                    + QStringLiteral(".tst which contains the PASS/FAIL data could not be written."),
+                kOkOnly + kCritical, QStringLiteral("File Error"));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "framework/TestState.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+class Station;
+
+// The verification log: a ".log" file of packed display lines and a ".tst" file of the nine verdicts,
+// both named after the log, in the model's log folder.
+
+// Packs a display line for the ".log" file: runs of three or more spaces become code 1 and a count
+// character, then the frequent words become one-character codes.
+QString PackLine(const QString &text);
+// Expands a packed line back; characters that are not packing codes are kept as they are.
+QString UnpackLine(const QString &text);
+
+// The message the log-file dialog shows for a name it refuses, or "" for a name it takes.
+QString CheckLogFileName(const QString &name);
+// Upper case as the serial-number field shows it: letters whose capital is not in the log's
+// 8-bit character set keep their case, so the header can be written as typed.
+QString UpperCaseSerial(const QString &text);
+
+// The eight header lines of a new log. An empty serial is replaced by underscores up to 72 characters,
+// an empty operator or comment by 62 underscores.
+QStringList LogHeaderLines(const QString &scopeModel, const QString &serial, bool idLabel,
+                           const QString &logOperator, const QString &logComments, const QDateTime &now);
+
+// The ".tst" text of the verdicts TestStatus(1..9): " 0  0 -1 ..." on one line, no line break.
+QByteArray StatusFileText(const std::array<int, TestState::TestCount + 1> &testStatus);
+// The nine verdicts of a ".tst" text, or nothing when it does not hold exactly nine whole numbers
+// separated by spaces, commas or line breaks.
+std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByteArray &data);
+
+// The folder of the connected model's logs (DataFolder + "/" + LogFolder).
+QString LogFolderPath(const Station &station);
+
+// Menu "Create &New File".
+void CreateLogFile(Station &station);
+// Menu "&Close Log File": asks, then closes the log.
+void CloseLogFile(Station &station);
+// Closes an open log without asking (the program is closing).
+void ShutLogFile(Station &station);
+// Menu "&Import/Append to Existing File".
+void AppendLogFile(Station &station);
+
+// Appends one display line, packed, to the open log and flushes it.
+void WriteLogLine(Station &station, const QString &line);
+// Writes the ".tst" file of the open log anew with the current verdicts.
+void RewriteStatusFile(Station &station);

@@ -1,0 +1,194 @@
+#include "report/ui/CreateLogFileForm.h"
+
+#include "framework/MessageBoxApi.h"
+#include "framework/ui/Twips.h"
+#include "report/LogFile.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kSerialWidthSN = 795;
+constexpr int kSerialWidthID = 1935;
+constexpr int kNameLength = 18;
+constexpr int kFieldWidth = 3615;
+constexpr int kCritical = 16;
+
+const QString kSerialLabel = QStringLiteral("Serial Number: ");
+const QString kIdLabel = QStringLiteral("ID: ");
+
+bool isEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+CreateLogFileForm::CreateLogFileForm(Station &station, QWidget *parent)
+    : QDialog(parent)
+    , m_station(station)
+{
+    setObjectName(QStringLiteral("CreateLogFileForm"));
+    setWindowTitle(QStringLiteral("Create a Logfile"));
+    createControls();
+    setSerialMode(false);
+    Button_OK->setEnabled(false);
+    Text_SN->setFocus();
+}
+
+Forms::LogFileRequest CreateLogFileForm::run(Station &station, QWidget *parent)
+{
+    CreateLogFileForm form(station, parent);
+    form.exec();
+    return form.request();
+}
+
+void CreateLogFileForm::createControls()
+{
+    Label1 = new QLabel(kSerialLabel, this);
+    Text_SN = new QLineEdit(this);
+    Label2 = new QLabel(QStringLiteral("Logfile Name: "), this);
+    Text_LogFileName = new QLineEdit(this);
+    Text_LogFileName->setMaxLength(kNameLength);
+    Label3 = new QLabel(QStringLiteral("Operator: "), this);
+    Text_OperatorName = new QLineEdit(this);
+    Label4 = new QLabel(QStringLiteral("Comments: "), this);
+    Text_Comments = new QLineEdit(this);
+    Button_OK = new QPushButton(QStringLiteral("OK"), this);
+    Button_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Check_ID = new QCheckBox(QStringLiteral("ID instead of S/N"), this);
+
+    Text_SN->setObjectName(QStringLiteral("Text_SN"));
+    Text_LogFileName->setObjectName(QStringLiteral("Text_LogFileName"));
+    Text_OperatorName->setObjectName(QStringLiteral("Text_OperatorName"));
+    Text_Comments->setObjectName(QStringLiteral("Text_Comments"));
+    Button_OK->setObjectName(QStringLiteral("Button_OK"));
+    Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
+    Check_ID->setObjectName(QStringLiteral("Check_ID"));
+    for (QLabel *label : {Label1, Label2, Label3, Label4}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    Text_LogFileName->setFixedWidth(Twips::toPixelsX(kFieldWidth / 2, this));
+    Text_OperatorName->setMinimumWidth(Twips::toPixelsX(kFieldWidth, this));
+    Text_Comments->setMinimumWidth(Twips::toPixelsX(kFieldWidth, this));
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Text_SN, 0, 1, Qt::AlignLeft);
+    grid->addWidget(Check_ID, 0, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(Text_LogFileName, 1, 1, Qt::AlignLeft);
+    grid->addWidget(Label3, 2, 0);
+    grid->addWidget(Text_OperatorName, 2, 1, 1, 2);
+    grid->addWidget(Label4, 3, 0);
+    grid->addWidget(Text_Comments, 3, 1, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button_OK);
+    buttons->addWidget(Button_Cancel);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+
+    setTabOrder(Text_SN, Text_LogFileName);
+    setTabOrder(Text_LogFileName, Text_OperatorName);
+    setTabOrder(Text_OperatorName, Text_Comments);
+    setTabOrder(Text_Comments, Button_OK);
+    setTabOrder(Button_OK, Button_Cancel);
+    setTabOrder(Button_Cancel, Check_ID);
+
+    // Enter in a field moves on (see eventFilter); it must never press a button by itself.
+    for (QLineEdit *field : {Text_SN, Text_LogFileName, Text_OperatorName, Text_Comments})
+        field->installEventFilter(this);
+
+    connect(Text_SN, &QLineEdit::textChanged, this, &CreateLogFileForm::serialChanged);
+    connect(Text_LogFileName, &QLineEdit::textChanged, this, &CreateLogFileForm::nameChanged);
+    connect(Check_ID, &QCheckBox::toggled, this, &CreateLogFileForm::idToggled);
+    connect(Button_OK, &QPushButton::clicked, this, &CreateLogFileForm::okClicked);
+    connect(Button_Cancel, &QPushButton::clicked, this, &CreateLogFileForm::reject);
+}
+
+void CreateLogFileForm::setSerialMode(bool idMode)
+{
+    Label1->setText(idMode ? kIdLabel : kSerialLabel);
+    m_serialWidth = idMode ? kSerialWidthID : kSerialWidthSN;
+    Text_SN->setFixedWidth(Twips::toPixelsX(m_serialWidth, this));
+}
+
+void CreateLogFileForm::serialChanged(const QString &text)
+{
+    if (!Check_ID->isChecked()) {
+        const QString upper = UpperCaseSerial(text);
+        if (upper != text) {
+            // Setting the text comes back here once more with the upper-case text.
+            Text_SN->setText(upper);
+            Text_SN->setCursorPosition(upper.size());
+            return;
+        }
+    }
+    Text_LogFileName->setText(text);
+}
+
+void CreateLogFileForm::nameChanged(const QString &text)
+{
+    Button_OK->setEnabled(!text.isEmpty());
+}
+
+void CreateLogFileForm::idToggled(bool checked)
+{
+    setSerialMode(checked);
+    Text_SN->clear();
+    Text_SN->setFocus();
+}
+
+void CreateLogFileForm::okClicked()
+{
+    const QString serial = Text_SN->text();
+    QString name = Text_LogFileName->text();
+    if (const QString refusal = CheckLogFileName(name); !refusal.isEmpty()) {
+        ShowMessage(m_station, refusal, kCritical, QStringLiteral("Filename Error"));
+        return;
+    }
+    if (Check_ID->isChecked() && !name.isEmpty())
+        name.prepend(QLatin1Char('+'));
+    m_request = {serial, name, Text_OperatorName->text(), Text_Comments->text()};
+    accept();
+}
+
+void CreateLogFileForm::reject()
+{
+    m_request = {};
+    QDialog::reject();
+}
+
+QWidget *CreateLogFileForm::nextAfterEnter(QObject *field) const
+{
+    if (field == Text_SN)
+        return Text_LogFileName;
+    if (field == Text_LogFileName)
+        return Text_OperatorName;
+    if (field == Text_OperatorName)
+        return Text_Comments;
+    if (field == Text_Comments)
+        return Button_OK->isEnabled() ? static_cast<QWidget *>(Button_OK) : Button_Cancel;
+    return nullptr;
+}
+
+bool CreateLogFileForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isEnter(event)) {
+        if (QWidget *next = nextAfterEnter(watched)) {
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
