@@ -80,7 +80,7 @@ void FormLoad(Station &station, const QStringList &arguments)
     for (const QString &argument : arguments) {
         if (argument.contains(QLatin1Char('?'))) {
             station.forms().showAbout(station);
-            EndProgram(station);
+            EndProgram(station, 0);
         }
     }
 
@@ -142,5 +142,5 @@ void FormUnload(Station &station)
     ShowInfo(station, QStringLiteral("Please wait while the program shuts down."));
     ResetAll(station);
     ResetScope(station);
-    EndProgram(station);
+    EndProgram(station, 0);
 }

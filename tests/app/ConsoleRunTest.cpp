@@ -1,0 +1,91 @@
+// Runs the real program binary through its console front end.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QStringList &arguments, const QByteArray &input = {})
+{
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(OSVANTI_PV_BINARY, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TEST(ConsoleFrontEnd, FullSequenceOnTheSimulatedBenchPasses)
+{
+    const Run run = runProgram({"--console", "--run", "FSeq", "--yes"});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Full Sequence Passed.")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Performance Verification of TDS 420A, S/N: "));
+    EXPECT_TRUE(run.out.contains("Please wait while the program shuts down."));
+}
+
+TEST(ConsoleFrontEnd, AnswersComeFromStandardInput)
+{
+    // No to automatic mode, then No to the full sequence: nothing runs, the program closes.
+    const Run run = runProgram({"--console", "--run", "FSeq"}, "No\nNo\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("[Auto mode possible  < ? >]"));
+    EXPECT_TRUE(run.out.contains("[Adjust  < ? >]"));
+    EXPECT_FALSE(run.out.contains("Full Sequence Passed."));
+}
+
+TEST(ConsoleFrontEnd, OptionsAndMisuse)
+{
+    const Run help = runProgram({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("--bench sim[:PROFILE]"));
+
+    const Run about = runProgram({"--console", "?"});
+    EXPECT_EQ(about.exitCode, 0);
+    EXPECT_TRUE(about.out.contains("Osvanti Performance Verification, v2.04 - Feb 2025 / QX"));
+    EXPECT_FALSE(about.out.contains("Auto mode possible"));
+
+    const Run unknown = runProgram({"--console", "--run", "Nonsense", "--yes"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown command"));
+
+    const Run noProfile = runProgram({"--console", "--bench", "sim:nowhere", "--yes"});
+    EXPECT_EQ(noProfile.exitCode, 2);
+
+    const Run badOption = runProgram({"--frobnicate"});
+    EXPECT_EQ(badOption.exitCode, 2);
+}
+
+TEST(ConsoleFrontEnd, MissingDriverLibraryIsReportedNotACrash)
+{
+    const Run run = runProgram({"--console", "--bench", "gpib:libno-such-gpib.so", "--yes"});
+    EXPECT_NE(run.exitCode, -2); // no crash
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("libno-such-gpib.so")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Initialization Error")) << run.out.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "framework/FullSequence.h"
+#include "framework/TestCatalogue.h"
+#include "framework/TestFrame.h"
+#include "support/RecordingDevice.h"
+#include "support/SimStation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stand-in for a catalogue test: one result line and a verdict, or a stop by the operator.
+struct FakeTest
+{
+    int index;
+    int verdict; // -1 fail, 0 pass, 2 operator stop
+    QList<int> *ran;
+
+    void operator()(Station &station) const
+    {
+        ran->append(index);
+        station.tests.CurrentTest = index;
+        BeginTest(station, "");
+        PrintScreen(station, QString("row of test %1").arg(index));
+        if (verdict == 2)
+            station.tests.TestAborted = true;
+        EndOfTest(station, -index, verdict == 2 ? 0 : verdict);
+    }
+};
+
+struct Sequence : ::testing::Test
+{
+    SimStation sim;
+    QList<int> ran;
+    bool selfCalRan = false;
+
+    Station &st() { return sim.station(); }
+    void SetUp() override
+    {
+        auto scope = std::make_shared<RecordingDevice>(QMap<QByteArray, QByteArray>{{"*OPC?", "1"}});
+        sim.bus().attach(1, scope);
+        st().scope.ScopeDevice = static_cast<int16_t>(sim.openDevice(1));
+        st().scope.ScopeModel = "TDS 420A";
+        st().app.MainCaption = "Osvanti Performance Verification, v2.04 - Feb 2025 / QX";
+        NameTests(st());
+        st().tests.SelfCalProcedure = [this](Station &) { selfCalRan = true; };
+        for (int i = 1; i <= 9; ++i)
+            st().tests.TestProcedures[static_cast<size_t>(i)] = FakeTest{i, 0, &ran};
+    }
+    QStringList titles() const
+    {
+        QStringList t;
+        for (const auto &q : sim.op().questions())
+            t.append(q.title);
+        return t;
+    }
+};
+
+TEST_F(Sequence, RunsSelfCalAndTheNineTestsInOrder)
+{
+    st().tests.TestStatus = {0, -1, -1, 0, 0, 0, 0, 0, 0, 0};
+    sim.op().queueAnswers({6, 7}); // Yes to the sequence, No to the log
+    FSeq(st());
+    EXPECT_TRUE(selfCalRan);
+    EXPECT_EQ(ran, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(titles(), (QStringList{"Adjust", "Log File", "Full Sequence"}));
+    const auto &first = sim.op().questions()[0];
+    EXPECT_EQ(first.text, "You have selected to do a Full Sequence PV of the TDS 420A.\nAre you sure you want to continue ?");
+    EXPECT_EQ(first.flags, 36);
+    EXPECT_EQ(sim.op().questions()[1].text, "Logging has not been selected.\nDo you want to create a Log File ?");
+    EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Passed.");
+    EXPECT_EQ(sim.op().questions().last().flags, 64);
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_EQ(st().tests.TestStatus[static_cast<size_t>(i)], 1);
+    EXPECT_FALSE(st().tests.SequenceActive);
+    EXPECT_FALSE(st().log.LogActive);
+}
+
+TEST_F(Sequence, OneFailureGivesTheFailedVerdict)
+{
+    st().tests.TestProcedures[3] = FakeTest{3, -1, &ran};
+    sim.op().queueAnswers({6, 7});
+    FSeq(st());
+    EXPECT_EQ(ran.size(), 9);
+    EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Failed.");
+    EXPECT_EQ(sim.op().questions().last().flags, 48);
+    EXPECT_EQ(st().tests.TestStatus[3], -1);
+    EXPECT_FALSE(st().tests.FullSeqFailed);
+}
+
+TEST_F(Sequence, NoAtTheFirstQuestionStartsNothing)
+{
+    st().tests.TestStatus[2] = -1;
+    sim.op().queueAnswer(7);
+    FSeq(st());
+    EXPECT_FALSE(selfCalRan);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(st().tests.TestStatus[2], -1);
+    EXPECT_FALSE(st().tests.SequenceActive);
+}
+
+TEST_F(Sequence, AStoppedTestEndsTheSequenceWithoutAVerdict)
+{
+    st().tests.TestProcedures[4] = FakeTest{4, 2, &ran};
+    sim.op().queueAnswers({6, 7});
+    FSeq(st());
+    EXPECT_EQ(ran, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(sim.op().questions().last().text, "Test Sequence Terminated by Operator.\nFull Sequence Terminated.");
+    EXPECT_FALSE(titles().contains("Full Sequence"));
+    EXPECT_FALSE(st().tests.SequenceActive);
+}
+
+TEST_F(Sequence, SelfCalibrationThatCannotRunEndsTheSequence)
+{
+    st().tests.SelfCalProcedure = [](Station &s) { s.tests.SequenceActive = false; };
+    sim.op().queueAnswers({6, 7});
+    FSeq(st());
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_FALSE(titles().contains("Full Sequence"));
+}
+
+TEST_F(Sequence, DisableAutoSwitchesTitleAndCaptionBothWays)
+{
+    st().tests.AutoMode = true;
+    st().app.MainCaption += "  (Auto)";
+    DisableAuto(st());
+    EXPECT_EQ(sim.op().questions()[0].title, "Disable Auto Mode");
+    EXPECT_EQ(sim.op().questions()[0].text, "Are you sure ?");
+    EXPECT_EQ(sim.op().questions()[0].flags, 36);
+    EXPECT_FALSE(st().tests.AutoMode);
+    EXPECT_EQ(sim.view().title(), "Osvanti Performance Verification, v2.04 - Feb 2025 / QX");
+    EXPECT_EQ(sim.view().itemCaption(MainView::Item::DisableAuto), "Enable Auto");
+
+    DisableAuto(st());
+    EXPECT_EQ(sim.op().questions()[1].title, "Enable Auto Mode");
+    EXPECT_TRUE(st().tests.AutoMode);
+    EXPECT_EQ(sim.view().title(), "Osvanti Performance Verification, v2.04 - Feb 2025 / QX  (Auto)");
+    EXPECT_EQ(sim.view().itemCaption(MainView::Item::DisableAuto), "Disable Auto");
+
+    sim.op().queueAnswer(7);
+    DisableAuto(st());
+    EXPECT_TRUE(st().tests.AutoMode);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/EndProgram.h"
+#include "framework/RecordingView.h"
+#include "framework/ScriptedForms.h"
+#include "framework/ScriptedOperator.h"
+#include "framework/Station.h"
+#include "framework/VirtualClock.h"
+#include "sim/BenchProfile.h"
+#include "sim/SimBench.h"
+#include "sim/SimTechnician.h"
+#include "sim/SimulatedBus.h"
+
+#include <functional>
+#include <memory>
+
+// A station on a whole simulated bench built from a profile, with the simulated technician between
+// the program and a scripted operator; EndProgram throws ProgramEnded.
+class BenchStation
+{
+public:
+    explicit BenchStation(const QString &profile = QStringLiteral("auto"),
+                          const std::function<void(BenchProfile &)> &adjust = {});
+    ~BenchStation();
+
+    Station &station() { return *m_station; }
+    SimulatedBus &bus() { return *m_bus; }
+    VirtualClock &clock() { return *m_clock; }
+    ScriptedOperator &op() { return *m_operator; }
+    SimTechnician &technician() { return *m_technician; }
+    SimBench &bench() { return *m_bench; }
+    RecordingView &view() { return m_view; }
+    ScriptedForms &forms() { return *m_forms; }
+
+private:
+    VirtualClock *m_clock = nullptr;
+    SimulatedBus *m_bus = nullptr;
+    ScriptedOperator *m_operator = nullptr;
+    SimTechnician *m_technician = nullptr;
+    ScriptedForms *m_forms = nullptr;
+    RecordingView m_view;
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<SimBench> m_bench;
+};
