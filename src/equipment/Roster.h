@@ -2,11 +2,16 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
-// The test instruments found on the bus; a handle of 0 means absent.
+// The test instruments found on the bus, and the values their drivers keep; a handle of 0 means absent.
 struct Roster
 {
+    static constexpr int CompPoints = 22;
+    static constexpr int CompRows = 2;
+    static constexpr int SkewChannels = 4;
+
     int16_t AttDevice = 0;
     int16_t CalGenDevice = 0;
     int16_t CalibratorDevice = 0;
@@ -17,4 +22,19 @@ struct Roster
     QString SGName = QStringLiteral("Signal Generator");
     int16_t RouterDevice1 = 0;
     int16_t RouterDevice2 = 0;
+
+    // Route table: entries "POINT:relay codes;" in file order.
+    QString RouterConfig;
+
+    // Generator output (V pp) giving the reference level at the scope: CompTable[point][row], frequency
+    // point 0..21, row 0 (row 1 only for the SG 5030 at 5 V pp).
+    std::array<std::array<float, CompRows>, CompPoints> CompTable{};
+    // Signal-path skew between channels: SkewTable[first][second], channels 1..4 (index 0 unused).
+    std::array<std::array<float, SkewChannels + 1>, SkewChannels + 1> SkewTable{};
+    // Name of the skew file in the calibration folder; set by the start-up sequence.
+    QString SkewFileName;
+
+    // Last attenuation factor sent and last amplitude set (V pp); 0 = none.
+    float PrevAtt = 0.0f;
+    float PrevAmp = 0.0f;
 };
