@@ -7,14 +7,14 @@
 
 namespace {
 
-struct Run
+struct ProgramRun
 {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run runProgram(const QStringList &arguments, const QByteArray &input = {})
+ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {})
 {
     QTemporaryDir home;
     QProcess process;
@@ -26,7 +26,7 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {})
     process.start(OSVANTI_PV_BINARY, arguments);
     process.write(input);
     process.closeWriteChannel();
-    Run run;
+    ProgramRun run;
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
@@ -40,7 +40,7 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {})
 
 TEST(ConsoleFrontEnd, FullSequenceOnTheSimulatedBenchPasses)
 {
-    const Run run = runProgram({"--console", "--run", "FSeq", "--yes"});
+    const ProgramRun run = runProgram({"--console", "--run", "FSeq", "--yes"});
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Full Sequence Passed.")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("Performance Verification of TDS 420A, S/N: "));
@@ -50,7 +50,7 @@ TEST(ConsoleFrontEnd, FullSequenceOnTheSimulatedBenchPasses)
 TEST(ConsoleFrontEnd, AnswersComeFromStandardInput)
 {
     // No to automatic mode, then No to the full sequence: nothing runs, the program closes.
-    const Run run = runProgram({"--console", "--run", "FSeq"}, "No\nNo\n");
+    const ProgramRun run = runProgram({"--console", "--run", "FSeq"}, "No\nNo\n");
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("[Auto mode possible  < ? >]"));
     EXPECT_TRUE(run.out.contains("[Adjust  < ? >]"));
@@ -59,29 +59,29 @@ TEST(ConsoleFrontEnd, AnswersComeFromStandardInput)
 
 TEST(ConsoleFrontEnd, OptionsAndMisuse)
 {
-    const Run help = runProgram({"--help"});
+    const ProgramRun help = runProgram({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--bench sim[:PROFILE]"));
 
-    const Run about = runProgram({"--console", "?"});
+    const ProgramRun about = runProgram({"--console", "?"});
     EXPECT_EQ(about.exitCode, 0);
     EXPECT_TRUE(about.out.contains("Osvanti Performance Verification, v2.04 - Feb 2025 / QX"));
     EXPECT_FALSE(about.out.contains("Auto mode possible"));
 
-    const Run unknown = runProgram({"--console", "--run", "Nonsense", "--yes"});
+    const ProgramRun unknown = runProgram({"--console", "--run", "Nonsense", "--yes"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("unknown command"));
 
-    const Run noProfile = runProgram({"--console", "--bench", "sim:nowhere", "--yes"});
+    const ProgramRun noProfile = runProgram({"--console", "--bench", "sim:nowhere", "--yes"});
     EXPECT_EQ(noProfile.exitCode, 2);
 
-    const Run badOption = runProgram({"--frobnicate"});
+    const ProgramRun badOption = runProgram({"--frobnicate"});
     EXPECT_EQ(badOption.exitCode, 2);
 }
 
 TEST(ConsoleFrontEnd, MissingDriverLibraryIsReportedNotACrash)
 {
-    const Run run = runProgram({"--console", "--bench", "gpib:libno-such-gpib.so", "--yes"});
+    const ProgramRun run = runProgram({"--console", "--bench", "gpib:libno-such-gpib.so", "--yes"});
     EXPECT_NE(run.exitCode, -2); // no crash
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains("libno-such-gpib.so")) << run.out.toStdString();
