@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -140,12 +142,14 @@ bool LibraryDriver::ensureLoaded(const char *call)
                 break;
             }
             const char *reason = dlerror();
-            reasons << QStringLiteral("\"%1\": %2").arg(name, QString::fromLocal8Bit(reason ? reason : "unknown reason"));
+            reasons << QString::fromLocal8Bit(reason ? reason : "unknown reason");
         }
         if (!m_library) {
-            const QString what = m_candidates.size() == 1
-                                     ? QStringLiteral("the GPIB driver library could not be loaded")
-                                     : QStringLiteral("no GPIB driver library could be loaded");
+            const QString what =
+                m_candidates.size() == 1
+                    ? QStringLiteral("the GPIB driver library \"%1\" could not be loaded").arg(m_candidates.value(0))
+                    : QStringLiteral("none of the GPIB driver libraries \"%1\" could be loaded")
+                          .arg(m_candidates.join(QStringLiteral("\", \"")));
             report(QStringLiteral("load"), QStringLiteral("The GPIB call %1 failed: %2 (%3).")
                                                .arg(QLatin1String(call), what, reasons.join(QStringLiteral("; "))));
         }
@@ -296,11 +300,11 @@ int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *resu
         pads.push_back(static_cast<Addr4882>(*a));
     pads.push_back(kNoAddr);
     // Slots the library leaves alone keep what the caller had in them.
-    const int slots = limit > 0 ? limit : 0;
-    std::vector<Addr4882> found(results, results + slots);
+    const int slotCount = limit > 0 ? limit : 0;
+    std::vector<Addr4882> found(results, results + slotCount);
     const int status = run(EntryFindLstn, kNoAlternative, "FindLstn",
                            [&] { entry<FindLstnFn>(EntryFindLstn)(board, pads.data(), found.data(), limit); });
-    for (int i = 0; i < slots; ++i)
+    for (int i = 0; i < slotCount; ++i)
         results[i] = static_cast<int16_t>(found[static_cast<size_t>(i)]);
     return status;
 }

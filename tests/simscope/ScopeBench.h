@@ -1,0 +1,49 @@
+#pragma once
+
+#include "framework/VirtualClock.h"
+#include "sim/SignalPath.h"
+#include "sim/SimulatedBus.h"
+#include "sim/TdsScope.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <memory>
+
+// What the tests wire to the oscilloscope's inputs.
+class FixedSignalPath : public SignalPath
+{
+public:
+    Signal signalAt(ScopeInput input) const override { return m_signals[static_cast<size_t>(input)]; }
+    void set(ScopeInput input, const Signal &signal) { m_signals[static_cast<size_t>(input)] = signal; }
+
+private:
+    std::array<Signal, ScopeInputCount> m_signals{};
+};
+
+// One simulated oscilloscope alone on a simulated bus, talked to as the program does.
+class ScopeBench
+{
+public:
+    explicit ScopeBench(const TdsParams &params = {});
+
+    TdsScope &scope() { return *m_scope; }
+    SimulatedBus &bus() { return m_bus; }
+    VirtualClock &clock() { return m_clock; }
+    FixedSignalPath &path() { return m_path; }
+
+    void write(const QByteArray &command);
+    // The whole reply without its terminator; timedOut tells a read that got nothing.
+    QByteArray read(bool *timedOut = nullptr);
+    QByteArray query(const QByteArray &command, bool *timedOut = nullptr);
+    double number(const QByteArray &command);
+    void setTimeoutCode(int code);
+    uint8_t serialPoll();
+
+private:
+    VirtualClock m_clock;
+    SimulatedBus m_bus{m_clock};
+    FixedSignalPath m_path;
+    std::shared_ptr<TdsScope> m_scope;
+    int m_handle = 0;
+};
