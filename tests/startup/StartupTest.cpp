@@ -52,7 +52,10 @@ TEST(Startup, ScopeAloneIsFoundWithoutAMessage)
 
     FormActivate(b.station());
     EXPECT_FALSE(b.station().tests.AutoMode);
-    EXPECT_TRUE(b.op().questions().isEmpty()); // no automatic-mode offer without the full bench
+    // No automatic-mode offer without the full bench; the equipment reset asks for 0 V by hand.
+    for (const auto &q : b.op().questions())
+        EXPECT_NE(q.title, "Auto mode possible");
+    EXPECT_TRUE(b.technician().notUnderstood().isEmpty()) << b.technician().notUnderstood().join("\n").toStdString();
     EXPECT_TRUE(b.view().menuEnabled(MainView::Menu::PV));
     EXPECT_EQ(b.forms().introIntervals(), QList<int>{3});
     // No log folder yet for this model: importing is not offered.
