@@ -20,6 +20,7 @@
 #include "sim/SimBench.h"
 #include "sim/SimTechnician.h"
 #include "sim/SimulatedBus.h"
+#include "verification/TestRegistry.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -86,6 +87,7 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
 
     wiring.station = std::make_unique<Station>(std::move(clock), std::move(driver), std::move(op));
     *stationPointer = wiring.station.get();
+    RegisterTests(*wiring.station);
 
     if (simBus) {
         const QString profileName = line.benchArgument.isEmpty() ? QStringLiteral("auto") : line.benchArgument;
