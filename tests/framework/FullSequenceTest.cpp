@@ -46,7 +46,7 @@ struct Sequence : ::testing::Test
         for (int i = 1; i <= 9; ++i)
             st().tests.TestProcedures[static_cast<size_t>(i)] = FakeTest{i, 0, &ran};
     }
-    QStringList titles() const
+    QStringList titles()
     {
         QStringList t;
         for (const auto &q : sim.op().questions())
