@@ -1,0 +1,30 @@
+#pragma once
+
+#include "framework/Forms.h"
+
+#include <QPointer>
+#include <QString>
+
+struct AppState;
+class QWidget;
+
+// The program's own windows in the window build.
+class GuiForms : public Forms
+{
+public:
+    // The program title heads the splash and the about box; the version and release texts are read
+    // from app when a window opens. The main window, when given, owns the dialogs.
+    GuiForms(const AppState &app, const QString &programTitle, QWidget *mainWindow = nullptr);
+
+    void Intro(int interval) override;
+    void showAbout(Station &station) override;
+    LogFileRequest CreateLogFileForm(Station &station) override;
+    QString OpenLogFileForm(Station &station, const QString &folder) override;
+
+    void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
+
+private:
+    const AppState &m_app;
+    QString m_programTitle;
+    QPointer<QWidget> m_mainWindow;
+};
