@@ -3,6 +3,7 @@
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
 #include "bus/GpibDriver.h"
+#include "bus/ReplyText.h"
 #include "framework/EndProgram.h"
 #include "framework/Format.h"
 #include "framework/MessageBoxApi.h"
@@ -83,18 +84,12 @@ int handOver(Station &station, int slot)
 // Reply to an identification query: trimmed of spaces, then one LF, then one CR.
 QString cleanIdReply(const char *buffer)
 {
-    QByteArray bytes(buffer, kIdBufferSize);
-    qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && bytes[begin] == ' ')
-        ++begin;
-    while (end > begin && bytes[end - 1] == ' ')
-        --end;
-    if (end > begin && bytes[end - 1] == '\n')
-        --end;
-    if (end > begin && bytes[end - 1] == '\r')
-        --end;
-    return QString::fromLatin1(bytes.constData() + begin, end - begin);
+    QByteArrayView bytes = TrimSpaces(QByteArrayView(buffer, kIdBufferSize));
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return QString::fromLatin1(bytes);
 }
 
 QString probe(Station &station, int address, const SearchRequest &r)

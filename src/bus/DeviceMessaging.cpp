@@ -2,6 +2,7 @@
 
 #include "bus/GpibConstants.h"
 #include "bus/GpibDriver.h"
+#include "bus/ReplyText.h"
 #include "framework/Clock.h"
 #include "framework/EndProgram.h"
 #include "framework/Format.h"
@@ -25,20 +26,15 @@ QByteArray toBus(const QString &text)
 }
 
 // Trims spaces, then the line end the way the instruments send it.
-QString cleanReply(QByteArray bytes)
+QString cleanReply(const QByteArray &raw)
 {
-    qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && bytes[begin] == ' ')
-        ++begin;
-    while (end > begin && bytes[end - 1] == ' ')
-        --end;
+    QByteArrayView bytes = TrimSpaces(raw);
     auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
-    if (end - begin >= 2 && isLineEnd(bytes[end - 2]))
-        --end;
-    for (int i = 0; i < 2 && end > begin && isLineEnd(bytes[end - 1]); ++i)
-        --end;
-    return QString::fromLatin1(bytes.constData() + begin, end - begin);
+    if (bytes.size() >= 2 && isLineEnd(bytes[bytes.size() - 2]))
+        bytes.chop(1);
+    for (int i = 0; i < 2 && !bytes.isEmpty() && isLineEnd(bytes.back()); ++i)
+        bytes.chop(1);
+    return QString::fromLatin1(bytes);
 }
 
 int currentTimeout(GpibDriver &driver, int device)
@@ -145,7 +141,7 @@ QString DevRead(Station &station, int device)
                     QStringLiteral("I/O Error"));
         return {};
     }
-    return cleanReply(std::move(result));
+    return cleanReply(result);
 }
 
 QString DevQuery(Station &station, int device, const QString &query)
