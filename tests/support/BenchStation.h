@@ -23,14 +23,16 @@ public:
                           const std::function<void(BenchProfile &)> &adjust = {});
     ~BenchStation();
 
-    Station &station() { return *m_station; }
-    SimulatedBus &bus() { return *m_bus; }
-    VirtualClock &clock() { return *m_clock; }
-    ScriptedOperator &op() { return *m_operator; }
-    SimTechnician &technician() { return *m_technician; }
-    SimBench &bench() { return *m_bench; }
+    // The parts stay changeable through a const fixture (the tests read results through one).
+    Station &station() const { return *m_station; }
+    SimulatedBus &bus() const { return *m_bus; }
+    VirtualClock &clock() const { return *m_clock; }
+    ScriptedOperator &op() const { return *m_operator; }
+    SimTechnician &technician() const { return *m_technician; }
+    SimBench &bench() const { return *m_bench; }
     RecordingView &view() { return m_view; }
-    ScriptedForms &forms() { return *m_forms; }
+    const RecordingView &view() const { return m_view; }
+    ScriptedForms &forms() const { return *m_forms; }
 
 private:
     VirtualClock *m_clock = nullptr;
