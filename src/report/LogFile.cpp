@@ -288,13 +288,13 @@ QString UnpackLine(const QString &text)
         if (c.unicode() == kRunCode && i + 1 < size) {
             const int count = text.at(i + 1).unicode() - kCountOffset;
             if (count >= 0 && count <= kLongestRun) {
-                line += QString(count, QLatin1Char(' '));
+                line.resize(line.size() + count, QLatin1Char(' '));
                 ++i;
                 continue;
             }
         }
         if (const char16_t *word = wordOfCode(c))
-            line += QString::fromUtf16(word);
+            line += QStringView(word);
         else
             line += c;
     }
