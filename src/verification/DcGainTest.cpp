@@ -1,0 +1,102 @@
+#include "verification/DcGainTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/Calibrator.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "scope/ScopeControl.h"
+#include "verification/TestCommon.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int TestNumber = 2;
+const char *const Subtitle = "Test ACQ / 2 of 4";
+const char *const Header =
+    "CHANNEL         DC VOLTAGE           LIMITS            MEASURED        PASS/FAIL";
+constexpr float Applied = 0.35f;
+constexpr float Tolerance = -0.0208f; // absolute
+constexpr float Nominal = 2 * Applied;
+// A difference above this comes from an invalid reading.
+constexpr float InvalidDifference = 10000.0f;
+
+QString GainRow(int n, float measured, int &status)
+{
+    const float low = LowerLimit(Nominal, Tolerance);
+    const float high = UpperLimit(Nominal, Tolerance);
+    return QStringLiteral(" ") + ChannelLabel(n) + QString(9, QLatin1Char(' ')) + QStringLiteral("±")
+        + FormatEng(Applied, QStringLiteral("V"), 104).trimmed() + FormatEng(low, QString(), 11.1f)
+        + QStringLiteral("-") + FormatEng(high, QStringLiteral("V"), 3.1f) + FormatEng(measured, QStringLiteral("V"), 704)
+        + QString(10, QLatin1Char(' ')) + CheckLimits(Nominal, Tolerance, 0, measured, status);
+}
+
+// One averaged reading of the level the calibrator applies.
+float AveragedReading(Station &station)
+{
+    const int scope = station.scope.ScopeDevice;
+    if (station.roster.CalibratorDevice != 0)
+        Pause(station, 1);
+    DevWrite(station, scope, QStringLiteral("ACQ:MODE AVE"));
+    Pause(station, 3);
+    const float reading = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    DevWrite(station, scope, QStringLiteral("ACQ:MODE SAM"));
+    return reading;
+}
+
+} // namespace
+
+void Gain(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    TestOutcome outcome;
+    BeginTest(station, QLatin1String(Subtitle));
+    const int scope = station.scope.ScopeDevice;
+    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
+                        QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")});
+    if (!ConnectSignal(station, QStringLiteral("CALIB,CH1"), CalibratorConnectText(station))) {
+        EndOfTest(station, -TestNumber, 1);
+        return;
+    }
+    const int channels = TestChannelCount(station);
+    for (int n = 1; n <= channels; ++n) {
+        const QString c = ChannelName(n);
+        if (n > 1) {
+            DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" ON"));
+            DevWrite(station, scope, QStringLiteral("MEASU:MEAS1:SOU ") + c + QStringLiteral(";STATE ON"));
+            DevWaitOpc(station, 13);
+            // The label keeps its trailing blanks here.
+            const QString prompt = QStringLiteral("Move the signal to ") + ChannelLabel(n) + QStringLiteral(".");
+            if (!ConnectSignal(station, QStringLiteral("CALIB,") + c, prompt))
+                break;
+        }
+        float readings[2] = {0, 0};
+        bool stopped = false;
+        for (int i = 0; i < 2 && !stopped; ++i) {
+            SetCalibrator(station, i == 0 ? Applied : -Applied, QStringLiteral("V"), 0);
+            stopped = station.tests.TestAborted;
+            if (!stopped)
+                readings[i] = AveragedReading(station);
+        }
+        if (stopped) {
+            if (n == 1) {
+                EndOfTest(station, -1, 1);
+                return;
+            }
+            break;
+        }
+        // The difference of the two readings: a reading that did not follow the negative level fails.
+        float measured = readings[0] - readings[1];
+        if (measured > InvalidDifference)
+            measured = 0;
+        int status = 0;
+        const QString row = GainRow(n, measured, status);
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+        ResetCalibrator(station);
+        if (station.tests.TestAborted)
+            break;
+        DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
+    }
+    EndOfTest(station, TestNumber, outcome.value());
+}

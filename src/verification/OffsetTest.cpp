@@ -1,0 +1,131 @@
+#include "verification/OffsetTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/Calibrator.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "scope/ScopeControl.h"
+#include "verification/TestCommon.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace {
+
+constexpr int TestNumber = 1;
+const char *const Subtitle = "Test ACQ / 1 of 4";
+const char *const Header =
+    "CHANNEL  VERT SCALE   OFFSET/DC VOLT      LIMITS           MEASURED    PASS/FAIL";
+// Above this the oscilloscope had no valid measurement.
+constexpr float NoMeasurement = 100000.0f;
+
+struct OffsetStep
+{
+    float scale;          // V/div
+    float offset;         // offset and calibrator voltage, V
+    float constantTerm;   // V
+    float settle;         // s
+    const char *acquire;  // acquisition command before the step, nullptr: keep the mode
+};
+
+const std::array<OffsetStep, 3> Steps{{
+    {0.001f, 1.0f, 0.0009f, 7.0f, "ACQ:MOD SAM"},
+    {0.1f, 10.0f, 0.015f, 1.0f, "ACQ:MOD HIR"},
+    {1.0f, 99.9f, 0.15f, 3.0f, nullptr},
+}};
+
+float Tolerance(const OffsetStep &step)
+{
+    return step.offset * 0.004f + step.scale * 0.1f + step.constantTerm;
+}
+
+QString OffsetRow(int n, const OffsetStep &step, float tol, float measured, int &status)
+{
+    const float low = LowerLimit(step.offset, -tol);
+    const float high = UpperLimit(step.offset, -tol);
+    return QStringLiteral(" ") + ChannelLabel(n) + FormatEng(step.scale, QStringLiteral("V"), 5)
+        + QStringLiteral("/div") + FormatEng(step.offset, QStringLiteral("V"), 705) + FormatNumber(low, 405)
+        + QStringLiteral(" - ") + FormatEng(high, QStringLiteral("V"), 105)
+        + FormatEng(measured, QStringLiteral("V"), 405) + QStringLiteral("     ")
+        + CheckLimits(step.offset, -tol, 0, measured, status);
+}
+
+// Measures one step; false when the operator stopped the test at the calibrator setting.
+bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex)
+{
+    const int scope = station.scope.ScopeDevice;
+    const OffsetStep &step = Steps[stepIndex];
+    const QString c = ChannelName(n);
+    if (step.acquire)
+        DevWrite(station, scope, QLatin1String(step.acquire));
+    const float tol = Tolerance(step);
+    DevWrite(station, scope, c + QStringLiteral(":SCA") + NumberText(step.scale) + QStringLiteral(";OFFS ")
+                                 + NumberText(step.offset) + QStringLiteral(";BAN TWE"));
+    DevWaitOpc(station, 13);
+    SetCalibrator(station, step.offset, QStringLiteral("V"), 0);
+    if (station.tests.TestAborted)
+        return false;
+    if (station.roster.CalibratorDevice != 0) {
+        if (stepIndex == 0) {
+            Pause(station, 3);
+            DevWrite(station, scope, QStringLiteral("ACQ:MOD AVE"));
+        }
+        Pause(station, step.settle);
+    }
+    float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    if (measured > NoMeasurement)
+        measured = step.scale * 10.0f;
+    int status = 0;
+    const QString row = OffsetRow(n, step, tol, measured, status);
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+    return true;
+}
+
+} // namespace
+
+void Offset(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    TestOutcome outcome;
+    BeginTest(station, QLatin1String(Subtitle));
+    const int scope = station.scope.ScopeDevice;
+    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("HOR:MAI:SCA 1e-3"),
+                        QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"), QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"),
+                        QStringLiteral("MEASU:METH MINM")});
+    if (!ConnectSignal(station, QStringLiteral("CH1,CALIB"), CalibratorConnectText(station))) {
+        EndOfTest(station, -TestNumber, 1);
+        return;
+    }
+    const int channels = TestChannelCount(station);
+    for (int n = 1; n <= channels; ++n) {
+        const QString c = ChannelName(n);
+        if (n > 1) {
+            DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" ON"));
+            DevWrite(station, scope, QStringLiteral("MEASU:MEAS1:SOU ") + c + QStringLiteral(";STATE ON"));
+            const QString prompt =
+                QStringLiteral("Move the signal to ") + ChannelLabel(n).trimmed() + QStringLiteral(".");
+            if (!ConnectSignal(station, c + QStringLiteral(",CALIB"), prompt))
+                break;
+            PrintScreen(station, QString());
+        }
+        bool stopped = false;
+        for (size_t i = 0; i < Steps.size() && !stopped; ++i)
+            stopped = !MeasureStep(station, outcome, n, i);
+        if (stopped) {
+            // Stopping must not leave up to 100 V on the calibrator's output until the next test.
+            if (station.roster.CalibratorDevice != 0)
+                ResetCalibrator(station);
+            break;
+        }
+        ResetCalibrator(station);
+        if (station.tests.TestAborted)
+            break;
+        DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
+    }
+    // Stopped before the first row was written: no verdict.
+    if (station.tests.TestAborted && !outcome.anyRow())
+        outcome.abandon();
+    EndOfTest(station, TestNumber, outcome.value());
+}

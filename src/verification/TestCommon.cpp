@@ -1,0 +1,93 @@
+#include "verification/TestCommon.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/SignalRouter.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "scope/ScopeControl.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <limits>
+
+namespace {
+constexpr int WaitSetupTimeout = 13; // 10 s
+}
+
+int TestChannelCount(const Station &station)
+{
+    return ChannelCount(station.scope.ScopeType);
+}
+
+QString ChannelName(int n)
+{
+    return QStringLiteral("CH%1").arg(n);
+}
+
+void SendSetup(Station &station, const QStringList &commands)
+{
+    for (const QString &command : commands)
+        DevWrite(station, station.scope.ScopeDevice, command);
+    DevWaitOpc(station, WaitSetupTimeout);
+}
+
+bool ConnectSignal(Station &station, const QString &route, const QString &prompt)
+{
+    if (station.tests.AutoMode)
+        SetRoute(station, route);
+    else
+        OperatorPrompt(station, prompt, 1);
+    return !station.tests.TestAborted;
+}
+
+QString CalibratorConnectText(const Station &station)
+{
+    return QStringLiteral("Connect the ") + station.roster.CalibratorName + QStringLiteral(" to CH 1.");
+}
+
+float ReplyNumber(const QString &reply)
+{
+    // Leading blanks and a trailing terminator or unit are ignored; anything else unreadable reads 0.
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?))"));
+    const QRegularExpressionMatch m = number.match(reply);
+    if (!m.hasMatch())
+        return 0.0f;
+    QByteArray text = m.captured(1).toLatin1();
+    if (text.startsWith('+'))
+        text.remove(0, 1);
+    // Independent of the locale's decimal point; a number beyond single precision is kept as the
+    // largest one, so it still reads as out of range.
+    const double largest = std::numeric_limits<float>::max();
+    double value = 0.0;
+    const std::errc error = std::from_chars(text.constData(), text.constData() + text.size(), value).ec;
+    if (error == std::errc::result_out_of_range) {
+        if (text.toUpper().contains("E-"))
+            return 0.0f; // too small to tell from zero
+        return text.startsWith('-') ? -static_cast<float>(largest) : static_cast<float>(largest);
+    }
+    if (error != std::errc())
+        return 0.0f;
+    return static_cast<float>(std::clamp(value, -largest, largest));
+}
+
+float QueryNumber(Station &station, const QString &query)
+{
+    return ReplyNumber(DevQuery(station, station.scope.ScopeDevice, query));
+}
+
+void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
+                           const QString &row, int status)
+{
+    if (m_rows == 0)
+        PrintFirst(station, subtitle, header);
+    PrintScreen(station, row);
+    ++m_rows;
+    if (status == -1)
+        m_value = -1;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Station;
+
+// The steps every verification test shares: the channel loop, moving the signal, reading a
+// measurement, writing the rows and keeping the outcome.
+
+// Number of input channels of the oscilloscope under test (2 or 4).
+int TestChannelCount(const Station &station);
+
+// The command name of channel n ("CH1").
+QString ChannelName(int n);
+
+// Sends the set-up commands one by one, then waits for the oscilloscope (10 s).
+void SendSetup(Station &station, const QStringList &commands);
+
+// Routes the signal in automatic mode, otherwise asks the operator with OK and Cancel. Returns false
+// when the operator stopped the test.
+bool ConnectSignal(Station &station, const QString &route, const QString &prompt);
+
+// The text that asks the operator to connect the calibrator to CH 1.
+QString CalibratorConnectText(const Station &station);
+
+// The number at the start of a reply, as the instrument wrote it; 0 when there is none (an empty or
+// unreadable reply), so the row fails with what was read instead of stopping the test.
+float ReplyNumber(const QString &reply);
+
+// Queries the oscilloscope and returns the number of its reply.
+float QueryNumber(Station &station, const QString &query);
+
+// The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
+class TestOutcome
+{
+public:
+    // Writes one result row; the heading comes before the test's first row.
+    void writeRow(Station &station, const QString &subtitle, const QString &header, const QString &row,
+                  int status);
+    bool anyRow() const { return m_rows > 0; }
+    int value() const { return m_value; }
+    void abandon() { m_value = 1; }
+
+private:
+    int m_value = 0;
+    int m_rows = 0;
+};

@@ -1,0 +1,89 @@
+#include "verification/TriggerLevelTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/Calibrator.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "verification/TestCommon.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace {
+
+constexpr int TestNumber = 7;
+const char *const Subtitle = "Test Trig / 1 of 2";
+constexpr float Level = 0.3f;
+constexpr float Tolerance = Level * 0.02f + 0.01f + 0.0015f + 0.005f;
+
+struct TriggerRow
+{
+    const char *system; // command prefix
+    const char *name;   // shown in the row
+    const char *slope;  // slope keyword
+    const char *sign;   // shown before the limits
+};
+
+const std::array<TriggerRow, 4> Rows{{
+    {"MAI", "MAIN   ", "RIS", "+"},
+    {"MAI", "MAIN   ", "FALL", "-"},
+    {"DEL", "DELAYED", "RIS", "+"},
+    {"DEL", "DELAYED", "FALL", "-"},
+}};
+
+QString Header()
+{
+    return QStringLiteral("TRIG SYSTEM    SLOPE           LIMITS         LEVEL MEASURED @")
+        + FormatEng(Level, QStringLiteral("V"), 4) + QStringLiteral("  PASS/FAIL");
+}
+
+QString LevelRow(const TriggerRow &r, float level, int &status)
+{
+    // The shown limits are 0.2775 and 0.3225 V, the same as LowerLimit/UpperLimit(0.3, -0.0225).
+    const float low = LowerLimit(Level, -Tolerance);
+    const float high = UpperLimit(Level, -Tolerance);
+    return QStringLiteral("  ") + QLatin1String(r.name) + QString(8, QLatin1Char(' ')) + QLatin1String(r.sign)
+        + FormatEng(low, QString(), 1004) + QStringLiteral("-") + FormatEng(high, QStringLiteral("V"), 204)
+        + FormatEng(level, QStringLiteral("V"), 1003) + QString(14, QLatin1Char(' '))
+        + CheckLimits(Level, -Tolerance, 0, level, status);
+}
+
+} // namespace
+
+void TrigLvl(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    TestOutcome outcome;
+    BeginTest(station, QLatin1String(Subtitle));
+    const int scope = station.scope.ScopeDevice;
+    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .05"), QStringLiteral("HOR:DEL:MOD TRIGA"),
+                        QStringLiteral("ACQ:MODE HIR")});
+    if (!ConnectSignal(station, QStringLiteral("CH1,CALIB"), CalibratorConnectText(station))) {
+        EndOfTest(station, -1, 1);
+        return;
+    }
+    SetCalibrator(station, Level, QStringLiteral("V"), 0);
+    if (station.tests.TestAborted) {
+        EndOfTest(station, -1, 1);
+        return;
+    }
+    for (const TriggerRow &r : Rows) {
+        const QString prefix = QLatin1String(r.system);
+        if (prefix == QLatin1String("DEL"))
+            DevWrite(station, scope, QStringLiteral("HOR:MODE DELAYED"));
+        DevWrite(station, scope, QStringLiteral("TRIG:") + prefix + QStringLiteral(":EDGE:SLOP ") + QLatin1String(r.slope));
+        DevWrite(station, scope, QStringLiteral("TRIG:") + prefix + QStringLiteral(" SETL"));
+        DevWaitOpc(station, 13);
+        Pause(station, 2);
+        const float level = QueryNumber(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"));
+        int status = 0;
+        const QString row = LevelRow(r, level, status);
+        outcome.writeRow(station, QLatin1String(Subtitle), Header(), row, status);
+        if (station.tests.TestAborted)
+            break;
+    }
+    ResetCalibrator(station);
+    EndOfTest(station, TestNumber, outcome.value());
+}
