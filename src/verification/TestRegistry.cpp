@@ -1,6 +1,7 @@
 #include "verification/TestRegistry.h"
 
 #include "framework/Station.h"
+#include "scope/SelfCalibration.h"
 #include "verification/DcGainTest.h"
 #include "verification/OffsetTest.h"
 #include "verification/TriggerLevelTest.h"
@@ -28,4 +29,5 @@ void RegisterTests(Station &station)
 {
     for (const Registration &r : kTests)
         station.tests.TestProcedures[static_cast<size_t>(r.index)] = r.procedure;
+    station.tests.SelfCalProcedure = [](Station &s) { SelfCal(s); };
 }
