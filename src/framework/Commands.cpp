@@ -1,5 +1,6 @@
 #include "framework/Commands.h"
 
+#include "framework/Forms.h"
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
 #include "framework/Station.h"
@@ -21,7 +22,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 10> kCommands{{
+const std::array<Entry, 11> kCommands{{
     {"CreateLogFile", &CreateLogFile},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -32,6 +33,7 @@ const std::array<Entry, 10> kCommands{{
     {"HideStatus", &ShowTestStatus},
     {"ClearTests", &ClearTests},
     {"ClearTests2", &ClearTests},
+    {"A", [](Station &s) { s.forms().showAbout(s); }},
 }};
 
 } // namespace
