@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -105,6 +108,11 @@ struct FlagsCase
     int escapeResult;
 };
 
+void PrintTo(const FlagsCase &c, std::ostream *os)
+{
+    *os << "flags " << c.flags;
+}
+
 class MessBoxFlagsTest : public ::testing::TestWithParam<FlagsCase>
 {
 };
@@ -144,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagsCase{256 + 64, {"OK"}, "  <Info>", "OK", 1},
                       FlagsCase{768 + 4, {"Yes", "No"}, "", "No", 7},
                       // Bits above bit 11 are dropped.
-                      FlagsCase{4096 + 64, {"OK"}, "  <Info>", "OK", 1}));
+                      FlagsCase{4096 + 64, {"OK"}, "  <Info>", "OK", 1}),
+    [](const ::testing::TestParamInfo<FlagsCase> &info) { return "flags" + std::to_string(info.param.flags); });
 
 TEST(MessBoxTest, FlagsUpToFifteenNeverShowAMarker)
 {
