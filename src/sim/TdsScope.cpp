@@ -433,7 +433,8 @@ TdsWaveform TdsScope::rawWaveform(int channel) const
     w.skew = p.skew;
     w.timeFactor = 1.0 + m_params.timeBaseErrorPpm * 1e-6;
     const double horizontal = s.delayedMode ? s.delayScale : s.mainScale;
-    w.recordLength = 10 * horizontal;
+    // The record spans 50 points a division: 500 points fill the screen, 1000 hold twice as much.
+    w.recordLength = horizontal * s.recordLength / 50.0;
     w.delayed = s.delayedMode;
     w.delayTime = s.delayTime;
     w.recordStart = (s.delayedMode ? s.delayTime : 0.0) - s.triggerPosition / 100 * w.recordLength;

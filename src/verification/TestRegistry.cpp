@@ -3,7 +3,9 @@
 #include "framework/Station.h"
 #include "scope/SelfCalibration.h"
 #include "verification/DcGainTest.h"
+#include "verification/DeltaTimeTest.h"
 #include "verification/OffsetTest.h"
+#include "verification/ProbeCompTest.h"
 #include "verification/TriggerLevelTest.h"
 
 #include <array>
@@ -17,10 +19,12 @@ struct Registration
 };
 
 // The catalogue's tests that this program has, by their index.
-constexpr std::array<Registration, 3> kTests{{
+constexpr std::array<Registration, 5> kTests{{
     {1, &Offset},
     {2, &Gain},
+    {5, &DeltaTime},
     {7, &TrigLvl},
+    {9, &ProbeComp},
 }};
 
 } // namespace

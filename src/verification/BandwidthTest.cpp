@@ -1,0 +1,230 @@
+#include "verification/BandwidthTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/SignalGenerator.h"
+#include "equipment/SignalRouter.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "scope/ScopeControl.h"
+#include "scope/SourceVerification.h"
+#include "verification/TestCommon.h"
+
+#include <QLatin1Char>
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int TestNumber = 3;
+const char *const Subtitle = "Test ACQ / 3 of 4";
+const char *const Header = "CHANNEL  VERT SCALE  REF @ 50 kHz   -3 dB       MEASURED         FREQ  PASS/FAIL";
+constexpr float ReferenceMHz = 0.05f;
+constexpr float ThreeDb = 0.708f;
+// A reading of this or more is no valid amplitude.
+constexpr float NoReading = 100.0f;
+// Readings of 1 s after the first before the row is given up.
+constexpr int MaxRetries = 30;
+
+struct BandwidthEntry
+{
+    std::array<int, 2> types;
+    float bandwidth;    // MHz
+    float reduction1mV; // MHz
+    float reduction2mV; // MHz
+};
+
+const std::array<BandwidthEntry, 4> Bandwidths{{
+    {{1, 2}, 150, 60, 40},
+    {{4, 4}, 350, 250, 100},
+    {{5, 6}, 200, 100, 50},
+    {{8, 10}, 400, 300, 150},
+}};
+
+const std::array<float, 10> Scales{0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 0.5f, 1.0f};
+
+const BandwidthEntry &EntryFor(int scopeType)
+{
+    for (const BandwidthEntry &e : Bandwidths)
+        if (e.types[0] == scopeType || e.types[1] == scopeType)
+            return e;
+    return Bandwidths[0];
+}
+
+// The test frequency at a scale, MHz.
+float TestFrequency(const BandwidthEntry &entry, size_t scaleIndex)
+{
+    if (scaleIndex == 0)
+        return entry.bandwidth - entry.reduction1mV;
+    if (scaleIndex == 1)
+        return entry.bandwidth - entry.reduction2mV;
+    return entry.bandwidth;
+}
+
+const char *const ManualHint =
+    "A hint as you are doing this test manually is to start with two X10, one X2.5 and one X2 attenuator connected\n"
+    "to the generator output.  For each attenutor setting you then remove, in turn, the X2 then the X2.5 and last\n"
+    "a X10.  As a X10 is removed you reconnect the X2 and the X2.5.  If done like this you only have to set the \n"
+    "generator amplitude twice per channel  -  First at 1 mV/div and last at 1 V/div.\n"
+    "Start with the generator set to 3.0 Vpp.";
+
+struct Reading
+{
+    float value = 0;
+    bool valid = false;
+};
+
+// Averaged peak-to-peak reading; gives up after the bound or when the operator exits the test.
+Reading AveragedReading(Station &station)
+{
+    DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD AVE;NUMAV 16"));
+    Pause(station, 5);
+    Reading r{QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")), false};
+    for (int retry = 0; r.value >= NoReading; ++retry) {
+        if (retry >= MaxRetries || station.tests.TestAborted)
+            return r;
+        Pause(station, 1);
+        r.value = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    }
+    r.valid = true;
+    return r;
+}
+
+QString BandwidthRow(int n, float scale, const Reading &reference, const Reading &measured, float frequencyMHz,
+                     int &status)
+{
+    QString row = QStringLiteral(" ") + ChannelLabel(n).trimmed() + FormatEng(scale, QStringLiteral("V"), 7)
+        + QStringLiteral("/div") + FormatEng(reference.value, QStringLiteral("V"), 504)
+        + FormatEng(reference.value * ThreeDb, QStringLiteral("V"), 504)
+        + FormatEng(measured.value, QStringLiteral("V/"), 304);
+    const bool gradable = reference.valid && measured.valid && reference.value > 0 && measured.value > 0;
+    const QString dbFigure = FormatNumber(-3.0f, 1.2f) + QStringLiteral(" dB");
+    if (gradable)
+        row += FormatNumber(-20.0f * std::log10(reference.value / measured.value), 1.2f) + QStringLiteral(" dB");
+    else
+        row += QString(dbFigure.size(), QLatin1Char(' '));
+    row += FormatEng(frequencyMHz * 1000000.0f, QStringLiteral("Hz"), 5) + QStringLiteral("  ");
+    if (!gradable) {
+        status = -1;
+        return row + QStringLiteral(" FAIL");
+    }
+    return row + CheckLimits(reference.value, 30, -1, measured.value, status);
+}
+
+enum class ScaleResult { Done, Stopped };
+
+ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, size_t i, float divisions,
+                         bool automatic, TestOutcome &outcome)
+{
+    const int scope = station.scope.ScopeDevice;
+    const QString c = ChannelName(n);
+    const float s = Scales[i];
+    DevWrite(station, scope, c + QStringLiteral(":SCA") + NumberText(s));
+    DevWrite(station, scope, QStringLiteral("HOR:MAI:SCA 4E-6"));
+    if (s < 0.01f)
+        DevWrite(station, scope, QStringLiteral("TRIG:MAIN:EDGE:COUP HFR"));
+    const float f = TestFrequency(entry, i);
+    const float amplitude = divisions * s;
+    SetSG(station, ReferenceMHz, amplitude);
+    if (station.tests.TestAborted)
+        return ScaleResult::Stopped;
+    if (automatic)
+        VerifySource(station, scope, ReferenceMHz, 10, 0, 0);
+    else
+        VerifySource(station, scope, ReferenceMHz, 10, amplitude, 3);
+    if (station.tests.TestAborted)
+        return ScaleResult::Stopped;
+    const Reading reference = AveragedReading(station);
+    if (station.tests.TestAborted)
+        return ScaleResult::Stopped;
+    DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
+    Pause(station, 1);
+    DevWrite(station, scope, QStringLiteral("HOR:MAI:SEC ") + QLatin1String(f > 200 ? "2E-9" : "5E-9"));
+    if (s < 0.01f)
+        DevWrite(station, scope, QStringLiteral("TRIG:MAIN:EDGE:COUP DC"));
+    SetSG(station, f, 0);
+    if (station.tests.TestAborted)
+        return ScaleResult::Stopped;
+    VerifySource(station, scope, f, 3, 0, 0);
+    if (station.tests.TestAborted)
+        return ScaleResult::Stopped;
+    const Reading measured = AveragedReading(station);
+    if (station.tests.TestAborted)
+        return ScaleResult::Stopped;
+    DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
+    Pause(station, 1);
+    int status = 0;
+    const QString row = BandwidthRow(n, s, reference, measured, f, status);
+    if (i == 0 && n > 1)
+        PrintScreen(station, QString());
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+    return ScaleResult::Done;
+}
+
+void SelectChannel(Station &station, const QString &c)
+{
+    SendSetup(station, {QStringLiteral("SEL:") + c + QStringLiteral(" ON"), c + QStringLiteral(":IMP FIF"),
+                        QStringLiteral("TRIG:MAIN:EDGE:SOU ") + c, QStringLiteral("TRIG:MAIN:LEV 0"),
+                        QStringLiteral("MEASU:MEAS1:SOU ") + c + QStringLiteral(";STATE ON"),
+                        QStringLiteral("MEASU:MEAS2:SOU ") + c + QStringLiteral(";STATE ON"),
+                        QStringLiteral("MEASU:IMM:SOU ") + c});
+}
+
+} // namespace
+
+void BandWidth(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    TestOutcome outcome;
+    const bool automatic = station.tests.AutoMode && station.tests.CompDataLoaded;
+    BeginTest(station, QLatin1String(Subtitle));
+    const int scope = station.scope.ScopeDevice;
+    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF"), QStringLiteral("HOR:TRIG:POS 30"),
+                        QStringLiteral("MEASU:MEAS1:TYP PK2;STATE ON"), QStringLiteral("MEASU:MEAS2:TYP FREQ;STATE ON"),
+                        QStringLiteral("MEASU:METH MINM")});
+    const QString connect = QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to CH 1.");
+    bool connected = true;
+    if (automatic)
+        SetRoute(station, QStringLiteral("SG,CH1"));
+    else
+        OperatorPrompt(station, connect, 1);
+    connected = !station.tests.TestAborted;
+    if (!connected) {
+        EndOfTest(station, -TestNumber, 1);
+        return;
+    }
+    const BandwidthEntry &entry = EntryFor(station.scope.ScopeType);
+    const int channels = TestChannelCount(station);
+    for (int n = 1; n <= channels; ++n) {
+        const QString c = ChannelName(n);
+        float divisions = 6;
+        if (n == 1 && station.roster.SGDevice == 0)
+            OperatorPrompt(station, QLatin1String(ManualHint), 0);
+        if (n > 1) {
+            SelectChannel(station, c);
+            if (automatic) {
+                SetRoute(station, QStringLiteral("SG,") + c);
+            } else {
+                OperatorPrompt(station, QStringLiteral("Move the signal to ") + ChannelLabel(n).trimmed()
+                                            + QStringLiteral("."), 1);
+                if (station.tests.TestAborted)
+                    break;
+            }
+        }
+        for (size_t i = 0; i < Scales.size(); ++i) {
+            if (Scales[i] > 0.5f)
+                divisions = 5;
+            if (MeasureScale(station, entry, n, i, divisions, automatic, outcome) == ScaleResult::Stopped)
+                break;
+        }
+        ResetSG(station);
+        if (station.tests.TestAborted)
+            break;
+        DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
+    }
+    if (station.tests.TestAborted && !outcome.anyRow())
+        outcome.abandon();
+    EndOfTest(station, TestNumber, outcome.value());
+}

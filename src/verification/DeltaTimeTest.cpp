@@ -1,0 +1,103 @@
+#include "verification/DeltaTimeTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/Calibrator.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "scope/ScopeControl.h"
+#include "scope/SourceVerification.h"
+#include "verification/TestCommon.h"
+
+#include <QString>
+
+#include <array>
+
+namespace {
+
+constexpr int TestNumber = 5;
+const char *const Subtitle = "Timebase / 1 of 2";
+const char *const Header = "HOR SCALE     TIME MARKERS       LIMITS           MEASURED             PASS/FAIL";
+
+struct TimebaseSettings
+{
+    const char *initialScale; // horizontal scale text while the source is checked
+    float measuringScale;     // s/div
+    float markerPeriod;       // s
+    float markerFrequency;    // MHz, for the source check
+};
+
+// Index 1: the A models, 0: the others.
+const std::array<TimebaseSettings, 2> Families{{
+    {"20E-9", 5e-9f, 50e-9f, 20.0f},
+    {"5E-9", 2e-9f, 10e-9f, 100.0f},
+}};
+
+// Frequency tolerance of the source check, 10 %: negative so the operator corrects even with a generator.
+constexpr float MarkerFrequencyTolerance = -10.0f;
+
+float Tolerance(const TimebaseSettings &s)
+{
+    return s.markerPeriod * 0.00015f + 3e-10f + s.measuringScale / 50.0f;
+}
+
+QString DeltaTimeRow(const TimebaseSettings &s, float tol, float measured, int &status)
+{
+    const float low = LowerLimit(s.markerPeriod, -tol);
+    const float high = UpperLimit(s.markerPeriod, -tol);
+    return FormatEng(s.measuringScale, QStringLiteral("s/div"), 2) + FormatEng(s.markerPeriod, QStringLiteral("s"), 11)
+        + FormatEng(low, QString(), 6.4f) + QStringLiteral("-") + FormatEng(high, QStringLiteral("s"), 3.4f)
+        + FormatEng(measured, QStringLiteral("s"), 5.4f) + QString(13, QLatin1Char(' '))
+        + CheckLimits(s.markerPeriod, -tol, 0, measured, status);
+}
+
+// Markers to CH1: routed from the calibration generator, or connected by the operator. False when stopped.
+bool ConnectMarkers(Station &station, const TimebaseSettings &s)
+{
+    const QString prompt = QStringLiteral("Connect the a Time Mark Generator to CH 1.") + QLatin1Char('\n')
+        + QStringLiteral("Set it to") + FormatEng(s.markerPeriod, QStringLiteral("s"), 2) + QStringLiteral(".");
+    if (!ConnectSignal(station, QStringLiteral("CH1,CG"), prompt))
+        return false;
+    if (station.tests.AutoMode && station.roster.CalGenDevice != 0)
+        DevWrite(station, station.roster.CalGenDevice,
+                 QStringLiteral("MODE MKRS;U/D") + NumberText(s.markerPeriod) + QStringLiteral(";OUT ON"));
+    return true;
+}
+
+} // namespace
+
+void DeltaTime(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    const bool aModel = IsASeries(station.scope.ScopeType);
+    const TimebaseSettings &s = Families[aModel ? 1 : 0];
+    const float tol = Tolerance(s);
+    TestOutcome outcome;
+    BeginTest(station, QLatin1String(Subtitle));
+    const int scope = station.scope.ScopeDevice;
+    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF;SCA .5;POS -1.5"),
+                        QStringLiteral("TRIG:MAI:LEV .5"),
+                        QStringLiteral("HOR:MAI:SCA ") + QLatin1String(s.initialScale)});
+    if (!ConnectMarkers(station, s)) {
+        EndOfTest(station, -1, 1);
+        return;
+    }
+    VerifySource(station, scope, s.markerFrequency, MarkerFrequencyTolerance, 0, 0);
+    if (station.tests.TestAborted) {
+        EndOfTest(station, -1, 1);
+        return;
+    }
+    if (!aModel)
+        DevWrite(station, scope, QStringLiteral("HOR:RECO 1000"));
+    SendSetup(station, {QStringLiteral("HOR:MAI:SCA") + NumberText(s.measuringScale),
+                        QStringLiteral("MEASU:METH MINM;MEAS1:TYP PERI;STATE ON"),
+                        QStringLiteral("ACQ:MOD AVE;NUMAV 8")});
+    Pause(station, 3);
+    // An invalid reading (9.9E37, empty) is compared as it is and fails the row.
+    const float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    int status = 0;
+    const QString row = DeltaTimeRow(s, tol, measured, status);
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+    ResetCalGenerator(station);
+    EndOfTest(station, TestNumber, outcome.value());
+}

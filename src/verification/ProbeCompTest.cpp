@@ -1,0 +1,202 @@
+#include "verification/ProbeCompTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/SignalRouter.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+#include "framework/TestCatalogue.h"
+#include "framework/TestFrame.h"
+#include "verification/TestCommon.h"
+
+#include <QLatin1Char>
+
+namespace {
+
+constexpr int TestNumber = 9;
+constexpr int DcGainTestNumber = 2;
+constexpr int DeltaTimeTestNumber = 5;
+const char *const Subtitle = "Test Output Signals / 1 of 1";
+const char *const Header = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
+const char *const Unverifiable = " ????";
+
+constexpr float NominalFrequency = 1000.0f;
+constexpr float FrequencyTolerance = 50.0f;
+constexpr float NominalAmplitude = 0.5f;
+constexpr float AmplitudeTolerance = 0.025f;
+// Below this peak-to-peak reading there is no usable signal on CH1.
+constexpr float SignalPresent = 0.25f;
+constexpr float AverageSettle = 5.0f;
+
+struct Prerequisites
+{
+    bool frequencyUnverifiable = false;
+    bool amplitudeUnverifiable = false;
+};
+
+int Status(const Station &station, int test)
+{
+    return station.tests.TestStatus[static_cast<size_t>(test)];
+}
+
+QString PrerequisiteLine(const Station &station, int test)
+{
+    return station.app.TestNames[static_cast<size_t>(test)] + QStringLiteral("  (")
+        + PrerequisiteStatusText(Status(station, test)) + QStringLiteral(")");
+}
+
+// Asks whether to run without passed prerequisites; false when the operator cancelled.
+bool CheckPrerequisites(Station &station, Prerequisites &flags)
+{
+    if (station.tests.AutoMode)
+        return true;
+    const bool gainMissing = Status(station, DcGainTestNumber) < 1;
+    const bool deltaTimeMissing = Status(station, DeltaTimeTestNumber) < 1;
+    if (!gainMissing && !deltaTimeMissing)
+        return true;
+    station.tests.TestAborted = false;
+    OperatorPrompt(station,
+                   QStringLiteral("The following tests must have passed to run this test:\n\n")
+                       + PrerequisiteLine(station, DcGainTestNumber) + QStringLiteral("\n")
+                       + PrerequisiteLine(station, DeltaTimeTestNumber)
+                       + QStringLiteral("\n\nIf you choose to continue the test will run but may not indicate\n"
+                                        "PASS or FAIL on the affected test(s)."),
+                   1);
+    flags.amplitudeUnverifiable = gainMissing;
+    flags.frequencyUnverifiable = deltaTimeMissing;
+    return !station.tests.TestAborted;
+}
+
+// Averaged amplitude of the signal on CH1.
+float AveragedAmplitude(Station &station)
+{
+    const int scope = station.scope.ScopeDevice;
+    DevWrite(station, scope, QStringLiteral("ACQ:MOD AVE;NUMAV 48"));
+    DevWrite(station, scope, QStringLiteral("TRIG:MAI SETLEV"));
+    Pause(station, AverageSettle);
+    const float amplitude = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP AMPL;VAL?"));
+    return amplitude;
+}
+
+float PeakToPeak(Station &station)
+{
+    return QueryNumber(station, QStringLiteral("MEASU:IMM:TYP PK2PK;VAL?"));
+}
+
+// Waits for the signal on CH1; false when the operator stopped the test.
+bool CheckSignal(Station &station)
+{
+    while (!(PeakToPeak(station) > SignalPresent)) {
+        OperatorPrompt(station, QStringLiteral("Low amplitude. Check the setup"), 1);
+        if (station.tests.TestAborted)
+            return false;
+    }
+    return true;
+}
+
+// The amplitude corrected against a 0.5 V reference; a reference that does not show a signal leaves it
+// as measured (never divided by a zero reading).
+float Corrected(float amplitude, float reference)
+{
+    return reference > SignalPresent ? amplitude * NominalAmplitude / reference : amplitude;
+}
+
+float ReferenceCorrection(Station &station, float amplitude, Prerequisites &flags)
+{
+    const int scope = station.scope.ScopeDevice;
+    if (station.tests.AutoMode) {
+        SetRoute(station, QStringLiteral("CH1,CG"));
+        DevWrite(station, station.roster.CalGenDevice, QStringLiteral("MODE V;U/D  5.0E-1;OUT ON"));
+        const float reference = AveragedAmplitude(station);
+        DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
+        return Corrected(amplitude, reference);
+    }
+    station.tests.TestAborted = false;
+    OperatorPrompt(station,
+                   QStringLiteral("For best accuracy remove the BNC cable connected to CH 1.\n"
+                                  "Connect a PG506 set to 500 mV to CH1.\n\nSelect Cancel to skip."),
+                   1);
+    if (station.tests.TestAborted) {
+        station.tests.TestAborted = false;
+        return amplitude;
+    }
+    if (!(PeakToPeak(station) > SignalPresent))
+        return amplitude;
+    const float reference = AveragedAmplitude(station);
+    DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
+    flags.amplitudeUnverifiable = false;
+    return Corrected(amplitude, reference);
+}
+
+QString Verdict(bool unverifiable, float nominal, float tol, float measured, int &status)
+{
+    if (unverifiable)
+        return QLatin1String(Unverifiable);
+    return CheckLimits(nominal, -tol, 0, measured, status);
+}
+
+QString FrequencyRow(float frequency, const QString &verdict)
+{
+    return QStringLiteral("FREQUENCY")
+        + FormatEng(NominalFrequency - FrequencyTolerance, QStringLiteral("Hz"), 1204) + QStringLiteral("-")
+        + FormatEng(NominalFrequency + FrequencyTolerance, QStringLiteral("Hz"), 104)
+        + FormatEng(frequency, QStringLiteral("Hz"), 904) + QString(16, QLatin1Char(' ')) + verdict;
+}
+
+QString AmplitudeRow(float amplitude, const QString &verdict)
+{
+    return QStringLiteral("AMPLITUDE")
+        + FormatEng(NominalAmplitude - AmplitudeTolerance, QStringLiteral("V"), 16) + QStringLiteral(" - ")
+        + FormatEng(NominalAmplitude + AmplitudeTolerance, QStringLiteral(";V"), 3)
+        + FormatEng(amplitude, QStringLiteral("V"), 16) + QString(17, QLatin1Char(' ')) + verdict;
+}
+
+} // namespace
+
+QString PrerequisiteStatusText(int status)
+{
+    switch (status) {
+    case -1: return QStringLiteral("FAIL");
+    case 1: return QStringLiteral("PASS");
+    default: return QStringLiteral("N/A");
+    }
+}
+
+void ProbeComp(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    Prerequisites flags;
+    if (!CheckPrerequisites(station, flags)) {
+        EndOfTest(station, 0, 0);
+        return;
+    }
+    BeginTest(station, QLatin1String(Subtitle));
+    const int scope = station.scope.ScopeDevice;
+    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .1;OFFS .25;BAND TWE"),
+                        QStringLiteral("HOR:MAI:SCA 200E-6"), QStringLiteral("TRIG:MAI:EDGE:COUP HFR"),
+                        QStringLiteral("TRIG:MAI:LEV .25"), QStringLiteral("MEASU:METH MINM")});
+    const QString connect = QStringLiteral("Connect a BNC cable with a BNC-to-clips adapter to CH 1.\n"
+                                           "Connect the red clip to PROBE COMP and the black to GND.");
+    if (!ConnectSignal(station, QStringLiteral("CH1,PRCAL"), connect) || !CheckSignal(station)) {
+        EndOfTest(station, -TestNumber, 1);
+        return;
+    }
+    float amplitude = AveragedAmplitude(station);
+    const float frequency = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"));
+    DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
+    amplitude = ReferenceCorrection(station, amplitude, flags);
+
+    PrintFirst(station, QLatin1String(Subtitle), QLatin1String(Header));
+    int frequencyStatus = 0;
+    int amplitudeStatus = 0;
+    PrintScreen(station, FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, NominalFrequency,
+                                                         FrequencyTolerance, frequency, frequencyStatus)));
+    PrintScreen(station, AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, NominalAmplitude,
+                                                         AmplitudeTolerance, amplitude, amplitudeStatus)));
+    // A failed row outweighs an unverifiable one.
+    int outcome = 0;
+    if (flags.frequencyUnverifiable || flags.amplitudeUnverifiable)
+        outcome = 1;
+    if (frequencyStatus == -1 || amplitudeStatus == -1)
+        outcome = -1;
+    EndOfTest(station, TestNumber, outcome);
+}

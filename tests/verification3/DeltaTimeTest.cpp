@@ -1,0 +1,193 @@
+#include "framework/Format.h"
+#include "framework/MainProgram.h"
+#include "framework/MessageFlags.h"
+#include "framework/TestFrame.h"
+#include "support/BenchStation.h"
+#include "verification/DeltaTimeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using Adjust = std::function<void(BenchProfile &)>;
+
+// A station after the start-up; automatic mode is offered only on a full bench (answer 6 or 7 there).
+struct Bench
+{
+    Bench(const QString &profile, int autoAnswer, const Adjust &adjust = {})
+        : b(profile, adjust)
+    {
+        FormLoad(b.station(), {});
+        if (autoAnswer != 0)
+            b.op().queueAnswer(autoAnswer);
+        FormActivate(b.station());
+        b.op().clearRecord();
+        PrintScreen(b.station(), QStringLiteral("earlier result"));
+        before = b.view().lines().size();
+    }
+    QStringList added() const { return b.view().lines().mid(before); }
+    void expectCleanBench() const
+    {
+        EXPECT_TRUE(b.bench().errorLog().isEmpty()) << b.bench().errorLog().describe().toStdString();
+        EXPECT_TRUE(b.technician().notUnderstood().isEmpty())
+            << b.technician().notUnderstood().join("\n").toStdString();
+    }
+    int status() const { return b.station().tests.TestStatus[5]; }
+    bool asked(const QString &text) const
+    {
+        for (const auto &q : b.op().questions())
+            if (q.text == text)
+                return true;
+        return false;
+    }
+    BenchStation b;
+    qsizetype before = 0;
+};
+
+Adjust model(const char *code, const Adjust &more = {})
+{
+    return [code, more](BenchProfile &p) {
+        p.set("Scope", "Model", code);
+        if (more)
+            more(p);
+    };
+}
+
+const char *const Header = "HOR SCALE     TIME MARKERS       LIMITS           MEASURED             PASS/FAIL";
+
+// The row's values for a family, the limits written out as the accuracy formula gives them.
+struct Family
+{
+    float scale;
+    float period;
+    float low;
+    float high;
+};
+const Family AFamily{2e-9f, 10e-9f, 9.6585e-9f, 10.3415e-9f};
+const Family OtherFamily{5e-9f, 50e-9f, 49.5925e-9f, 50.4075e-9f};
+
+// The single row: heading, fixed columns, the measured field, thirteen blanks and the verdict.
+void expectResult(const Bench &t, const Family &f, const QString &verdict)
+{
+    const QStringList lines = t.added();
+    ASSERT_GE(lines.size(), 5) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], t.b.station().app.TestNames[5] + " - Timebase / 1 of 2");
+    EXPECT_EQ(lines[2], Header);
+    EXPECT_EQ(lines[3], "");
+    const QString row = lines[4];
+    SCOPED_TRACE(row.toStdString());
+    const QString prefix = FormatEng(f.scale, "s/div", 2) + FormatEng(f.period, "s", 11) + FormatEng(f.low, "", 6.4f)
+        + "-" + FormatEng(f.high, "s", 3.4f);
+    const QString tail = QString(13, ' ') + verdict;
+    ASSERT_TRUE(row.startsWith(prefix)) << prefix.toStdString();
+    ASSERT_TRUE(row.endsWith(tail));
+    const QString field = row.mid(prefix.size(), row.size() - prefix.size() - tail.size());
+    if (verdict == " PASS" || verdict == ">PASS") {
+        const auto value = SimTechnician::engineeringValue(field, "s");
+        ASSERT_TRUE(value.has_value()) << field.toStdString();
+        EXPECT_GE(*value, f.low * 0.9999);
+        EXPECT_LE(*value, f.high * 1.0001);
+    }
+}
+
+struct ModeCase
+{
+    const char *profile;
+    int autoAnswer;
+    const char *model;
+    const Family *family;
+};
+const ModeCase Modes[] = {
+    {"auto", 6, "420A", &AFamily},   // automatic mode
+    {"manual", 0, "420A", &AFamily}, // the oscilloscope alone
+    {"auto", 6, "420", &OtherFamily},
+    {"manual", 0, "420", &OtherFamily},
+    {"tds410", 6, "410", &OtherFamily},
+    {"manual", 0, "410", &OtherFamily},
+};
+
+TEST(DeltaTime, NominalRunPassesOnEveryBenchAndFamily)
+{
+    for (const ModeCase &m : Modes) {
+        SCOPED_TRACE(std::string(m.profile) + " " + m.model);
+        Bench t(m.profile, m.autoAnswer, model(m.model));
+        DeltaTime(t.b.station());
+        expectResult(t, *m.family, " PASS");
+        EXPECT_EQ(t.added().size(), 5);
+        EXPECT_EQ(t.status(), 1);
+        EXPECT_EQ(t.b.station().tests.CurrentTest, 5);
+        t.expectCleanBench();
+    }
+}
+
+TEST(DeltaTime, ManualPromptNamesTheMarkerPeriod)
+{
+    struct Case
+    {
+        const char *model;
+        const char *prompt;
+    };
+    const Case cases[] = {
+        {"420A", "Connect the a Time Mark Generator to CH 1.\nSet it to 10 ns."},
+        {"410", "Connect the a Time Mark Generator to CH 1.\nSet it to 50 ns."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        Bench t("manual", 0, model(c.model));
+        DeltaTime(t.b.station());
+        QStringList seen;
+        for (const auto &q : t.b.op().questions())
+            seen << q.text;
+        const QString expected = QString::fromLatin1(c.prompt);
+        // The engineering field's blanks before the number are the formatter's; the words are fixed.
+        bool found = false;
+        for (const QString &s : seen)
+            found = found || (s.startsWith("Connect the a Time Mark Generator to CH 1.\nSet it to")
+                              && QString(s).remove(' ') == QString(expected).remove(' '));
+        EXPECT_TRUE(found) << seen.join(" | ").toStdString();
+    }
+}
+
+TEST(DeltaTime, AFaultyTimebaseOrMarkerFailsTheRow)
+{
+    const Adjust faults[] = {
+        [](BenchProfile &p) { p.set("Scope", "TimeBaseErrorPpm", "50000"); },
+        [](BenchProfile &p) { p.set("CalibrationGenerator", "MarkerErrorPpm", "50000"); },
+    };
+    for (const Adjust &fault : faults) {
+        Bench t("auto", 6, model("420A", fault));
+        DeltaTime(t.b.station());
+        expectResult(t, AFamily, " FAIL");
+        EXPECT_EQ(t.status(), -1);
+        t.expectCleanBench();
+    }
+}
+
+TEST(DeltaTime, CancelBeforeAnyReadingRecordsNoVerdict)
+{
+    const char *const prompts[] = {"Connect the a Time Mark Generator"};
+    for (const char *at : prompts) {
+        Bench t("manual", 0);
+        t.b.station().tests.TestStatus[5] = -1;
+        const QString start = QString::fromLatin1(at);
+        t.b.op().setRule([start](const ScriptedOperator::Question &q) {
+            return q.text.startsWith(start) ? MessageFlags::Cancel : 0;
+        });
+        DeltaTime(t.b.station());
+        EXPECT_TRUE(t.added().isEmpty()) << t.added().join("\n").toStdString();
+        EXPECT_EQ(t.status(), -1);
+        EXPECT_FALSE(t.b.station().tests.TestAborted);
+    }
+}
+
+} // namespace
