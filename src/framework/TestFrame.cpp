@@ -46,8 +46,11 @@ QString abortMessage(Station &station, int testNr, int failed)
 QString verdictMessage(Station &station, int testNr, int failed)
 {
     TestState &tests = station.tests;
-    QString message;
+    // A test without a complete verdict (an ungraded row) records nothing: an ungraded test is no pass.
+    if (failed == 1)
+        return {};
     const bool valid = testNr >= 1 && testNr <= TestState::TestCount;
+    QString message;
     if (failed == -1) {
         if (valid)
             tests.TestStatus[static_cast<size_t>(testNr)] = -1;
@@ -60,7 +63,7 @@ QString verdictMessage(Station &station, int testNr, int failed)
         if (!tests.SequenceActive)
             message = QStringLiteral("Test Passed.") + QString(14, QLatin1Char(' '));
     }
-    if (failed != 1 && station.log.LogActive)
+    if (station.log.LogActive)
         RewriteStatusFile(station);
     TestStatusUpdate(station);
     return message;
@@ -116,7 +119,7 @@ void EndOfTest(Station &station, int testNr, int failed)
     }
 
     ++station.tests.TestsEnded;
-    if (station.tests.TestAborted || failed == -1)
+    if (station.tests.TestAborted || failed != 0)
         ++station.tests.TestsNotPassed;
     QString message = station.tests.TestAborted ? abortMessage(station, testNr, failed)
                                                 : verdictMessage(station, testNr, failed);

@@ -62,7 +62,8 @@ TEST_F(Frame, VerdictMessagesFollowModeAndSequence)
         {true, false, -1, failedText, -1},
         {false, true, -1, reminder, -1},
         {true, true, 0, "", 1},
-        {true, false, 1, passed, 1}, // an ungradable row is recorded as passed
+        {true, false, 1, "", 0},         // an ungraded test records nothing and says nothing
+        {false, false, 1, reminder, 0},  // ... but the reminder to disconnect still comes
     };
     for (const Case &c : cases) {
         SimStation s;
