@@ -5,7 +5,7 @@
 #include "scope/ScopeControl.h"
 #include "sim/Fluke5100Calibrator.h"
 #include "sim/TdsScope.h"
-#include "support/BenchStation.h"
+#include "support/StartedBench.h"
 #include "verification/DcGainTest.h"
 #include "verification/OffsetTest.h"
 #include "verification/TestCommon.h"
@@ -17,44 +17,12 @@
 #include <ostream>
 #include <vector>
 
-// Readable failure output for the display lines.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-using Adjust = std::function<void(BenchProfile &)>;
+using Adjust = StartedBench::Adjust;
 using Procedure = void (*)(Station &);
 
-// A station after the start-up; automatic mode is offered only on a full bench (answer 6 or 7 there).
-struct Bench
-{
-    Bench(const QString &profile, int autoAnswer, const Adjust &adjust = {})
-        : b(profile, adjust)
-    {
-        FormLoad(b.station(), {});
-        if (autoAnswer != 0)
-            b.op().queueAnswer(autoAnswer);
-        FormActivate(b.station());
-        b.op().clearRecord();
-        // An earlier result on the display, so the heading's leading blank line shows.
-        PrintScreen(b.station(), QStringLiteral("earlier result"));
-        before = b.view().lines().size();
-    }
-    // The display lines the test added.
-    QStringList added() const { return b.view().lines().mid(before); }
-    void expectCleanBench() const
-    {
-        EXPECT_TRUE(b.bench().errorLog().isEmpty()) << b.bench().errorLog().describe().toStdString();
-        EXPECT_TRUE(b.technician().notUnderstood().isEmpty())
-            << b.technician().notUnderstood().join("\n").toStdString();
-    }
-    int status(int test) const { return b.station().tests.TestStatus[static_cast<size_t>(test)]; }
-    BenchStation b;
-    qsizetype before = 0;
-};
+using Bench = StartedBench;
 
 Adjust model(const char *code)
 {

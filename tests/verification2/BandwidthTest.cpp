@@ -4,7 +4,7 @@
 #include "framework/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "sim/TdsScope.h"
-#include "support/BenchStation.h"
+#include "support/StartedBench.h"
 #include "verification/BandwidthTest.h"
 
 #include <gtest/gtest.h>
@@ -13,26 +13,9 @@
 
 namespace {
 
-using Adjust = std::function<void(BenchProfile &)>;
+using Adjust = StartedBench::Adjust;
 
-struct Bench
-{
-    Bench(const QString &profile, int autoAnswer, const Adjust &adjust = {})
-        : b(profile, adjust)
-    {
-        FormLoad(b.station(), {});
-        if (autoAnswer != 0)
-            b.op().queueAnswer(autoAnswer);
-        FormActivate(b.station());
-        b.op().clearRecord();
-        PrintScreen(b.station(), QStringLiteral("earlier result"));
-        before = b.view().lines().size();
-    }
-    QStringList added() const { return b.view().lines().mid(before); }
-    int status(int test) const { return b.station().tests.TestStatus[static_cast<size_t>(test)]; }
-    BenchStation b;
-    qsizetype before = 0;
-};
+using Bench = StartedBench;
 
 Adjust model(const char *code)
 {

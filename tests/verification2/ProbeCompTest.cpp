@@ -2,7 +2,7 @@
 #include "framework/MainProgram.h"
 #include "framework/MessageFlags.h"
 #include "framework/TestFrame.h"
-#include "support/BenchStation.h"
+#include "support/StartedBench.h"
 #include "verification/ProbeCompTest.h"
 
 #include <gtest/gtest.h>
@@ -10,38 +10,14 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-using Adjust = std::function<void(BenchProfile &)>;
+using Adjust = StartedBench::Adjust;
 
-struct Bench
+struct Bench : StartedBench
 {
-    Bench(const QString &profile, int autoAnswer, const Adjust &adjust = {})
-        : b(profile, adjust)
-    {
-        FormLoad(b.station(), {});
-        if (autoAnswer != 0)
-            b.op().queueAnswer(autoAnswer);
-        FormActivate(b.station());
-        b.op().clearRecord();
-        // An earlier result on the display, so the heading's leading blank line shows.
-        PrintScreen(b.station(), QStringLiteral("earlier result"));
-        before = b.view().lines().size();
-    }
-    QStringList added() const { return b.view().lines().mid(before); }
-    void expectCleanBench() const
-    {
-        EXPECT_TRUE(b.bench().errorLog().isEmpty()) << b.bench().errorLog().describe().toStdString();
-        EXPECT_TRUE(b.technician().notUnderstood().isEmpty())
-            << b.technician().notUnderstood().join("\n").toStdString();
-    }
+    using StartedBench::StartedBench;
     void setStatus(int test, int value) { b.station().tests.TestStatus[static_cast<size_t>(test)] = value; }
-    int status(int test) const { return b.station().tests.TestStatus[static_cast<size_t>(test)]; }
     bool asked(const QString &start) const
     {
         for (const auto &q : b.op().questions())
@@ -49,8 +25,6 @@ struct Bench
                 return true;
         return false;
     }
-    BenchStation b;
-    qsizetype before = 0;
 };
 
 Adjust model(const char *code)

@@ -2,7 +2,7 @@
 #include "framework/MainProgram.h"
 #include "framework/MessageFlags.h"
 #include "framework/TestFrame.h"
-#include "support/BenchStation.h"
+#include "support/StartedBench.h"
 #include "verification/DeltaTimeTest.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +11,13 @@
 #include <ostream>
 #include <string>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-using Adjust = std::function<void(BenchProfile &)>;
+using Adjust = StartedBench::Adjust;
 
-// A station after the start-up; automatic mode is offered only on a full bench (answer 6 or 7 there).
-struct Bench
+struct Bench : StartedBench
 {
-    Bench(const QString &profile, int autoAnswer, const Adjust &adjust = {})
-        : b(profile, adjust)
-    {
-        FormLoad(b.station(), {});
-        if (autoAnswer != 0)
-            b.op().queueAnswer(autoAnswer);
-        FormActivate(b.station());
-        b.op().clearRecord();
-        PrintScreen(b.station(), QStringLiteral("earlier result"));
-        before = b.view().lines().size();
-    }
-    QStringList added() const { return b.view().lines().mid(before); }
-    void expectCleanBench() const
-    {
-        EXPECT_TRUE(b.bench().errorLog().isEmpty()) << b.bench().errorLog().describe().toStdString();
-        EXPECT_TRUE(b.technician().notUnderstood().isEmpty())
-            << b.technician().notUnderstood().join("\n").toStdString();
-    }
+    using StartedBench::StartedBench;
     int status() const { return b.station().tests.TestStatus[5]; }
     bool asked(const QString &text) const
     {
@@ -49,8 +26,6 @@ struct Bench
                 return true;
         return false;
     }
-    BenchStation b;
-    qsizetype before = 0;
 };
 
 Adjust model(const char *code, const Adjust &more = {})
