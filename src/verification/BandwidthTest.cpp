@@ -224,7 +224,5 @@ void BandWidth(Station &station)
             break;
         DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
     }
-    if (station.tests.TestAborted && !outcome.anyRow())
-        outcome.abandon();
-    EndOfTest(station, TestNumber, outcome.value());
+    outcome.finish(station, TestNumber);
 }

@@ -124,8 +124,5 @@ void Offset(Station &station)
             break;
         DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
     }
-    // Stopped before the first row was written: no verdict.
-    if (station.tests.TestAborted && !outcome.anyRow())
-        outcome.abandon();
-    EndOfTest(station, TestNumber, outcome.value());
+    outcome.finish(station, TestNumber);
 }

@@ -91,3 +91,10 @@ void TestOutcome::writeRow(Station &station, const QString &subtitle, const QStr
     if (status == -1)
         m_value = -1;
 }
+
+void TestOutcome::finish(Station &station, int testNumber)
+{
+    if (station.tests.TestAborted && !anyRow())
+        abandon();
+    EndOfTest(station, testNumber, m_value);
+}

@@ -41,6 +41,8 @@ public:
     bool anyRow() const { return m_rows > 0; }
     int value() const { return m_value; }
     void abandon() { m_value = 1; }
+    // Ends the test through the frame; a test stopped before its first row has no verdict.
+    void finish(Station &station, int testNumber);
 
 private:
     int m_value = 0;
