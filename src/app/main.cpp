@@ -54,6 +54,7 @@ struct Wiring
 {
     std::unique_ptr<Station> station;
     std::unique_ptr<SimBench> bench;
+    SimTechnician *technician = nullptr;
 };
 
 bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operator> op)
@@ -100,7 +101,9 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         wiring.bench = std::make_unique<SimBench>(*simBus, *profile);
         // The simulated technician stands between the program and the person answering.
         auto person = wiring.station->setOperator(nullptr);
-        wiring.station->setOperator(std::make_unique<SimTechnician>(std::move(person), *wiring.bench));
+        auto technician = std::make_unique<SimTechnician>(std::move(person), *wiring.bench);
+        wiring.technician = technician.get();
+        wiring.station->setOperator(std::move(technician));
     }
     return true;
 }
@@ -113,7 +116,10 @@ int runConsole(const CommandLine &line)
     Station &station = *wiring.station;
     ConsoleView view;
     station.setView(&view);
-    station.setForms(std::make_unique<ConsoleForms>(line.answerYes));
+    auto forms = std::make_unique<ConsoleForms>(line.answerYes);
+    if (SimTechnician *technician = wiring.technician)
+        forms->setDelayedTrigHandler([technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); });
+    station.setForms(std::move(forms));
     const bool running = !line.run.isEmpty();
     station.terminator = [&station, running](int code) {
         QTextStream(stdout).flush();

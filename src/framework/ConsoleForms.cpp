@@ -3,6 +3,7 @@
 #include "framework/MessageBoxApi.h"
 #include "framework/Station.h"
 #include "report/LogFile.h"
+#include "verification/DelayedTrigDialog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -77,4 +78,56 @@ QString ConsoleForms::OpenLogFileForm(Station &station, const QString &folder)
     if (name.isEmpty())
         station.tests.TestAborted = true;
     return name;
+}
+
+void ConsoleForms::showDelayedTrig(const DelayedTrigDialog &dialog)
+{
+    m_out << "  Delayed trig level: " << dialog.level() << " mV  [";
+    for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
+        const DelayedTrigDialog::LevelButton &button = DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)];
+        if (dialog.isLevelButtonEnabled(i))
+            m_out << QString::fromLatin1(button.caption).remove(QLatin1Char('&')) << " " << button.label << ", ";
+    }
+    m_out << "W Won't Trig, T Trig'd, C Cancel]\n";
+    m_out.flush();
+}
+
+void ConsoleForms::DlydTrigManualForm(Station &station, const QString &caption)
+{
+    DelayedTrigDialog dialog(station, caption);
+    m_out << "\n[" << caption << "]\n" << DelayedTrigDialog::instructions().replace(QLatin1String("\r\n"), QLatin1String("\n"))
+          << '\n';
+    dialog.activate();
+    if (m_delayedTrigHandler) {
+        m_delayedTrigHandler(dialog);
+    } else if (m_answerYes) {
+        dialog.trigd();
+    }
+    while (dialog.isOpen()) {
+        showDelayedTrig(dialog);
+        m_out << "  Button: ";
+        m_out.flush();
+        QString answer;
+        if (!m_in.readLineInto(&answer)) {
+            // No one left to answer: stop rather than wait for ever.
+            dialog.cancel();
+            break;
+        }
+        answer = answer.trimmed().toUpper();
+        int index = -1;
+        for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
+            if (answer == QString::fromLatin1(DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)].caption).remove(QLatin1Char('&')))
+                index = i;
+        }
+        if (index >= 0)
+            dialog.clickLevel(index);
+        else if (answer == QLatin1String("W"))
+            dialog.wontTrig();
+        else if (answer == QLatin1String("T"))
+            dialog.trigd();
+        else if (answer == QLatin1String("C"))
+            dialog.cancel();
+    }
+    m_out << "  -> " << dialog.level() << " mV\n";
+    m_out.flush();
 }

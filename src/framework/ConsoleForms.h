@@ -6,9 +6,14 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
+
+class DelayedTrigDialog;
 
 // The program's own windows on the console: the log-file dialog asks its fields on standard input;
 // with answerYes it fills them itself (a log named after the date and time, the newest log to open).
+// The delayed-trigger dialog takes one button letter a line; with answerYes it answers Trig'd, and a
+// handler (the simulated technician on the simulated bench) may operate it instead.
 class ConsoleForms : public Forms
 {
 public:
@@ -18,11 +23,17 @@ public:
     void showAbout(Station &station) override;
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
+    void DlydTrigManualForm(Station &station, const QString &caption) override;
+
+    using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
+    void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }
 
 private:
     QString askLine(const QString &prompt);
+    void showDelayedTrig(const DelayedTrigDialog &dialog);
 
     bool m_answerYes;
     QTextStream m_in;
     QTextStream m_out;
+    DelayedTrigHandler m_delayedTrigHandler;
 };

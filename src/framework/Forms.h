@@ -29,4 +29,7 @@ public:
     virtual LogFileRequest CreateLogFileForm(Station &station) = 0;
     // "Open Log File": the chosen log's name without ".log", or "" when cancelled.
     virtual QString OpenLogFileForm(Station &station, const QString &folder) = 0;
+    // The modal dialog in which the operator sets the delayed trigger level by hand; the level ends in
+    // the station's DelayedTrigLevel, and Cancel sets TestAborted.
+    virtual void DlydTrigManualForm(Station &station, const QString &caption) = 0;
 };

@@ -1,5 +1,7 @@
 #include "framework/ScriptedForms.h"
 
+#include "verification/DelayedTrigDialog.h"
+
 Forms::LogFileRequest ScriptedForms::CreateLogFileForm(Station &)
 {
     if (m_logFiles.empty())
@@ -16,4 +18,14 @@ QString ScriptedForms::OpenLogFileForm(Station &, const QString &)
     QString name = m_openLogs.front();
     m_openLogs.pop_front();
     return name;
+}
+
+void ScriptedForms::DlydTrigManualForm(Station &station, const QString &caption)
+{
+    m_delayedTrigCaptions.append(caption);
+    DelayedTrigDialog dialog(station, caption);
+    dialog.activate();
+    if (m_delayedTrigHandler)
+        m_delayedTrigHandler(dialog);
+    dialog.wontTrig();
 }

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+
+class DelayedTrigDialog;
 
 // Forms answered from a script (the tests, and the console front end until it asks on its own).
 class ScriptedForms : public Forms
@@ -14,6 +17,14 @@ public:
     void showAbout(Station &) override { ++m_aboutShown; }
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
+    // Hands the dialog to the handler, who clicks its buttons; without a handler, or when the handler
+    // leaves it open, the answer is Won't Trig.
+    void DlydTrigManualForm(Station &station, const QString &caption) override;
+
+    using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
+    void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }
+    // The captions of the delayed-trigger dialogs shown, in order.
+    const QStringList &delayedTrigCaptions() const { return m_delayedTrigCaptions; }
 
     void queueLogFile(const LogFileRequest &request) { m_logFiles.push_back(request); }
     void queueOpenLog(const QString &name) { m_openLogs.push_back(name); }
@@ -26,4 +37,6 @@ private:
     std::deque<QString> m_openLogs;
     QList<int> m_introIntervals;
     int m_aboutShown = 0;
+    DelayedTrigHandler m_delayedTrigHandler;
+    QStringList m_delayedTrigCaptions;
 };

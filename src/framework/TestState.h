@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class Station;
@@ -17,6 +18,8 @@ struct TestState
     bool SequenceActive = false;
     bool FullSeqFailed = false;
     int CurrentTest = 0;
+    // The delayed trigger level in millivolts that the operator sets by hand on older instruments.
+    int16_t DelayedTrigLevel = 0;
     // Index 1..9: -1 FAIL, 0 not run, 1 PASS.
     std::array<int, TestCount + 1> TestStatus{};
 

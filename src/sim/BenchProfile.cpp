@@ -26,7 +26,7 @@ Address=7
 GainError=0.00005
 OffsetError=0.00002
 [Generator]
-Model=SME03
+Model=SG5030
 Address=28
 LevelError=0.01
 FlatnessPerGHz=-0.05

@@ -6,6 +6,8 @@
 void SimDevice::deliver(const QByteArray &message)
 {
     ++m_received;
+    if (m_recording)
+        m_recorded.append(message);
     if (m_faults.silentAfter >= 0 && m_received > m_faults.silentAfter)
         return;
     receive(message);

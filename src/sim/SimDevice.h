@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -39,6 +40,9 @@ public:
 
     SimFaults &faults() { return m_faults; }
     int messagesReceived() const { return m_received; }
+    // Keeps every message delivered from now on (tests look at the commands a run sent).
+    void setRecording(bool on) { m_recording = on; }
+    const QList<QByteArray> &recorded() const { return m_recorded; }
 
     void setClock(Clock *clock) { m_clock = clock; }
     void setErrorLog(SimErrorLog *log) { m_errorLog = log; }
@@ -64,5 +68,7 @@ private:
     qsizetype m_readPos = 0;
     double m_readyAt = 0.0;
     int m_received = 0;
+    bool m_recording = false;
+    QList<QByteArray> m_recorded;
     SimFaults m_faults;
 };

@@ -3,6 +3,7 @@
 #include "framework/MessageFlags.h"
 #include "sim/SimBench.h"
 #include "sim/TdsScope.h"
+#include "verification/DelayedTrigDialog.h"
 
 #include <QRegularExpression>
 
@@ -305,8 +306,15 @@ bool SimTechnician::correctAmplitude(const QString &text)
     BenchSignalPath &path = m_bench.signalPath();
     if (!volts || *volts <= 0 || path.hasGenerator())
         return false;
-    path.manual().generatorAmplitude = *volts;
-    note(QStringLiteral("amplitude corrected to %1 V pp").arg(*volts));
+    // The amplitude asked for is the one on the screen: with the scope's reading in view the output
+    // is turned until the reading shows it (a channel's roll-off at high frequency is made up for).
+    double output = *volts;
+    TdsScope *scope = m_bench.scope();
+    const double shown = scope ? scope->shownPeakToPeak() : -1.0;
+    if (shown > 0 && path.manual().generatorAmplitude > 0)
+        output = path.manual().generatorAmplitude * *volts / shown;
+    path.manual().generatorAmplitude = output;
+    note(QStringLiteral("amplitude corrected to %1 V pp").arg(output));
     return true;
 }
 
@@ -318,4 +326,50 @@ bool SimTechnician::turnKnob()
     scope->alignActiveCursorWithRisingEdge();
     note(QStringLiteral("knob turned to the rising edge"));
     return true;
+}
+
+void SimTechnician::setDelayedTrigLevel(DelayedTrigDialog &dialog)
+{
+    TdsScope *scope = m_bench.scope();
+    if (!scope) {
+        m_notUnderstood.append(dialog.caption() + QStringLiteral(": no oscilloscope to watch"));
+        dialog.wontTrig();
+        return;
+    }
+    const bool up = dialog.increasing();
+    const int coarse = up ? DelayedTrigDialog::CoarseUp : DelayedTrigDialog::CoarseDown;
+    const int coarseBack = up ? DelayedTrigDialog::CoarseDown : DelayedTrigDialog::CoarseUp;
+    const int fine = up ? DelayedTrigDialog::FineUp : DelayedTrigDialog::FineDown;
+    const int giveUpAt = -dialog.level();
+    const auto swept = [&] { return up ? dialog.level() > giveUpAt : dialog.level() < giveUpAt; };
+    // Every click moves the level at least 2 mV and the dialog closes beyond 400 mV either way.
+    constexpr int MostClicks = DelayedTrigDialog::LevelLimit;
+    int clicks = 0;
+    const auto more = [&] { return dialog.isOpen() && clicks++ < MostClicks; };
+    // A first small step towards the signal enables all the buttons.
+    dialog.clickLevel(fine);
+    if (scope->triggered()) {
+        // Already inside: out until it is lost.
+        while (more() && scope->triggered())
+            dialog.clickLevel(coarseBack);
+    } else {
+        while (more() && !scope->triggered() && !swept())
+            dialog.clickLevel(coarse);
+        if (dialog.isOpen() && scope->triggered())
+            dialog.clickLevel(coarseBack);
+    }
+    // Just outside: in again in fine steps until it is barely triggered.
+    while (more() && !scope->triggered() && !swept())
+        dialog.clickLevel(fine);
+    if (!dialog.isOpen()) {
+        note(QStringLiteral("delayed trigger level ran out of range at %1 mV").arg(dialog.level()));
+        return;
+    }
+    if (scope->triggered()) {
+        note(QStringLiteral("delayed trigger level %1 mV").arg(dialog.level()));
+        dialog.trigd();
+    } else {
+        note(QStringLiteral("delayed trigger will not trigger"));
+        dialog.wontTrig();
+    }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class DelayedTrigDialog;
 class SimBench;
 
 // The person at the simulated bench. Every question goes to the inner operator for its answer;
@@ -30,6 +31,11 @@ public:
     const QStringList &notUnderstood() const { return m_notUnderstood; }
     // One line per action taken, in order ("CH1 <- Calibrator", "calibrator 0.35 V").
     const QStringList &actions() const { return m_actions; }
+
+    // Operates the delayed-trigger dialog as a person watching the screen: moves the level towards the
+    // signal until it is barely triggered, then Trig'd; Won't Trig when the level has swept the whole
+    // range the dialog started from without a trigger.
+    void setDelayedTrigLevel(DelayedTrigDialog &dialog);
 
     // A value written in engineering notation ("350 mV", "-1.5 V", "10.00 ns", " 250 MHz"), scaled to
     // the base unit; the unit text must follow the prefix.

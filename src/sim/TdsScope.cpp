@@ -607,6 +607,17 @@ void TdsScope::alignActiveCursorWithRisingEdge()
         m_settings.vbars[m_settings.vbarSelect] = cursor;
 }
 
+double TdsScope::shownPeakToPeak()
+{
+    for (const MeasurementSetup &m : m_settings.measurements) {
+        if (m.state && m.type == TdsWaveform::PeakToPeak) {
+            const double value = measurementValue(m);
+            return value < TdsWaveform::NotMeasurable ? value : -1.0;
+        }
+    }
+    return -1.0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Replies
 

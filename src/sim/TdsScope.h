@@ -40,6 +40,9 @@ public:
     // selected waveform nearest the centre of the screen.
     bool triggered() const;
     void alignActiveCursorWithRisingEdge();
+    // The peak-to-peak reading shown on the screen by the first measurement that shows one; a negative
+    // value when none does or it has nothing to measure.
+    double shownPeakToPeak();
 
 protected:
     void receive(const QByteArray &message) override;

@@ -70,18 +70,12 @@ const char *const ManualHint =
     "generator amplitude twice per channel  -  First at 1 mV/div and last at 1 V/div.\n"
     "Start with the generator set to 3.0 Vpp.";
 
-struct Reading
-{
-    float value = 0;
-    bool valid = false;
-};
-
 // Averaged peak-to-peak reading; gives up after the bound or when the operator exits the test.
-Reading AveragedReading(Station &station)
+BandwidthReading AveragedReading(Station &station)
 {
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD AVE;NUMAV 16"));
     Pause(station, 5);
-    Reading r{QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")), false};
+    BandwidthReading r{QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")), false};
     for (int retry = 0; r.value >= NoReading; ++retry) {
         if (retry >= MaxRetries || station.tests.TestAborted)
             return r;
@@ -90,27 +84,6 @@ Reading AveragedReading(Station &station)
     }
     r.valid = true;
     return r;
-}
-
-QString BandwidthRow(int n, float scale, const Reading &reference, const Reading &measured, float frequencyMHz,
-                     int &status)
-{
-    QString row = QStringLiteral(" ") + ChannelLabel(n).trimmed() + FormatEng(scale, QStringLiteral("V"), 7)
-        + QStringLiteral("/div") + FormatEng(reference.value, QStringLiteral("V"), 504)
-        + FormatEng(reference.value * ThreeDb, QStringLiteral("V"), 504)
-        + FormatEng(measured.value, QStringLiteral("V/"), 304);
-    const bool gradable = reference.valid && measured.valid && reference.value > 0 && measured.value > 0;
-    const QString dbFigure = FormatNumber(-3.0f, 1.2f) + QStringLiteral(" dB");
-    if (gradable)
-        row += FormatNumber(-20.0f * std::log10(reference.value / measured.value), 1.2f) + QStringLiteral(" dB");
-    else
-        row += QString(dbFigure.size(), QLatin1Char(' '));
-    row += FormatEng(frequencyMHz * 1000000.0f, QStringLiteral("Hz"), 5) + QStringLiteral("  ");
-    if (!gradable) {
-        status = -1;
-        return row + QStringLiteral(" FAIL");
-    }
-    return row + CheckLimits(reference.value, 30, -1, measured.value, status);
 }
 
 enum class ScaleResult { Done, Stopped };
@@ -136,7 +109,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
         VerifySource(station, scope, ReferenceMHz, 10, amplitude, 3);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
-    const Reading reference = AveragedReading(station);
+    const BandwidthReading reference = AveragedReading(station);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
@@ -150,7 +123,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     VerifySource(station, scope, f, 3, 0, 0);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
-    const Reading measured = AveragedReading(station);
+    const BandwidthReading measured = AveragedReading(station);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
@@ -225,4 +198,26 @@ void BandWidth(Station &station)
         DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
     }
     outcome.finish(station, TestNumber);
+}
+
+QString BandwidthRow(int n, float scale, const BandwidthReading &reference,
+                     const BandwidthReading &measured, float frequencyMHz,
+                     int &status)
+{
+    QString row = QStringLiteral(" ") + ChannelLabel(n).trimmed() + FormatEng(scale, QStringLiteral("V"), 7)
+        + QStringLiteral("/div") + FormatEng(reference.value, QStringLiteral("V"), 504)
+        + FormatEng(reference.value * ThreeDb, QStringLiteral("V"), 504)
+        + FormatEng(measured.value, QStringLiteral("V/"), 304);
+    const bool gradable = reference.valid && measured.valid && reference.value > 0 && measured.value > 0;
+    const QString dbFigure = FormatNumber(-3.0f, 1.2f) + QStringLiteral(" dB");
+    if (gradable)
+        row += FormatNumber(-20.0f * std::log10(reference.value / measured.value), 1.2f) + QStringLiteral(" dB");
+    else
+        row += QString(dbFigure.size(), QLatin1Char(' '));
+    row += FormatEng(frequencyMHz * 1000000.0f, QStringLiteral("Hz"), 5) + QStringLiteral("  ");
+    if (!gradable) {
+        status = -1;
+        return row + QStringLiteral(" FAIL");
+    }
+    return row + CheckLimits(reference.value, 30, -1, measured.value, status);
 }

@@ -2,10 +2,14 @@
 
 #include "framework/Station.h"
 #include "scope/SelfCalibration.h"
+#include "verification/BandwidthTest.h"
 #include "verification/DcGainTest.h"
+#include "verification/DelayChannelsTest.h"
 #include "verification/DeltaTimeTest.h"
 #include "verification/OffsetTest.h"
 #include "verification/ProbeCompTest.h"
+#include "verification/SampleRateTest.h"
+#include "verification/TrigSensitivityTest.h"
 #include "verification/TriggerLevelTest.h"
 
 #include <array>
@@ -19,11 +23,15 @@ struct Registration
 };
 
 // The catalogue's tests that this program has, by their index.
-constexpr std::array<Registration, 5> kTests{{
+constexpr std::array<Registration, 9> kTests{{
     {1, &Offset},
     {2, &Gain},
+    {3, &BandWidth},
+    {4, &DelayChannels},
     {5, &DeltaTime},
+    {6, &SampleRate},
     {7, &TrigLvl},
+    {8, &TrigSensitivity},
     {9, &ProbeComp},
 }};
 

@@ -91,7 +91,10 @@ TEST(VerifySource, WithinToleranceAsksNothingAndRestoresTheScope)
 
 TEST(VerifySource, PersistentFrequencyErrorGivesFiveCorrectionsThenTheQuestionAndFourAfterYes)
 {
-    BenchStation b("auto", [](BenchProfile &p) { p.set("Generator", "StuckFrequency", "11.5E6"); });
+    BenchStation b("auto", [](BenchProfile &p) {
+        p.set("Generator", "Model", "SME03");
+        p.set("Generator", "StuckFrequency", "11.5E6");
+    });
     startUp(b, true);
     applySignal(b, 10e6, 2.0);
     auto *generator = dynamic_cast<SmeGenerator *>(b.bench().generator());
@@ -151,7 +154,10 @@ TEST(VerifySource, LargeErrorWarningsAndAnswers)
 
 TEST(VerifySource, CorrectionBeyondTheGeneratorIsNotSentButAsked)
 {
-    BenchStation b("auto", [](BenchProfile &p) { p.set("Generator", "LevelError", "-0.3"); });
+    BenchStation b("auto", [](BenchProfile &p) {
+        p.set("Generator", "Model", "SME03");
+        p.set("Generator", "LevelError", "-0.3");
+    });
     startUp(b, true);
     applySignal(b, 10e6, 3.0);
     const int generatorMessages = b.bench().generator()->messagesReceived();

@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-// A station with a bench built from a profile (the calibration files are not written unless asked).
+// A station with a bench built from a profile (the calibration files are not written unless asked). The
+// instrument cases drive the R&S generator, so the fixture puts one on the bench before any edit.
 class BenchFixture : public ::testing::Test
 {
 protected:
@@ -18,6 +19,8 @@ protected:
     {
         std::optional<BenchProfile> profile = BenchProfile::builtIn(profileName);
         ASSERT_TRUE(profile.has_value());
+        if (profile->has(QStringLiteral("Generator")))
+            profile->set(QStringLiteral("Generator"), QStringLiteral("Model"), QStringLiteral("SME03"));
         if (edit)
             edit(*profile);
         bench.reset();

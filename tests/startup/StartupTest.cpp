@@ -28,8 +28,8 @@ TEST(Startup, FullBenchIsFoundWithoutAMessage)
     EXPECT_NE(r.SGDevice, 0);
     EXPECT_NE(r.RouterDevice1, 0);
     EXPECT_NE(r.RouterDevice2, 0);
-    EXPECT_EQ(r.SGName, "R&S SME03");
-    EXPECT_EQ(r.SGModel, 3000);
+    EXPECT_EQ(r.SGName, "SG 5030");
+    EXPECT_EQ(r.SGModel, 5030);
     EXPECT_EQ(r.CalibratorName, "Fluke 5100A/B");
     EXPECT_EQ(b.station().scope.ScopeModel, "TDS 420A");
     EXPECT_EQ(b.view().title(), "Osvanti Performance Verification, v2.04 - Feb 2025 / QX");
@@ -101,7 +101,7 @@ TEST(Startup, AcceptingAutomaticModeLoadsTheCorrectionsAndShowsTheCabling)
         const auto &offer = b.op().questions()[0];
         EXPECT_EQ(offer.title, "Auto mode possible");
         EXPECT_EQ(offer.flags, 35);
-        EXPECT_EQ(offer.text, "Do you wish to continue in Auto mode ?\nR&S SME03 will be used for SG.\n\n"
+        EXPECT_EQ(offer.text, "Do you wish to continue in Auto mode ?\nSG 5030 will be used for SG.\n\n"
                               "Cancel terminates this application.");
         const auto &setup = b.op().questions()[1];
         EXPECT_EQ(setup.title, "Setup");

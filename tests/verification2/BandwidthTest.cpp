@@ -33,8 +33,7 @@ struct ModeCase
     float frequencies[3]; // MHz at 1 mV/div, 2 mV/div, above
 };
 
-// Disabled until the generator accepts 5 V pp at 1 V/div on the simulated bench.
-TEST(AnalogBandwidth, DISABLED_NominalRunPassesWithTenRowsAChannel)
+TEST(AnalogBandwidth, NominalRunPassesWithTenRowsAChannel)
 {
     const ModeCase cases[] = {
         {"auto", 6, "420A", 4, {100, 150, 200}},
@@ -73,11 +72,13 @@ TEST(AnalogBandwidth, DISABLED_NominalRunPassesWithTenRowsAChannel)
 
 // With no valid reading the loop gives up after its bound: the row keeps the last value, no dB figure,
 // and fails; the test goes on.
-TEST(AnalogBandwidth, DISABLED_NoValidReadingFailsTheRowAfterTheBound)
+TEST(AnalogBandwidth, NoValidReadingFailsTheRowAfterTheBound)
 {
     Bench t("auto", 6, model("420A"));
     TdsScope *scope = t.b.bench().scope();
-    t.b.clock().schedule(t.b.clock().now() + 1, [scope] { scope->deliver("MEASU:MEAS1:STATE OFF"); });
+    // Keeps the amplitude measurement off through the first row, whatever the set-up turns on.
+    for (int second = 1; second <= 120; ++second)
+        t.b.clock().schedule(t.b.clock().now() + second, [scope] { scope->deliver("MEASU:MEAS1:STATE OFF"); });
     BandWidth(t.b.station());
     const QStringList lines = t.added();
     ASSERT_GE(lines.size(), 5);
@@ -85,6 +86,63 @@ TEST(AnalogBandwidth, DISABLED_NoValidReadingFailsTheRowAfterTheBound)
     EXPECT_TRUE(row.endsWith("   FAIL")) << row.toStdString();
     EXPECT_FALSE(row.contains(" dB")) << row.toStdString();
     EXPECT_EQ(t.status(3), -1);
+}
+
+// The row's columns and its verdict at the 70 % limit; a zero or missing reading is never graded.
+TEST(AnalogBandwidth, RowGradesAtSeventyPercentOfTheReference)
+{
+    struct Case
+    {
+        BandwidthReading reference;
+        BandwidthReading measured;
+        const char *dbText; // "" when the dB figure must be blank
+        int status;
+    };
+    const Case cases[] = {
+        {{6.00e-3f, true}, {4.22e-3f, true}, "-3.06 dB", 0},
+        {{6.00e-3f, true}, {4.19e-3f, true}, "-3.12 dB", -1},
+        {{0.0f, true}, {4.22e-3f, true}, "", -1},
+        {{6.00e-3f, true}, {0.0f, true}, "", -1},
+        {{-1e-3f, true}, {-1e-3f, true}, "", -1},
+        {{6.00e-3f, true}, {9.9e37f, false}, "", -1},
+    };
+    for (const Case &c : cases) {
+        int status = 0;
+        const QString row = BandwidthRow(1, 0.001f, c.reference, c.measured, 90, status);
+        SCOPED_TRACE(row.toStdString());
+        const QString head = " CH 1" + FormatEng(0.001f, "V", 7) + "/div" + FormatEng(c.reference.value, "V", 504)
+            + FormatEng(c.reference.value * 0.708f, "V", 504) + FormatEng(c.measured.value, "V/", 304);
+        EXPECT_TRUE(row.startsWith(head));
+        const QString db = QString(c.dbText).isEmpty() ? QString(8, ' ') : QString(c.dbText);
+        EXPECT_EQ(row.mid(head.size(), db.size()), db);
+        EXPECT_TRUE(row.endsWith(FormatEng(90e6f, "Hz", 5) + "  " + (c.status == 0 ? " PASS" : " FAIL")));
+        EXPECT_EQ(status, c.status);
+    }
+    int status = 0;
+    EXPECT_TRUE(BandwidthRow(1, 0.001f, {6e-3f, true}, {4.2e-3f, true}, 90, status).contains("4.248 mV"));
+}
+
+// A channel whose bandwidth is 20 % low fails its rows at the full test frequency and nothing else.
+TEST(AnalogBandwidth, LowBandwidthOnOneChannelFailsOnlyItsRows)
+{
+    Bench t("auto", 6, [](BenchProfile &p) {
+        p.set("Scope", "Model", "420A");
+        p.set("Scope", "CH2.Bandwidth", "160E6");
+    });
+    BandWidth(t.b.station());
+    const QStringList lines = t.added();
+    ASSERT_EQ(lines.size(), 4 + 4 * 10 + 3) << lines.join("\n").toStdString();
+    for (qsizetype i = 4; i < lines.size(); ++i) {
+        const QString &row = lines[i];
+        if (row.isEmpty())
+            continue;
+        SCOPED_TRACE(row.toStdString());
+        const bool lowScale = row.contains(" 1 mV/div") || row.contains(" 2 mV/div");
+        const bool shouldFail = row.startsWith(" CH 2") && !lowScale;
+        EXPECT_EQ(row.endsWith(" FAIL"), shouldFail);
+    }
+    EXPECT_EQ(t.status(3), -1);
+    t.expectCleanBench();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "framework/ui/IntroForm.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
+#include "verification/DelayedTrigDialog.h"
+#include "verification/ui/DlydTrigManualForm.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -54,4 +56,10 @@ Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station)
 QString GuiForms::OpenLogFileForm(Station &station, const QString &folder)
 {
     return ::OpenLogFileForm::run(station, folder, m_mainWindow);
+}
+
+void GuiForms::DlydTrigManualForm(Station &station, const QString &caption)
+{
+    DelayedTrigDialog dialog(station, caption);
+    ::DlydTrigManualForm::run(dialog, m_mainWindow);
 }

@@ -20,6 +20,7 @@ public:
     void showAbout(Station &station) override;
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
+    void DlydTrigManualForm(Station &station, const QString &caption) override;
 
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 

@@ -1,0 +1,458 @@
+#include "verification/DelayChannelsTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/Calibrator.h"
+#include "equipment/SignalGenerator.h"
+#include "equipment/SignalRouter.h"
+#include "framework/Format.h"
+#include "framework/MainView.h"
+#include "framework/MessageBoxApi.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "scope/ScopeControl.h"
+#include "scope/SourceVerification.h"
+#include "verification/TestCommon.h"
+
+#include <QChar>
+#include <QLatin1Char>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int TestNumber = 4;
+const char *const Subtitle = "Test ACQ / 4 of 4";
+const char *const Header = "DELAY BETWEEN           LIMITS                 MEASURED                PASS/FAIL";
+
+constexpr int WaitSetupTimeout = 13;    // 10 s
+constexpr int WaitSequenceTimeout = 15; // 100 s
+// The instrument's reply when it has no measurement; an unreadable reply counts as one.
+constexpr double NotMeasured = 9.9e37;
+
+// Automatic form: readings averaged per pair, and the wait for each.
+constexpr int ReadingCount = 10;
+constexpr float ReadingPause = 10.0f;
+
+// Manual form: the sine fed through the coupler, and the smallest amplitude that is a signal.
+constexpr float SineMHz = 250.0f;
+constexpr float SineVpp = 0.5f;
+constexpr float SourceTolerance = 10.0f; // percent
+constexpr float LowAmplitude = 0.25f;
+// An operator who keeps confirming a low amplitude without fixing it ends the test after this many
+// retries instead of being asked for ever.
+constexpr int MaxAmplitudeRetries = 10;
+constexpr float CursorPause = 0.5f;
+
+struct ChannelPair
+{
+    int first;
+    int second;
+    float limit; // s, either way
+    // Automatic form: the route and the commands that put the pair on the measurement.
+    const char *route;
+    std::array<const char *, 3> commands;
+};
+
+const std::array<ChannelPair, 4> Pairs{{
+    {1, 2, 2e-10f, "CH1,CH2,CG", {"SEL:CH2 ON", "MEASU:MEAS1:SOURCE1 CH1;SOURCE2 CH2;STATE ON", nullptr}},
+    {1, 3, 4.5e-10f, "CH1,CH3,CG", {"SEL:CH2 OFF;CH3 ON", "MEASU:MEAS1:SOURCE2 CH3;STATE ON", nullptr}},
+    {1, 4, 4.5e-10f, "CH1,CH4,CG", {"SEL:CH3 OFF;CH4 ON", "MEASU:MEAS1:SOURCE2 CH4;STATE ON", nullptr}},
+    {3, 4, 2e-10f, "CH3,CH4,CG",
+     {"SEL:CH1 OFF;CH3 ON", "MEASU:MEAS1:SOURCE1 CH3;STATE ON", "TRIG:MAI:EDGE:SOU CH3"}},
+}};
+
+// A two-channel model has only the first pair.
+size_t PairCount(const Station &station)
+{
+    return TestChannelCount(station) == 2 ? 1 : Pairs.size();
+}
+
+// A pair's delay; not valid when a reading it rests on was missing, so the row fails whatever it shows.
+struct Delay
+{
+    float value = 0.0f;
+    bool valid = true;
+};
+using Delays = std::array<Delay, Pairs.size()>;
+
+// The value of a query, or nothing when the reply holds no number or the instrument had no measurement.
+std::optional<float> Reading(Station &station, const QString &query)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d|\.\d))"));
+    const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
+    if (!number.match(reply).hasMatch())
+        return std::nullopt;
+    const float value = ReplyNumber(reply);
+    if (std::abs(value) >= static_cast<float>(NotMeasured))
+        return std::nullopt;
+    return value;
+}
+
+void Send(Station &station, const QString &command)
+{
+    DevWrite(station, station.scope.ScopeDevice, command);
+}
+
+QString PairLabel(const ChannelPair &pair)
+{
+    return QStringLiteral(" ") + ChannelLabel(pair.first).trimmed() + QStringLiteral(" - ") + ChannelLabel(pair.second);
+}
+
+QString DelayRow(const ChannelPair &pair, const Delay &delay, int &status)
+{
+    const QString row = PairLabel(pair) + QString(10, QLatin1Char(' ')) + QChar(0x00B1)
+        + FormatEng(pair.limit, QStringLiteral(";s"), 3) + FormatEng(delay.value, QStringLiteral("s"), 20)
+        + QString(19, QLatin1Char(' '));
+    if (!delay.valid) {
+        status = -1;
+        return row + QStringLiteral(" FAIL");
+    }
+    return row + CheckLimits(0.0f, -pair.limit, 0, delay.value, status);
+}
+
+void WriteRows(Station &station, const Delays &delays, TestOutcome &outcome)
+{
+    for (size_t p = 0; p < PairCount(station) && !station.tests.TestAborted; ++p) {
+        int status = 0;
+        const QString row = DelayRow(Pairs[p], delays[p], status);
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+    }
+}
+
+// ---- Automatic form: one edge from the calibration generator to two channels at a time ----------
+
+void SetUpEdgeMeasurement(Station &station)
+{
+    Send(station, QStringLiteral("HOR:MAI:SEC 200E-9"));
+    for (int n = 1; n <= TestChannelCount(station); ++n)
+        Send(station, ChannelName(n) + QStringLiteral(":OFFS -0.35;IMP FIF"));
+    Send(station, QStringLiteral("MEASU:METH HIST"));
+    Send(station, QStringLiteral("MEASU:MEAS1:STATE 1;TYP DEL;DEL:EDGE1 RIS;EDGE2 RIS;DIR FORW"));
+    DevWrite(station, station.roster.CalGenDevice, QStringLiteral("MODE EDGE;FREQ  1.0E+6;OUT ON"));
+    Send(station, QStringLiteral("HOR:MAI:SEC 1E-9"));
+    DevWaitOpc(station, WaitSetupTimeout);
+}
+
+// The mean of the readings plus the system's own skew between the two paths; false when stopped.
+bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
+{
+    SetRoute(station, QLatin1String(pair.route));
+    for (const char *command : pair.commands)
+        if (command)
+            Send(station, QLatin1String(command));
+    const int calGen = station.roster.CalGenDevice;
+    DevWrite(station, calGen, QStringLiteral("OUT ON"));
+    // Double precision: readings of 9.9E37 would overflow a single-precision sum.
+    double sum = 0.0;
+    for (int k = 1; k <= ReadingCount; ++k) {
+        ShowInfo(station, QStringLiteral("Aquisition") + NumberText(static_cast<float>(k))
+                              + QStringLiteral(" of 10 in progress."));
+        Send(station, QStringLiteral("TRIG:MAI SETL"));
+        Pause(station, ReadingPause);
+        sum += Reading(station, QStringLiteral("MEASU:MEAS1:VAL?")).value_or(NotMeasured);
+        if (station.tests.TestAborted)
+            break;
+    }
+    ShowInfo(station, QString());
+    DevWrite(station, calGen, QStringLiteral("OUT OFF"));
+    if (station.tests.TestAborted)
+        return false;
+    const auto &table = station.roster.SkewTable;
+    delay.value = static_cast<float>(sum / ReadingCount)
+        + table[static_cast<size_t>(pair.first)][static_cast<size_t>(pair.second)];
+    return true;
+}
+
+bool MeasureAutomatic(Station &station, Delays &delays)
+{
+    SetUpEdgeMeasurement(station);
+    for (size_t p = 0; p < PairCount(station); ++p)
+        if (!MeasurePair(station, Pairs[p], delays[p]))
+            return false;
+    return true;
+}
+
+// ---- Manual form: one sine to two channels, stored and compared with the cursors ------------------
+
+// The time of the same zero crossing on each stored channel (index 1 is CH1, the reference).
+struct CrossingTimes
+{
+    std::array<float, 5> time{};
+    std::array<bool, 5> valid{};
+
+    Delay delay(const ChannelPair &pair) const
+    {
+        const auto a = static_cast<size_t>(pair.first);
+        const auto b = static_cast<size_t>(pair.second);
+        return {time[b] - time[a], valid[a] && valid[b]};
+    }
+};
+
+bool ConnectCoupler(Station &station)
+{
+    QString text = QStringLiteral("Connect a Dual-Input-Coupler to CH 1 and CH 2.\n"
+                                  "Connect a 50 ohm feedthru termination to the center connector of the "
+                                  "Dual-Input-Coupler.\n");
+    if (station.tests.AutoMode) {
+        SetRoute(station, QStringLiteral("CH1,SG"));
+        text += QStringLiteral("Connect the system CH1 cable to the 50 ohm termination.");
+    } else {
+        text += QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to the 50 ohm termination.");
+    }
+    OperatorPrompt(station, text, 1);
+    return !station.tests.TestAborted;
+}
+
+bool ApplySine(Station &station)
+{
+    SetSGOrPrompt(station, SineMHz, SineVpp);
+    if (station.tests.TestAborted)
+        return false;
+    // The handle negated: no warning about a large amplitude error.
+    VerifySource(station, -station.scope.ScopeDevice, SineMHz, SourceTolerance, SineVpp, SourceTolerance);
+    return !station.tests.TestAborted;
+}
+
+// Waits until the channel shows a signal; false when the operator gave up.
+bool AmplitudeChecked(Station &station, int n)
+{
+    Pause(station, 5);
+    std::optional<float> v = Reading(station, QStringLiteral("MEASU:IMM:VAL?"));
+    for (int retry = 0; !v || *v <= LowAmplitude; ++retry) {
+        if (retry == MaxAmplitudeRetries) {
+            station.tests.TestAborted = true;
+            return false;
+        }
+        OperatorPrompt(station,
+                       QStringLiteral("Low amplitude on ") + ChannelLabel(n).trimmed() + QStringLiteral(".\nCheck setup !"),
+                       1);
+        if (station.tests.TestAborted)
+            return false;
+        Send(station, QStringLiteral("ACQ:STATE RUN"));
+        Pause(station, 3);
+        if (station.tests.TestAborted)
+            return false;
+        v = Reading(station, QStringLiteral("MEASU:IMM:VAL?"));
+    }
+    return true;
+}
+
+void AcquireSingleSequence(Station &station)
+{
+    ShowInfo(station, QStringLiteral("Please, Wait ..."));
+    station.view().setMousePointer(MainView::Pointer::Hourglass);
+    Send(station, QStringLiteral("ACQ:STATE STOP"));
+    Send(station, QStringLiteral("ACQ:STOPA SEQ"));
+    Send(station, QStringLiteral("ACQ:STATE RUN"));
+    DevWaitOpc(station, WaitSequenceTimeout);
+    ShowInfo(station, QString());
+    station.view().setMousePointer(MainView::Pointer::Default);
+}
+
+// Stores CH1 and every further channel as reference waveforms, until the test is stopped.
+void AcquireReferences(Station &station)
+{
+    const int channels = TestChannelCount(station);
+    for (int n = 2; n <= channels; ++n) {
+        const QString c = ChannelName(n);
+        const QString d = QString::number(n);
+        Send(station, QStringLiteral("SEL:") + c + QStringLiteral(" ON"));
+        Send(station, QStringLiteral("MEASU:IMM:TYP PK2PK;SOURCE ") + c);
+        if (!AmplitudeChecked(station, n))
+            return;
+        AcquireSingleSequence(station);
+        Send(station, QStringLiteral("SAVE:") + (n == 2 ? QStringLiteral("WAVEFORM CH1,REF1;") : QString())
+                          + QStringLiteral("WAVEFORM ") + c + QStringLiteral(",REF") + d);
+        // CH1 goes off with the last channel.
+        Send(station, QStringLiteral("SEL:") + c + QStringLiteral(" OFF")
+                          + (n == channels ? QStringLiteral(";CH1 OFF") : QString()));
+        if (channels == 4 && n < 4) {
+            OperatorPrompt(station, QStringLiteral("Move the signal from ") + ChannelLabel(n).trimmed()
+                                        + QStringLiteral(" to ") + ChannelLabel(n + 1).trimmed() + QStringLiteral("."),
+                           1);
+            if (station.tests.TestAborted)
+                return;
+        }
+        Send(station, QStringLiteral("ACQ:STOPA RUNST"));
+        Send(station, QStringLiteral("ACQ:STATE RUN"));
+    }
+}
+
+// Old instruments have no paired cursors the program can step: the operator places a vertical bar.
+bool UsesVerticalBars(const Station &station)
+{
+    return ReplyNumber(station.scope.ScopeFirmware) < 2 && station.scope.ScopeType < 5;
+}
+
+const char *const KnobPrompt = "Use the General Purpose knob to move the active cursor to the positive going \n"
+                                "zero crossing closest to center screen.";
+
+// The operator puts the active bar on the crossing; nothing when cancelled or unreadable.
+void PlaceBarByHand(Station &station, float &time, bool &valid)
+{
+    OperatorPrompt(station, QLatin1String(KnobPrompt), 1);
+    if (station.tests.TestAborted)
+        return;
+    const std::optional<float> t = Reading(station, QStringLiteral("CURS:VBA:POSITION1?"));
+    time = t.value_or(static_cast<float>(NotMeasured));
+    valid = t.has_value();
+}
+
+void FindCrossingsWithBars(Station &station, const QStringList &showCommands, CrossingTimes &times)
+{
+    for (const QString &command : {QStringLiteral("DIS:GRA CROSSH"), QStringLiteral("CURS:FUNC VBA"),
+                                   QStringLiteral("CURS:VBA:POSITION1 -1E-9"), QStringLiteral("CURS:VBA:POSITION2 -4.9E-9")})
+        Send(station, command);
+    PlaceBarByHand(station, times.time[1], times.valid[1]);
+    for (int n = 2; n <= TestChannelCount(station) && !station.tests.TestAborted; ++n) {
+        Send(station, showCommands[n - 2]);
+        DevWaitOpc(station, WaitSetupTimeout);
+        // The bar starts just before the reference crossing, so the same crossing is the nearest.
+        if (times.valid[1])
+            Send(station, QStringLiteral("CURS:VBA:POSITION1 ") + NumberTextDouble(double(times.time[1]) - 1e-9));
+        PlaceBarByHand(station, times.time[static_cast<size_t>(n)], times.valid[static_cast<size_t>(n)]);
+    }
+}
+
+// Steps one paired cursor in hundredths of a nanosecond from `from` to `to` until `found` holds for the
+// level under it, or the test is stopped. Returns the last position tried (the limit when nothing was
+// found); `missing` is set when a level could not be read.
+int StepPairedCursor(Station &station, int cursor, int from, int to, int step, float format,
+                     const std::function<bool(float)> &found, bool &missing)
+{
+    const QString position = QStringLiteral("CURS:PAI:POSITION%1 ").arg(cursor);
+    const QString level = QStringLiteral("CURS:PAI:HPOS%1?").arg(cursor);
+    int last = from;
+    for (int t = from; step > 0 ? t <= to : t >= to; t += step) {
+        last = t;
+        Send(station, position + FormatNumber(static_cast<float>(t) / 100.0f, format) + QStringLiteral("E-9"));
+        Pause(station, CursorPause);
+        const std::optional<float> h = Reading(station, level);
+        if (!h)
+            missing = true;
+        else if (found(*h))
+            break;
+        if (station.tests.TestAborted)
+            break;
+    }
+    return last;
+}
+
+std::optional<float> CursorPosition(Station &station, int cursor)
+{
+    return Reading(station, QStringLiteral("CURS:PAI:POSITION%1?").arg(cursor));
+}
+
+void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCommands, CrossingTimes &times)
+{
+    Send(station, QStringLiteral("CURS:FUNC PAI"));
+    Send(station, QStringLiteral("MEASU:IMM:TYP MINI;SOU REF1"));
+    const std::optional<float> minimum = Reading(station, QStringLiteral("MEASU:IMM:VAL?"));
+    bool missing = false;
+    // Cursor 1 on REF1: the first point at or above zero, coarse then fine.
+    auto atOrAboveZero = [](float h) { return h >= 0.0f; };
+    int t = StepPairedCursor(station, 1, -100, 100, 20, 1.1f, atOrAboveZero, missing);
+    if (!station.tests.TestAborted)
+        StepPairedCursor(station, 1, t - 20, 100, 2, 1.2f, atOrAboveZero, missing);
+    if (station.tests.TestAborted)
+        return;
+    const std::optional<float> level = Reading(station, QStringLiteral("CURS:PAI:HPOS1?"));
+    const std::optional<float> reference = CursorPosition(station, 1);
+    times.time[1] = reference.value_or(static_cast<float>(NotMeasured));
+    times.valid[1] = !missing && minimum && level && reference;
+    Send(station, QStringLiteral("CURS:PAI:SEL CURSOR2"));
+
+    // Cursor 2 on each further channel: back into the trough before the crossing, then up to the level.
+    auto nearMinimum = [&minimum](float h) { return minimum && h <= *minimum + 0.1f; };
+    auto reachedLevel = [&level](float h) { return level && h >= *level; };
+    for (int n = 2; n <= TestChannelCount(station) && !station.tests.TestAborted; ++n) {
+        const auto i = static_cast<size_t>(n);
+        Send(station, showCommands[n - 2]);
+        DevWaitOpc(station, WaitSetupTimeout);
+        missing = false;
+        t = StepPairedCursor(station, 2, 0, -200, -10, 1.1f, nearMinimum, missing);
+        if (!station.tests.TestAborted)
+            t = StepPairedCursor(station, 2, t, 200, 10, 1.1f, reachedLevel, missing);
+        if (!station.tests.TestAborted)
+            StepPairedCursor(station, 2, t - 14, 200, 2, 1.2f, reachedLevel, missing);
+        if (station.tests.TestAborted)
+            return;
+        const std::optional<float> position = CursorPosition(station, 2);
+        times.time[i] = position.value_or(static_cast<float>(NotMeasured));
+        times.valid[i] = !missing && minimum && level && position;
+    }
+}
+
+// The commands that show reference waveform n for its cursor search: the previous one goes off,
+// except REF1 beside REF2 for the paired cursors.
+QStringList ShowReferenceCommands(const Station &station, bool bars)
+{
+    QStringList commands;
+    for (int n = 2; n <= TestChannelCount(station); ++n) {
+        const QString prefix = n > 2 || bars ? QStringLiteral("REF%1 OFF;").arg(n - 1) : QString();
+        commands << QStringLiteral("SEL:") + prefix + QStringLiteral("REF%1 ON").arg(n);
+    }
+    return commands;
+}
+
+enum class ManualResult { Measured, StoppedEarly, StoppedAtCursors };
+
+ManualResult MeasureManual(Station &station, Delays &delays)
+{
+    SendSetup(station, {QStringLiteral("MEASU:MEAS1:STATE 1;TYP PK2;SOURCE1 CH1"),
+                        QStringLiteral("MEASU:MEAS2:STATE 1;TYP FREQ;SOURCE1 CH1"), QStringLiteral("MEASU:METH MINM"),
+                        QStringLiteral("HOR:MAI:SEC 1E-9")});
+    if (!ConnectCoupler(station) || !ApplySine(station))
+        return ManualResult::StoppedEarly;
+    Send(station, QStringLiteral("TRIG:MAI SETL"));
+    AcquireReferences(station);
+    ResetSG(station);
+    if (station.tests.TestAborted)
+        return ManualResult::StoppedEarly;
+    Send(station, QStringLiteral("SEL:REF1 ON"));
+    DevWaitOpc(station, WaitSetupTimeout);
+
+    const bool bars = UsesVerticalBars(station);
+    const QStringList show = ShowReferenceCommands(station, bars);
+    CrossingTimes times;
+    if (bars)
+        FindCrossingsWithBars(station, show, times);
+    else
+        FindCrossingsWithPairedCursors(station, show, times);
+    if (station.tests.TestAborted)
+        return ManualResult::StoppedAtCursors;
+    for (size_t p = 0; p < PairCount(station); ++p)
+        delays[p] = times.delay(Pairs[p]);
+    return ManualResult::Measured;
+}
+
+} // namespace
+
+void DelayChannels(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    const bool automatic = station.tests.AutoMode && station.tests.SkewDataLoaded;
+    TestOutcome outcome;
+    BeginTest(station, QLatin1String(Subtitle));
+    Send(station, QStringLiteral("DIS:GRA FRA"));
+    Send(station, QStringLiteral("TRIG:MAI:MOD NORM"));
+
+    Delays delays;
+    if (automatic) {
+        MeasureAutomatic(station, delays);
+    } else if (MeasureManual(station, delays) == ManualResult::StoppedEarly) {
+        EndOfTest(station, -1, 1);
+        return;
+    }
+    WriteRows(station, delays, outcome);
+    ResetCalGenerator(station);
+    if (station.tests.TestAborted)
+        outcome.abandon();
+    EndOfTest(station, TestNumber, outcome.value());
+}

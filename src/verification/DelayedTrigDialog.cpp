@@ -1,0 +1,85 @@
+#include "verification/DelayedTrigDialog.h"
+
+#include "bus/DeviceMessaging.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+
+#include <QStringList>
+
+#include <cstdlib>
+
+DelayedTrigDialog::DelayedTrigDialog(Station &station, const QString &caption)
+    : m_station(station)
+    , m_caption(caption)
+{
+}
+
+QString DelayedTrigDialog::instructions()
+{
+    return QStringList{QStringLiteral(" Check the trigger indicator and move it towards the center"),
+                       QStringLiteral(" screen by clicking the appropriate button until the signal is"),
+                       QStringLiteral(" barely trigged then click OK. Watch the signal only and ignore"),
+                       QStringLiteral(" the indicator LED.")}
+        .join(QStringLiteral("\r\n"));
+}
+
+bool DelayedTrigDialog::increasing() const
+{
+    return m_caption.startsWith(QLatin1String("In"));
+}
+
+void DelayedTrigDialog::activate()
+{
+    const bool up = increasing();
+    m_enabled = {up, !up, up, !up};
+}
+
+bool DelayedTrigDialog::isLevelButtonEnabled(int index) const
+{
+    return index >= 0 && index < LevelButtonCount && m_enabled[static_cast<size_t>(index)];
+}
+
+int DelayedTrigDialog::level() const
+{
+    return m_station.tests.DelayedTrigLevel;
+}
+
+void DelayedTrigDialog::clickLevel(int index)
+{
+    if (!isOpen() || !isLevelButtonEnabled(index))
+        return;
+    m_enabled.fill(true);
+    int16_t &level = m_station.tests.DelayedTrigLevel;
+    level = static_cast<int16_t>(level + LevelButtons[static_cast<size_t>(index)].change);
+    if (std::abs(level) > LevelLimit)
+        m_closing = Closing::BeyondRange;
+    sendLevel();
+}
+
+void DelayedTrigDialog::wontTrig()
+{
+    if (!isOpen())
+        return;
+    m_station.tests.DelayedTrigLevel = LevelLimit;
+    m_closing = Closing::WontTrig;
+}
+
+void DelayedTrigDialog::trigd()
+{
+    if (isOpen())
+        m_closing = Closing::Triggered;
+}
+
+void DelayedTrigDialog::cancel()
+{
+    if (!isOpen())
+        return;
+    m_station.tests.TestAborted = true;
+    m_closing = Closing::Cancelled;
+}
+
+void DelayedTrigDialog::sendLevel()
+{
+    DevWrite(m_station, m_station.scope.ScopeDevice,
+             QStringLiteral("TRIG:DELA:LEV ") + NumberText(m_station.tests.DelayedTrigLevel) + QStringLiteral("E-3"));
+}

@@ -1,0 +1,373 @@
+#include "verification/SampleRateTest.h"
+
+#include "bus/DeviceMessaging.h"
+#include "equipment/Calibrator.h"
+#include "equipment/SignalRouter.h"
+#include "framework/Format.h"
+#include "framework/Station.h"
+#include "framework/TestFrame.h"
+#include "scope/ScopeControl.h"
+#include "scope/SourceVerification.h"
+#include "verification/TestCommon.h"
+
+#include <QLatin1Char>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int TestNumber = 6;
+const char *const Subtitle = "Test T/B / 2 of 2";
+constexpr int WaitSetupTimeout = 13; // 10 s
+// Long-term accuracy of the sample clock: 150 ppm.
+constexpr float RateTolerance = 0.00015f;
+// Frequency tolerance of the source check, 10 %: negative so the operator corrects even with a generator.
+constexpr float MarkerFrequencyTolerance = -10.0f;
+// The cursors look for this fraction of (maximum + minimum) of the markers: low on their rising edge.
+constexpr float LevelFraction = 0.3f;
+// Replies at or above this are the instrument's "no measurement" (9.9E37).
+constexpr double NoMeasurement = 1e37;
+constexpr float AveragingSettle = 3.0f;
+
+struct Family
+{
+    const char *header;
+    const char *horizontalSetup;
+    float markerPeriod; // s
+};
+
+// Index 1: the A models, 0: the others.
+constexpr std::array<Family, 2> Families{{
+    {"MAIN SCALE  DLYD SCALE  DELAY TIME         LIMIT           MEASURED    PASS/FAIL", "HOR:RECO 1000;SCA 5E-3",
+     0.01f},
+    {"MAIN SCALE    DLYD SCALE   DELAY TIME      LIMIT        MEASURED       PASS/FAIL", "HOR:SCA .5E-6", 1e-6f},
+}};
+
+// The single delay of the TDS 410, 420 and 460. Searches count in delayed divisions.
+constexpr float LongMainScale = 0.001f;
+constexpr float LongDelayedScale = 5e-7f;
+constexpr float LongDelayTime = 0.01f;
+constexpr float LongHalfWidth = 4.5f;
+constexpr float LongCoarseStep = 0.3f;
+constexpr float LongFineEnd = 4.6f;
+// Firmware below this version has no paired cursors: the operator sets a vertical bar.
+constexpr float PairedCursorFirmware = 2.0f;
+
+// The A models: three delays seen on a 100 ns/div delayed sweep.
+constexpr float DelayedScale = 1e-7f;
+struct DelayStep
+{
+    float mainScale; // s/div
+    float delayTime; // s
+    float limit;     // s, shown for the reader; the verdict is the search window
+    float halfWidth; // delayed divisions either side of the delay time
+};
+constexpr std::array<DelayStep, 3> DelaySteps{{
+    {1e-7f, 1e-5f, 5e-8f, 1.5f},
+    {5e-5f, 1e-4f, 5e-8f, 1.5f},
+    {5e-4f, 1e-3f, 1.5e-7f, 2.0f},
+}};
+constexpr float ReferenceStart = -0.2f; // main divisions around the trigger
+constexpr float ReferenceEnd = 0.4f;
+constexpr float DelayCoarseStep = 0.1f;
+constexpr float DelayFineEnd = 1.6f;
+
+constexpr float FineStep = 0.02f;
+// The fine search starts this far before the coarse hit, which lies within one coarse step of the edge.
+constexpr float FineBacktrack = 0.3f;
+constexpr float ReferenceSettle = 1.0f;
+constexpr float CoarseSettle = 1.0f;
+constexpr float FineSettle = 0.5f;
+constexpr float LongCoarseSettle = 0.5f;
+
+// A reply that holds a number the instrument could measure; none for an empty or unreadable reply or
+// the instrument's "no measurement" value.
+std::optional<double> Reading(const QString &reply)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
+    const QRegularExpressionMatch m = number.match(reply);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = m.captured(0).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) >= NoMeasurement)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ReadScope(Station &station, const QString &query)
+{
+    return Reading(DevQuery(station, station.scope.ScopeDevice, query));
+}
+
+void Send(Station &station, const QString &command)
+{
+    DevWrite(station, station.scope.ScopeDevice, command);
+}
+
+// One pass of a cursor over the waveform: the command that places it (the position follows), the
+// query of the voltage under it, seconds per division and the settling time after each move.
+struct CursorSweep
+{
+    QString place;
+    QString voltage;
+    float scale;
+    float settle;
+};
+
+struct SweepResult
+{
+    std::optional<float> at; // divisions where the voltage first reached the level
+    bool stopped = false;    // the operator stopped the test
+};
+
+// Moves the cursor from `from` to `to` divisions until the voltage under it reaches the level. An
+// unreadable voltage ends the search without an edge, as does reaching its end.
+SweepResult Sweep(Station &station, const CursorSweep &sweep, float from, float to, float step, float level)
+{
+    // Counted steps on a grid of 1E-4 divisions, so the positions do not drift with repeated additions
+    // (the centre reads exactly 0, not a rounding residue).
+    const int steps = static_cast<int>(std::floor((to - from) / step + 1e-3f));
+    for (int i = 0; i <= steps; ++i) {
+        if (station.tests.TestAborted)
+            return {std::nullopt, true};
+        const double exact = static_cast<double>(from) + static_cast<double>(i) * static_cast<double>(step);
+        const float t = static_cast<float>(std::round(exact * 1e4) / 1e4);
+        Send(station, sweep.place + NumberText(sweep.scale * t));
+        Pause(station, sweep.settle);
+        const std::optional<double> voltage = ReadScope(station, sweep.voltage);
+        if (!voltage)
+            return {};
+        if (*voltage >= level)
+            return {t, false};
+    }
+    return {std::nullopt, station.tests.TestAborted};
+}
+
+// A coarse pass, then a fine one from just before its hit. `at` is empty when either found nothing.
+SweepResult FindEdge(Station &station, const CursorSweep &coarse, const CursorSweep &fine, float halfWidth,
+                     float coarseStep, float fineEnd, float level)
+{
+    const SweepResult first = Sweep(station, coarse, -halfWidth, halfWidth, coarseStep, level);
+    if (first.stopped || !first.at)
+        return first;
+    return Sweep(station, fine, *first.at - FineBacktrack, fineEnd, FineStep, level);
+}
+
+// Markers to CH1: the calibration generator's trigger output through the router, or a time-mark
+// generator connected by the operator. False when stopped.
+bool ConnectMarkers(Station &station, const Family &family)
+{
+    if (station.tests.AutoMode) {
+        SetRoute(station, QStringLiteral("CH1,CGTR"));
+        if (station.roster.CalGenDevice != 0)
+            DevWrite(station, station.roster.CalGenDevice,
+                     QStringLiteral("MODE MKRS;U/D ") + NumberText(family.markerPeriod) + QStringLiteral(";TRIG NORM"));
+        return !station.tests.TestAborted;
+    }
+    OperatorPrompt(station,
+                   QStringLiteral("Connect the a Time Mark Generator to CH 1.") + QLatin1Char('\n')
+                       + QStringLiteral("Set it to") + FormatEng(family.markerPeriod, QStringLiteral("s"), 2)
+                       + QStringLiteral("."),
+                   1);
+    return !station.tests.TestAborted;
+}
+
+// The level the cursors look for, from the markers' extremes; none when either cannot be measured.
+std::optional<float> CursorLevel(Station &station)
+{
+    Send(station, QStringLiteral("TRIG:MAI SETL"));
+    Pause(station, 2);
+    Send(station, QStringLiteral("ACQ:STATE OFF"));
+    const std::optional<double> maximum = ReadScope(station, QStringLiteral("MEASU:IMM:TYP MAX;VAL?"));
+    const std::optional<double> minimum = ReadScope(station, QStringLiteral("MEASU:IMM:TYP MINI;VAL?"));
+    Send(station, QStringLiteral("ACQ:STATE ON"));
+    if (!maximum || !minimum)
+        return std::nullopt;
+    return static_cast<float>((*maximum + *minimum) * LevelFraction);
+}
+
+// Averages the delayed sweep and stops on it, so the cursors read one settled record.
+void AverageAndStop(Station &station)
+{
+    DevWaitOpc(station, WaitSetupTimeout);
+    Send(station, QStringLiteral("ACQ:MOD AVE;NUMAV 16"));
+    Pause(station, AveragingSettle);
+    Send(station, QStringLiteral("ACQ:STATE OFF"));
+}
+
+// The edge on the TDS 410, 420 and 460. False when the operator stopped the test.
+bool MeasureLongDelay(Station &station, std::optional<float> level, std::optional<float> &position)
+{
+    Send(station, QStringLiteral("HOR:SCA") + NumberText(LongMainScale) + QStringLiteral(";POS 25;TRIG:POS 25"));
+    Send(station, QStringLiteral("HOR:MOD DELAYE;DELA:SCA") + NumberText(LongDelayedScale));
+    Send(station, QStringLiteral("HOR:DEL:TIM") + NumberText(LongDelayTime));
+    const bool knob = ReplyNumber(station.scope.ScopeFirmware) < PairedCursorFirmware;
+    if (knob) {
+        Send(station, QStringLiteral("CURS:FUNC VBA;VBA:POSITION1 0;POSITION2 0"));
+        Send(station, QStringLiteral("CURS:VBA:SELECT CURSOR2"));
+    } else {
+        Send(station, QStringLiteral("CURS:FUNC PAI;PAI:POSITION1 0;POSITION2 0"));
+        Send(station, QStringLiteral("CURS:PAI:SELECT CURSOR2"));
+    }
+    AverageAndStop(station);
+
+    std::optional<double> reading;
+    if (knob) {
+        OperatorPrompt(station,
+                       QStringLiteral("Turn the General Purpose knob to align the active cursor with the rising "
+                                      "edge of the time marker."),
+                       1);
+        if (station.tests.TestAborted)
+            return false;
+        reading = ReadScope(station, QStringLiteral("CURSOR:VBA:POSITION2?"));
+    } else {
+        SweepResult edge;
+        if (level) {
+            const CursorSweep coarse{QStringLiteral("CURS:PAI:POSITION2 "), QStringLiteral("CURS:PAI:HPOS2?"),
+                                     LongDelayedScale, LongCoarseSettle};
+            edge = FindEdge(station, coarse, coarse, LongHalfWidth, LongCoarseStep, LongFineEnd, *level);
+        }
+        if (edge.stopped)
+            return false;
+        if (edge.at)
+            reading = ReadScope(station, QStringLiteral("CURSOR:PAI:POSITION2?"));
+    }
+    if (reading)
+        position = static_cast<float>(*reading);
+    return true;
+}
+
+// Reference on the main sweep, then the three delays of the A models, one row each.
+void MeasureDelaySteps(Station &station, std::optional<float> level, const Family &family, TestOutcome &outcome)
+{
+    Send(station, QStringLiteral("HOR:SCA") + NumberText(DelayedScale));
+    Send(station, QStringLiteral("CURS:FUNC PAI;PAI:POSITION1 0;POSITION2 0"));
+    AverageAndStop(station);
+
+    std::optional<double> reference;
+    if (level) {
+        const CursorSweep onMain{QStringLiteral("CURS:PAI:POSITION1 "), QStringLiteral("CURS:PAI:HPOS1?"),
+                                 DelaySteps[0].mainScale, ReferenceSettle};
+        const SweepResult ref = Sweep(station, onMain, ReferenceStart, ReferenceEnd, FineStep, *level);
+        if (ref.stopped)
+            return;
+        if (ref.at)
+            reference = ReadScope(station, QStringLiteral("CURS:PAI:POSITION1?"));
+    }
+    Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
+    Send(station, QStringLiteral("HOR:MOD DELAYE"));
+
+    const CursorSweep coarse{QStringLiteral("CURS:PAI:POSITION2 "), QStringLiteral("CURS:PAI:HPOS2?"), DelayedScale,
+                             CoarseSettle};
+    const CursorSweep fine{QStringLiteral("CURS:PAI:SELECT CURSOR2;POSITION2 "), QStringLiteral("CURS:PAI:HPOS2?"),
+                           DelayedScale, FineSettle};
+    for (size_t i = 0; i < DelaySteps.size(); ++i) {
+        const DelayStep &step = DelaySteps[i];
+        if (i > 0)
+            Send(station, QStringLiteral("HOR:SCA") + NumberText(step.mainScale));
+        Send(station, QStringLiteral("HOR:DEL:TIM") + NumberText(step.delayTime));
+        AverageAndStop(station);
+        SweepResult edge;
+        if (level && reference) {
+            // The fine pass reaches the edge of the window, so every edge inside it can be measured.
+            const float fineEnd = std::max(DelayFineEnd, step.halfWidth);
+            edge = FindEdge(station, coarse, fine, step.halfWidth, DelayCoarseStep, fineEnd, *level);
+        }
+        if (edge.stopped)
+            return;
+        std::optional<double> difference;
+        if (edge.at) {
+            if (const std::optional<double> position = ReadScope(station, QStringLiteral("CURS:PAI:POSITION2?")))
+                difference = *position - *reference;
+        }
+        Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
+        int status = 0;
+        const QString row = DelayStepRow(static_cast<int>(i) + 1, difference, status);
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status);
+    }
+}
+
+QString Last(const QString &text, qsizetype count)
+{
+    return text.right(count);
+}
+
+} // namespace
+
+QString LongDelayRow(std::optional<float> position, int &status)
+{
+    const QString row = Last(FormatEng(LongMainScale, QStringLiteral("s/div"), 4), 10)
+        + FormatEng(LongDelayedScale, QStringLiteral("s/div"), 5) + FormatEng(LongDelayTime, QStringLiteral("s"), 4.5f)
+        + Last(QStringLiteral("     ±") + FormatEng(LongDelayTime * RateTolerance, QStringLiteral(";s"), 103), 10)
+        + QStringLiteral("/±") + FormatEng(RateTolerance * 1e6f, QStringLiteral(";ppm"), 3);
+    if (!position || !(std::abs(*position) < LongHalfWidth * LongDelayedScale)) {
+        status = -1;
+        return row + QStringLiteral(" NOT MEASURABLE    FAIL");
+    }
+    const float ratio = *position / LongDelayTime;
+    QString ppm = FormatNumber(ratio * 1e6f, 1);
+    while (ppm.startsWith(QLatin1Char(' ')))
+        ppm.remove(0, 1);
+    ppm += QLatin1Char(' ');
+    return row + FormatEng(*position, QStringLiteral("s"), 203) + QStringLiteral("/")
+        + (ppm + QStringLiteral("ppm      ")).left(9) + CheckLimits(0, -2, 0, *position, status);
+}
+
+QString DelayStepRow(int step, std::optional<double> difference, int &status)
+{
+    const DelayStep &s = DelaySteps.at(static_cast<size_t>(std::clamp(step, 1, 3) - 1));
+    const QString row = Last(FormatEng(s.mainScale, QStringLiteral("s/div"), 4), 10)
+        + FormatEng(DelayedScale, QStringLiteral("s/div"), 7) + FormatEng(s.delayTime, QStringLiteral("s"), 6.2f)
+        + QString(6, QLatin1Char(' ')) + Last(QStringLiteral(" ±") + FormatEng(s.limit, QStringLiteral(";s"), 1), 7);
+    if (!difference || !(std::abs(*difference) < s.halfWidth * DelayedScale)) {
+        status = -1;
+        return row + QStringLiteral("    NOT MEASURABLE       FAIL");
+    }
+    const float diff = static_cast<float>(*difference);
+    return row + FormatEng(diff, QStringLiteral("s"), 11) + QString(10, QLatin1Char(' '))
+        + CheckLimits(0, -2, 0, diff, status);
+}
+
+void SampleRate(Station &station)
+{
+    station.tests.CurrentTest = TestNumber;
+    const bool aModel = IsASeries(station.scope.ScopeType);
+    const Family &family = Families[aModel ? 1 : 0];
+    TestOutcome outcome;
+    BeginTest(station, QLatin1String(Subtitle));
+    SendSetup(station, {QStringLiteral("DIS:GRA FRA"),
+                        station.tests.AutoMode ? QStringLiteral("CH1:SCA .2;IMP FIF;POS -2.5")
+                                               : QStringLiteral("CH1:SCA .5;IMP FIF;POS -1.5"),
+                        QStringLiteral("TRIG:MAIN:MOD NORM;LEV .5"), QStringLiteral("MEASU:IMM:TYP MAX"),
+                        QStringLiteral("MEASU:METH MINM"), QLatin1String(family.horizontalSetup)});
+    if (!ConnectMarkers(station, family)) {
+        EndOfTest(station, -1, 1);
+        return;
+    }
+    VerifySource(station, station.scope.ScopeDevice, 1.0f / (family.markerPeriod * 1e6f), MarkerFrequencyTolerance, 0,
+                 0);
+    if (station.tests.TestAborted) {
+        EndOfTest(station, -1, 1);
+        return;
+    }
+    const std::optional<float> level = CursorLevel(station);
+
+    if (aModel) {
+        MeasureDelaySteps(station, level, family, outcome);
+    } else {
+        std::optional<float> position;
+        if (!MeasureLongDelay(station, level, position)) {
+            EndOfTest(station, -1, 1);
+            return;
+        }
+        int status = 0;
+        const QString row = LongDelayRow(position, status);
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status);
+    }
+    ResetCalGenerator(station);
+    outcome.finish(station, TestNumber);
+}

@@ -1,0 +1,141 @@
+#include "verification/ui/DlydTrigManualForm.h"
+
+#include "framework/ui/Twips.h"
+#include "verification/DelayedTrigDialog.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int ClientWidth = 4815;
+constexpr int ClientHeight = 2295;
+constexpr int LevelButtonSize = 255;
+constexpr int RowHeight = 255;
+
+struct ClosingButton
+{
+    const char *name;
+    const char *caption;
+    int x;
+    int width;
+};
+constexpr int ClosingButtonY = 1920;
+constexpr ClosingButton NoTrigButton{"NoTrig", "&Won't Trig", 120, 975};
+constexpr ClosingButton OkButton{"OK", "&Trig'd", 2040, 735};
+constexpr ClosingButton CancelButton{"Cancel", "&Cancel", 3720, 975};
+
+} // namespace
+
+DlydTrigManualForm::DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *parent)
+    : QDialog(parent)
+    , m_dialog(dialog)
+{
+    setObjectName(QStringLiteral("DlydTrigManualForm"));
+    setWindowTitle(dialog.caption());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Twips::toPixels(QSize(ClientWidth, ClientHeight), this));
+
+    Text1 = new QPlainTextEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setReadOnly(true);
+    Text1->setPlainText(DelayedTrigDialog::instructions());
+    Text1->setGeometry(Twips::toPixels(QRect(120, 120, 4575, 975), this));
+
+    for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
+        const DelayedTrigDialog::LevelButton &place = DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)];
+        auto *button = new QPushButton(QString::fromLatin1(place.caption), this);
+        button->setObjectName(QStringLiteral("TrgLevel_%1").arg(i));
+        button->setGeometry(Twips::toPixels(QRect(place.x, place.y, LevelButtonSize, LevelButtonSize), this));
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, i] { levelClicked(i); });
+        TrgLevel[static_cast<size_t>(i)] = button;
+
+        auto *label = new QLabel(QString::fromLatin1(place.label), this);
+        label->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        // The labels left of the buttons end at the button; the others start beside it.
+        const bool leftOfButton = place.labelX < place.x;
+        const int width = leftOfButton ? place.x - place.labelX - 60 : ClientWidth - place.labelX - 120;
+        label->setGeometry(Twips::toPixels(QRect(place.labelX, place.y, width, RowHeight), this));
+        label->setAlignment((leftOfButton ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        label->installEventFilter(this);
+        Label1[static_cast<size_t>(i)] = label;
+    }
+
+    const auto makeClosing = [this](const ClosingButton &place) {
+        auto *button = new QPushButton(QString::fromLatin1(place.caption), this);
+        button->setObjectName(QLatin1String(place.name));
+        button->setGeometry(Twips::toPixels(QRect(place.x, ClosingButtonY, place.width, RowHeight), this));
+        button->setAutoDefault(false);
+        return button;
+    };
+    NoTrig = makeClosing(NoTrigButton);
+    OK = makeClosing(OkButton);
+    Cancel = makeClosing(CancelButton);
+    connect(NoTrig, &QPushButton::clicked, this, [this] {
+        m_dialog.wontTrig();
+        refresh();
+    });
+    connect(OK, &QPushButton::clicked, this, [this] {
+        m_dialog.trigd();
+        refresh();
+    });
+    connect(Cancel, &QPushButton::clicked, this, [this] {
+        m_dialog.cancel();
+        refresh();
+    });
+}
+
+void DlydTrigManualForm::run(DelayedTrigDialog &dialog, QWidget *parent)
+{
+    DlydTrigManualForm form(dialog, parent);
+    form.exec();
+}
+
+void DlydTrigManualForm::reject()
+{
+    m_dialog.cancel();
+    refresh();
+}
+
+void DlydTrigManualForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        m_dialog.activate();
+        refresh();
+    }
+}
+
+bool DlydTrigManualForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
+            if (watched == Label1[static_cast<size_t>(i)] && TrgLevel[static_cast<size_t>(i)]->isEnabled()) {
+                levelClicked(i);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DlydTrigManualForm::levelClicked(int index)
+{
+    m_dialog.clickLevel(index);
+    refresh();
+    if (isVisible())
+        Text1->setFocus();
+}
+
+void DlydTrigManualForm::refresh()
+{
+    for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i)
+        TrgLevel[static_cast<size_t>(i)]->setEnabled(m_dialog.isLevelButtonEnabled(i));
+    if (!m_dialog.isOpen())
+        done(m_dialog.closing() == DelayedTrigDialog::Closing::Cancelled ? QDialog::Rejected : QDialog::Accepted);
+}

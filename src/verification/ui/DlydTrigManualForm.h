@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+
+class DelayedTrigDialog;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The window of the delayed-trigger dialog: buttons and labels at their places in twips, each click
+// handed to the dialog model, the window closing when the model closes.
+class DlydTrigManualForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *parent = nullptr);
+
+    // Shows the window modally until the dialog closes.
+    static void run(DelayedTrigDialog &dialog, QWidget *parent = nullptr);
+
+    QPlainTextEdit *Text1 = nullptr;
+    std::array<QPushButton *, 4> TrgLevel{};
+    std::array<QLabel *, 4> Label1{};
+    QPushButton *NoTrig = nullptr;
+    QPushButton *OK = nullptr;
+    QPushButton *Cancel = nullptr;
+
+public slots:
+    // Esc and the close box act as Cancel: closing without an answer must not count as triggered.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void levelClicked(int index);
+    void refresh();
+
+    DelayedTrigDialog &m_dialog;
+    bool m_activated = false;
+};
