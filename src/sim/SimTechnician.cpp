@@ -49,6 +49,8 @@ const char *const KnownMessages[] = {
     "GPIB ERROR",
     "Comp data file for",
     "Corrupt or faulty Comp data file",
+    "The Log Folder ",
+    "The Log File ",
 };
 
 } // namespace

@@ -377,9 +377,9 @@ Signal TdsScope::inputSignal(ScopeInput input) const
     return m_path->signalAt(input);
 }
 
-double TdsScope::bandwidthOf(int channel) const
+double TdsScope::bandwidthOf(int channel, bool rated) const
 {
-    const TdsChannelParams &p = m_params.channels[channel];
+    const TdsChannelParams p = rated ? TdsChannelParams{} : m_params.channels[channel];
     const ModelInfo &info = modelInfo(m_params.model);
     const double scale = m_settings.channels[channel].scale;
     if (p.bandwidthLowScale > 0 && scale < p.lowScaleLimit)
@@ -424,13 +424,19 @@ TdsWaveform TdsScope::rawWaveform(int channel) const
     }
     const double channelRise = 0.35 / bandwidth;
     w.riseTime = std::sqrt(signal.riseTime * signal.riseTime + channelRise * channelRise);
+    // The factory deskew lines the channels' edges up at mid-level; a channel slower than rated keeps
+    // that alignment, so a bandwidth fault shows in the amplitude and not as skew.
+    const double ratedRise = 0.35 / bandwidthOf(channel, true);
+    const double faultRise = 0.35 / bandwidthOf(channel);
+    const double deskew = (std::sqrt(signal.riseTime * signal.riseTime + faultRise * faultRise)
+                           - std::sqrt(signal.riseTime * signal.riseTime + ratedRise * ratedRise)) / 2;
     w.gainError = p.gainError;
     w.readingOffset = p.offsetError - p.offsetScaleError * ch.offset;
     w.offset = ch.offset;
     w.position = ch.position;
     w.scale = ch.scale;
     w.noise = effectiveNoise(channel);
-    w.skew = p.skew;
+    w.skew = p.skew - deskew;
     w.timeFactor = 1.0 + m_params.timeBaseErrorPpm * 1e-6;
     const double horizontal = s.delayedMode ? s.delayScale : s.mainScale;
     // The record spans 50 points a division: 500 points fill the screen, 1000 hold twice as much.

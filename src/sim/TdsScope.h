@@ -139,7 +139,8 @@ private:
 
     // Measurement engine.
     Signal inputSignal(ScopeInput input) const;
-    double bandwidthOf(int channel) const;
+    // The channel's bandwidth at its scale; rated ignores the profile's faults.
+    double bandwidthOf(int channel, bool rated = false) const;
     double responseAt(double frequency, double bandwidth) const;
     TdsWaveform liveWaveform(int channel) const;
     TdsWaveform waveformOf(int index) const;           // live, frozen or reference
