@@ -13,7 +13,10 @@ void queryLoop(benchmark::State &state, const char *section, const QByteArray &m
 {
     VirtualClock clock;
     SimulatedBus bus(clock);
-    SimBench bench(bus, *BenchProfile::builtIn(QStringLiteral("auto")), false);
+    // The generator cases speak the R&S generator's commands.
+    BenchProfile profile = *BenchProfile::builtIn(QStringLiteral("auto"));
+    profile.set(QStringLiteral("Generator"), QStringLiteral("Model"), QStringLiteral("SME03"));
+    SimBench bench(bus, profile, false);
     const int ud = bus.ibdev(0, bench.address(QLatin1String(section)), 0, 12, 1, 0);
     char buffer[512];
     for (auto _ : state) {

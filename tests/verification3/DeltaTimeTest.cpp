@@ -2,6 +2,7 @@
 #include "framework/MainProgram.h"
 #include "framework/MessageFlags.h"
 #include "framework/TestFrame.h"
+#include "sim/TdsScope.h"
 #include "support/StartedBench.h"
 #include "verification/DeltaTimeTest.h"
 
@@ -163,6 +164,59 @@ TEST(DeltaTime, CancelBeforeAnyReadingRecordsNoVerdict)
         EXPECT_EQ(t.status(), -1);
         EXPECT_FALSE(t.b.station().tests.TestAborted);
     }
+}
+
+// Once the period measurement is set up, the reading is spoiled: 9.9E37 (nothing measurable) or bytes
+// that are no number. Either is shown as read and fails the row.
+TEST(DeltaTime, UnusableReadingFailsTheRow)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TdsScope &)> spoil;
+    };
+    const Case cases[] = {
+        {"not measurable", [](TdsScope &scope) { scope.deliver("MEASU:MEAS1:STATE OFF"); }},
+        {"unreadable", [](TdsScope &scope) { scope.faults().garbage = true; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench t("auto", 6, model("420A"));
+        TdsScope *scope = t.b.bench().scope();
+        ASSERT_NE(scope, nullptr);
+        scope->setRecording(true);
+        // Watches the scope's messages on the bench clock; the period measurement's averaging starts it.
+        std::function<void()> watch = [&] {
+            if (scope->recorded().contains("ACQ:MOD AVE;NUMAV 8"))
+                c.spoil(*scope);
+            else
+                t.b.clock().schedule(t.b.clock().now() + 0.05, watch);
+        };
+        t.b.clock().schedule(t.b.clock().now() + 0.05, watch);
+        DeltaTime(t.b.station());
+        const QStringList lines = t.added();
+        ASSERT_EQ(lines.size(), 5) << lines.join("\n").toStdString();
+        EXPECT_TRUE(lines[4].endsWith(QString(13, ' ') + " FAIL")) << lines[4].toStdString();
+        EXPECT_EQ(t.status(), -1);
+    }
+}
+
+// A marker frequency the operator will not have corrected ends the test at the source check.
+TEST(DeltaTime, CancelAtTheSourceCheckRecordsNoVerdict)
+{
+    Bench t("auto", 6, model("420A", [](BenchProfile &p) { p.set("CalibrationGenerator", "MarkerErrorPpm", "200000"); }));
+    t.b.station().tests.TestStatus[5] = 1;
+    bool asked = false;
+    t.b.op().setRule([&asked](const ScriptedOperator::Question &q) {
+        if (!q.title.contains("Frequency Error"))
+            return 0;
+        asked = true;
+        return q.flags % 16 == 4 ? int(MessageFlags::No) : int(MessageFlags::Cancel);
+    });
+    DeltaTime(t.b.station());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(t.added().isEmpty()) << t.added().join("\n").toStdString();
+    EXPECT_EQ(t.status(), 1);
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+// The processor time of a whole full sequence on the simulated bench with the virtual clock: start-up,
+// the self calibration and the nine tests, every question answered affirmatively, no log.
+#include "framework/FullSequence.h"
+#include "framework/MainProgram.h"
+#include "framework/MessageFlags.h"
+#include "support/BenchStation.h"
+#include "verification/TestRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void fullSequence(benchmark::State &state, const char *profile, int autoAnswer)
+{
+    for (auto _ : state) {
+        BenchStation b{QLatin1String(profile)};
+        b.op().setRule([](const ScriptedOperator::Question &q) {
+            return q.text.startsWith(QLatin1String("Logging has not been selected")) ? MessageFlags::No : 0;
+        });
+        RegisterTests(b.station());
+        FormLoad(b.station(), {});
+        if (autoAnswer != 0)
+            b.op().queueAnswer(autoAnswer);
+        FormActivate(b.station());
+        FSeq(b.station());
+        if (b.op().questions().last().text != QLatin1String("Full Sequence Passed."))
+            state.SkipWithError("the full sequence did not pass");
+    }
+}
+
+void BM_FullSequenceAutomatic(benchmark::State &state)
+{
+    fullSequence(state, "auto", MessageFlags::Yes);
+}
+BENCHMARK(BM_FullSequenceAutomatic)->Unit(benchmark::kMillisecond);
+
+void BM_FullSequenceManual(benchmark::State &state)
+{
+    fullSequence(state, "manual", 0);
+}
+BENCHMARK(BM_FullSequenceManual)->Unit(benchmark::kMillisecond);
+
+} // namespace
