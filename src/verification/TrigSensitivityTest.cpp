@@ -115,6 +115,7 @@ private:
     bool aborted() const { return m_station.tests.TestAborted; }
     void send(const QString &command) { DevWrite(m_station, m_scope, command); }
     float frequency(const SensitivityStep &step) const;
+    bool applySource(const SensitivityStep &step, float megahertz);
     bool prepareSignal(const SensitivityStep &step);
     bool prepareAux(const SensitivityStep &step);
     bool testSystem(const SensitivityStep &step, const TriggerSystem &system);
@@ -185,16 +186,22 @@ void SensitivityRun::finish()
     m_outcome.finish(m_station, TestNumber);
 }
 
+// Sets the generator and checks the signal on the scope; false when the operator stopped the test.
+bool SensitivityRun::applySource(const SensitivityStep &step, float megahertz)
+{
+    SetSGOrPrompt(m_station, megahertz, step.amplitude);
+    if (aborted())
+        return false;
+    VerifySource(m_station, step.sourceDeviceSign * m_scope, megahertz, 10, step.amplitude, step.amplitudeTolerance);
+    return !aborted();
+}
+
 bool SensitivityRun::prepareSignal(const SensitivityStep &step)
 {
     const float megahertz = frequency(step);
     send(QStringLiteral("CH1:SCA") + NumberText(step.verificationScale));
     send(QStringLiteral("HOR:MAI:SEC") + NumberText(static_cast<float>(step.verificationSweep)) + QStringLiteral("E-9"));
-    SetSGOrPrompt(m_station, megahertz, step.amplitude);
-    if (aborted())
-        return false;
-    VerifySource(m_station, step.sourceDeviceSign * m_scope, megahertz, 10, step.amplitude, step.amplitudeTolerance);
-    if (aborted())
+    if (!applySource(step, megahertz))
         return false;
     const QString sweep = NumberText(static_cast<float>(step.measuringSweep)) + QStringLiteral("E-9");
     send(QStringLiteral("CH1:SCA .1"));
@@ -223,11 +230,7 @@ bool SensitivityRun::prepareAux(const SensitivityStep &step)
         send(QStringLiteral("CH1:IMP MEG"));
     send(QStringLiteral("HOR:MAI:SEC") + NumberText(static_cast<float>(step.verificationSweep)) + QStringLiteral("E-9"));
     const float megahertz = frequency(step);
-    SetSGOrPrompt(m_station, megahertz, step.amplitude);
-    if (aborted())
-        return false;
-    VerifySource(m_station, step.sourceDeviceSign * m_scope, megahertz, 10, step.amplitude, step.amplitudeTolerance);
-    if (aborted())
+    if (!applySource(step, megahertz))
         return false;
     if (autoMode) {
         SGOutput(m_station, false);
