@@ -145,4 +145,53 @@ TEST(AnalogBandwidth, LowBandwidthOnOneChannelFailsOnlyItsRows)
     t.expectCleanBench();
 }
 
+// Without a generator the operator gets the attenuator hint once, before the first channel's readings.
+TEST(AnalogBandwidth, ManualBenchShowsTheAttenuatorHintOnce)
+{
+    Bench t("manual", 0, model("420A"));
+    BandWidth(t.b.station());
+    int hints = 0;
+    for (const auto &q : t.b.op().questions()) {
+        if (!q.text.startsWith("A hint as you are doing this test manually"))
+            continue;
+        ++hints;
+        EXPECT_EQ(q.flags % 16, 0); // OK only
+        EXPECT_TRUE(q.text.endsWith("twice per channel  -  First at 1 mV/div and last at 1 V/div.\n"
+                                    "Start with the generator set to 3.0 Vpp."));
+        EXPECT_EQ(q.text.count('\n'), 4);
+    }
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(t.status(3), 1);
+}
+
+// Stopping: Cancel at the connection leaves no rows and no verdict; Exit Test while the readings wait
+// for a valid amplitude ends the test there, without a verdict before the first row.
+TEST(AnalogBandwidth, CancelAndExitTestEndTheTest)
+{
+    {
+        Bench t("manual", 0, model("420A"));
+        t.b.station().tests.TestStatus[3] = -1;
+        t.b.op().setRule([](const ScriptedOperator::Question &q) {
+            return q.text == "Connect the Signal Generator to CH 1." ? int(MessageFlags::Cancel) : 0;
+        });
+        BandWidth(t.b.station());
+        EXPECT_TRUE(t.added().isEmpty()) << t.added().join("\n").toStdString();
+        EXPECT_EQ(t.status(3), -1);
+    }
+    {
+        Bench t("auto", 6, model("420A"));
+        TdsScope *scope = t.b.bench().scope();
+        Station &station = t.b.station();
+        station.tests.TestStatus[3] = 1;
+        for (int second = 1; second <= 120; ++second)
+            t.b.clock().schedule(t.b.clock().now() + second, [scope] { scope->deliver("MEASU:MEAS1:STATE OFF"); });
+        t.b.clock().schedule(t.b.clock().now() + 20, [&station] { station.tests.TestAborted = true; });
+        const double start = t.b.clock().now();
+        BandWidth(station);
+        EXPECT_TRUE(t.added().isEmpty()) << t.added().join("\n").toStdString();
+        EXPECT_EQ(t.status(3), 1);
+        EXPECT_LT(t.b.clock().now() - start, 60.0);
+    }
+}
+
 } // namespace
