@@ -44,9 +44,6 @@ constexpr float SineMHz = 250.0f;
 constexpr float SineVpp = 0.5f;
 constexpr float SourceTolerance = 10.0f; // percent
 constexpr float LowAmplitude = 0.25f;
-// An operator who keeps confirming a low amplitude without fixing it ends the test after this many
-// retries instead of being asked for ever.
-constexpr int MaxAmplitudeRetries = 10;
 constexpr float CursorPause = 0.5f;
 
 struct ChannelPair
@@ -225,7 +222,7 @@ bool AmplitudeChecked(Station &station, int n)
     Pause(station, 5);
     std::optional<float> v = Reading(station, QStringLiteral("MEASU:IMM:VAL?"));
     for (int retry = 0; !v || *v <= LowAmplitude; ++retry) {
-        if (retry == MaxAmplitudeRetries) {
+        if (retry == MaxLowSignalPrompts) {
             station.tests.TestAborted = true;
             return false;
         }

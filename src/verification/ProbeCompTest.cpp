@@ -82,10 +82,14 @@ float PeakToPeak(Station &station)
     return QueryNumber(station, QStringLiteral("MEASU:IMM:TYP PK2PK;VAL?"));
 }
 
-// Waits for the signal on CH1; false when the operator stopped the test.
+// Waits for the signal on CH1; false when the operator stopped the test or kept confirming no signal.
 bool CheckSignal(Station &station)
 {
-    while (!(PeakToPeak(station) > SignalPresent)) {
+    for (int prompts = 0; !(PeakToPeak(station) > SignalPresent); ++prompts) {
+        if (prompts == MaxLowSignalPrompts) {
+            station.tests.TestAborted = true;
+            return false;
+        }
         OperatorPrompt(station, QStringLiteral("Low amplitude. Check the setup"), 1);
         if (station.tests.TestAborted)
             return false;

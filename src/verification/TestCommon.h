@@ -31,6 +31,10 @@ float ReplyNumber(const QString &reply);
 // Queries the oscilloscope and returns the number of its reply.
 float QueryNumber(Station &station, const QString &query);
 
+// An operator who keeps confirming a missing signal without fixing it is asked this many times; then
+// the test ends without a verdict instead of asking for ever.
+constexpr int MaxLowSignalPrompts = 10;
+
 // The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
 class TestOutcome
 {

@@ -4,6 +4,7 @@
 #include "framework/TestFrame.h"
 #include "support/StartedBench.h"
 #include "verification/ProbeCompTest.h"
+#include "verification/TestCommon.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,21 @@ TEST(ProbeCompensator, PrerequisiteStatusTextForAnyStoredValue)
     const std::pair<int, const char *> cases[] = {{-1, "FAIL"}, {0, "N/A"}, {1, "PASS"}, {2, "N/A"}, {-7, "N/A"}};
     for (const auto &[value, text] : cases)
         EXPECT_EQ(PrerequisiteStatusText(value), text) << value;
+}
+
+// With the compensator's route broken there is never a signal: an operator who keeps answering OK is
+// asked a bounded number of times, then the test ends without a verdict.
+TEST(ProbeCompensator, MissingSignalConfirmedAgainAndAgainEndsWithoutVerdict)
+{
+    Bench t("auto", 6, [](BenchProfile &p) { p.set("Router2", "StuckOpen", "A5"); });
+    t.setStatus(9, -1);
+    ProbeComp(t.b.station());
+    int prompts = 0;
+    for (const auto &q : t.b.op().questions())
+        prompts += q.text == "Low amplitude. Check the setup" ? 1 : 0;
+    EXPECT_EQ(prompts, MaxLowSignalPrompts);
+    EXPECT_TRUE(t.added().isEmpty()) << t.added().join("\n").toStdString();
+    EXPECT_EQ(t.status(9), -1);
 }
 
 } // namespace
