@@ -15,7 +15,6 @@
 
 #include <QChar>
 #include <QLatin1Char>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -81,14 +80,10 @@ using Delays = std::array<Delay, Pairs.size()>;
 // The value of a query, or nothing when the reply holds no number or the instrument had no measurement.
 std::optional<float> Reading(Station &station, const QString &query)
 {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d|\.\d))"));
-    const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
-    if (!number.match(reply).hasMatch())
+    const std::optional<double> value = QueryMeasured(station, query);
+    if (!value)
         return std::nullopt;
-    const float value = ReplyNumber(reply);
-    if (std::abs(value) >= static_cast<float>(NotMeasured))
-        return std::nullopt;
-    return value;
+    return static_cast<float>(*value);
 }
 
 void Send(Station &station, const QString &command)

@@ -11,7 +11,6 @@
 #include "verification/TestCommon.h"
 
 #include <QLatin1Char>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -28,8 +27,6 @@ constexpr float RateTolerance = 0.00015f;
 constexpr float MarkerFrequencyTolerance = -10.0f;
 // The cursors look for this fraction of (maximum + minimum) of the markers: low on their rising edge.
 constexpr float LevelFraction = 0.3f;
-// Replies at or above this are the instrument's "no measurement" (9.9E37).
-constexpr double NoMeasurement = 1e37;
 constexpr float AveragingSettle = 3.0f;
 
 struct Family
@@ -83,26 +80,6 @@ constexpr float CoarseSettle = 1.0f;
 constexpr float FineSettle = 0.5f;
 constexpr float LongCoarseSettle = 0.5f;
 
-// A reply that holds a number the instrument could measure; none for an empty or unreadable reply or
-// the instrument's "no measurement" value.
-std::optional<double> Reading(const QString &reply)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
-    const QRegularExpressionMatch m = number.match(reply);
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = m.captured(0).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) >= NoMeasurement)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> ReadScope(Station &station, const QString &query)
-{
-    return Reading(DevQuery(station, station.scope.ScopeDevice, query));
-}
-
 void Send(Station &station, const QString &command)
 {
     DevWrite(station, station.scope.ScopeDevice, command);
@@ -138,7 +115,7 @@ SweepResult Sweep(Station &station, const CursorSweep &sweep, float from, float 
         const float t = static_cast<float>(std::round(exact * 1e4) / 1e4);
         Send(station, sweep.place + NumberText(sweep.scale * t));
         Pause(station, sweep.settle);
-        const std::optional<double> voltage = ReadScope(station, sweep.voltage);
+        const std::optional<double> voltage = QueryMeasured(station, sweep.voltage);
         if (!voltage)
             return {};
         if (*voltage >= level)
@@ -182,8 +159,8 @@ std::optional<float> CursorLevel(Station &station)
     Send(station, QStringLiteral("TRIG:MAI SETL"));
     Pause(station, 2);
     Send(station, QStringLiteral("ACQ:STATE OFF"));
-    const std::optional<double> maximum = ReadScope(station, QStringLiteral("MEASU:IMM:TYP MAX;VAL?"));
-    const std::optional<double> minimum = ReadScope(station, QStringLiteral("MEASU:IMM:TYP MINI;VAL?"));
+    const std::optional<double> maximum = QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MAX;VAL?"));
+    const std::optional<double> minimum = QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MINI;VAL?"));
     Send(station, QStringLiteral("ACQ:STATE ON"));
     if (!maximum || !minimum)
         return std::nullopt;
@@ -223,7 +200,7 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
                        1);
         if (station.tests.TestAborted)
             return false;
-        reading = ReadScope(station, QStringLiteral("CURSOR:VBA:POSITION2?"));
+        reading = QueryMeasured(station, QStringLiteral("CURSOR:VBA:POSITION2?"));
     } else {
         SweepResult edge;
         if (level) {
@@ -234,7 +211,7 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
         if (edge.stopped)
             return false;
         if (edge.at)
-            reading = ReadScope(station, QStringLiteral("CURSOR:PAI:POSITION2?"));
+            reading = QueryMeasured(station, QStringLiteral("CURSOR:PAI:POSITION2?"));
     }
     if (reading)
         position = static_cast<float>(*reading);
@@ -256,7 +233,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         if (ref.stopped)
             return;
         if (ref.at)
-            reference = ReadScope(station, QStringLiteral("CURS:PAI:POSITION1?"));
+            reference = QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION1?"));
     }
     Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
     Send(station, QStringLiteral("HOR:MOD DELAYE"));
@@ -281,7 +258,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
             return;
         std::optional<double> difference;
         if (edge.at) {
-            if (const std::optional<double> position = ReadScope(station, QStringLiteral("CURS:PAI:POSITION2?")))
+            if (const std::optional<double> position = QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION2?")))
                 difference = *position - *reference;
         }
         Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));

@@ -11,12 +11,15 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <system_error>
 #include <limits>
 
 namespace {
 constexpr int WaitSetupTimeout = 13; // 10 s
+// Replies at or above this are the instrument's "no measurement" (9.9E37).
+constexpr double NoMeasurement = 1e37;
 }
 
 int TestChannelCount(const Station &station)
@@ -97,4 +100,22 @@ void TestOutcome::finish(Station &station, int testNumber)
     if (station.tests.TestAborted && !anyRow())
         abandon();
     EndOfTest(station, testNumber, m_value);
+}
+
+std::optional<double> MeasuredNumber(const QString &reply)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
+    const QRegularExpressionMatch m = number.match(reply);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = m.captured(0).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) >= NoMeasurement)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> QueryMeasured(Station &station, const QString &query)
+{
+    return MeasuredNumber(DevQuery(station, station.scope.ScopeDevice, query));
 }

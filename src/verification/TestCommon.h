@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Station;
 
 // The steps every verification test shares: the channel loop, moving the signal, reading a
@@ -30,6 +32,13 @@ float ReplyNumber(const QString &reply);
 
 // Queries the oscilloscope and returns the number of its reply.
 float QueryNumber(Station &station, const QString &query);
+
+// The number of a reply when the instrument measured one; none for an empty or unreadable reply or the
+// instrument's "no measurement" value (9.9E37), so a search can tell a reading from its absence.
+std::optional<double> MeasuredNumber(const QString &reply);
+
+// Queries the oscilloscope for a measured number.
+std::optional<double> QueryMeasured(Station &station, const QString &query);
 
 // An operator who keeps confirming a missing signal without fixing it is asked this many times; then
 // the test ends without a verdict instead of asking for ever.
