@@ -175,14 +175,15 @@ bool MeasureAutomatic(Station &station, Delays &delays)
 // The time of the same zero crossing on each stored channel (index 1 is CH1, the reference).
 struct CrossingTimes
 {
-    std::array<float, 5> time{};
+    // Double precision: the reference time is sent back to the scope as the bar's start.
+    std::array<double, 5> time{};
     std::array<bool, 5> valid{};
 
     Delay delay(const ChannelPair &pair) const
     {
         const auto a = static_cast<size_t>(pair.first);
         const auto b = static_cast<size_t>(pair.second);
-        return {time[b] - time[a], valid[a] && valid[b]};
+        return {static_cast<float>(time[b] - time[a]), valid[a] && valid[b]};
     }
 };
 
@@ -286,13 +287,13 @@ const char *const KnobPrompt = "Use the General Purpose knob to move the active 
                                 "zero crossing closest to center screen.";
 
 // The operator puts the active bar on the crossing; nothing when cancelled or unreadable.
-void PlaceBarByHand(Station &station, float &time, bool &valid)
+void PlaceBarByHand(Station &station, double &time, bool &valid)
 {
     OperatorPrompt(station, QLatin1String(KnobPrompt), 1);
     if (station.tests.TestAborted)
         return;
-    const std::optional<float> t = Reading(station, QStringLiteral("CURS:VBA:POSITION1?"));
-    time = t.value_or(static_cast<float>(NotMeasured));
+    const std::optional<double> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"));
+    time = t.value_or(NotMeasured);
     valid = t.has_value();
 }
 
@@ -307,7 +308,7 @@ void FindCrossingsWithBars(Station &station, const QStringList &showCommands, Cr
         DevWaitOpc(station, WaitSetupTimeout);
         // The bar starts just before the reference crossing, so the same crossing is the nearest.
         if (times.valid[1])
-            Send(station, QStringLiteral("CURS:VBA:POSITION1 ") + NumberTextDouble(double(times.time[1]) - 1e-9));
+            Send(station, QStringLiteral("CURS:VBA:POSITION1 ") + NumberTextDouble(times.time[1] - 1e-9));
         PlaceBarByHand(station, times.time[static_cast<size_t>(n)], times.valid[static_cast<size_t>(n)]);
     }
 }
@@ -336,9 +337,9 @@ int StepPairedCursor(Station &station, int cursor, int from, int to, int step, f
     return last;
 }
 
-std::optional<float> CursorPosition(Station &station, int cursor)
+std::optional<double> CursorPosition(Station &station, int cursor)
 {
-    return Reading(station, QStringLiteral("CURS:PAI:POSITION%1?").arg(cursor));
+    return QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION%1?").arg(cursor));
 }
 
 void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCommands, CrossingTimes &times)
@@ -355,8 +356,8 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
     if (station.tests.TestAborted)
         return;
     const std::optional<float> level = Reading(station, QStringLiteral("CURS:PAI:HPOS1?"));
-    const std::optional<float> reference = CursorPosition(station, 1);
-    times.time[1] = reference.value_or(static_cast<float>(NotMeasured));
+    const std::optional<double> reference = CursorPosition(station, 1);
+    times.time[1] = reference.value_or(NotMeasured);
     times.valid[1] = !missing && minimum && level && reference;
     Send(station, QStringLiteral("CURS:PAI:SEL CURSOR2"));
 
@@ -375,8 +376,8 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
             StepPairedCursor(station, 2, t - 14, 200, 2, 1.2f, reachedLevel, missing);
         if (station.tests.TestAborted)
             return;
-        const std::optional<float> position = CursorPosition(station, 2);
-        times.time[i] = position.value_or(static_cast<float>(NotMeasured));
+        const std::optional<double> position = CursorPosition(station, 2);
+        times.time[i] = position.value_or(NotMeasured);
         times.valid[i] = !missing && minimum && level && position;
     }
 }

@@ -208,7 +208,8 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
                                      LongDelayedScale, LongCoarseSettle};
             edge = FindEdge(station, coarse, coarse, LongHalfWidth, LongCoarseStep, LongFineEnd, *level);
         }
-        if (edge.stopped)
+        // A stop while the sweep settled counts as well when there was no level to search for.
+        if (edge.stopped || station.tests.TestAborted)
             return false;
         if (edge.at)
             reading = QueryMeasured(station, QStringLiteral("CURSOR:PAI:POSITION2?"));
@@ -254,7 +255,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
             const float fineEnd = std::max(DelayFineEnd, step.halfWidth);
             edge = FindEdge(station, coarse, fine, step.halfWidth, DelayCoarseStep, fineEnd, *level);
         }
-        if (edge.stopped)
+        if (edge.stopped || station.tests.TestAborted)
             return;
         std::optional<double> difference;
         if (edge.at) {

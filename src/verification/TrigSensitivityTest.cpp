@@ -308,9 +308,10 @@ bool SensitivityRun::setDelayedLevelByHand(int direction, int start, int &count)
     Pause(m_station, 1);
     if (aborted())
         return false;
-    // Won't Trig leaves the level at the limit; a level the dialog ran beyond either limit is no trigger.
+    // Won't Trig leaves the level at +limit; a level the dialog ran beyond either limit is no trigger,
+    // while -limit itself is a level the operator can still confirm.
     const int level = m_station.tests.DelayedTrigLevel;
-    if (std::abs(level) < DelayedTrigDialog::LevelLimit) {
+    if (level < DelayedTrigDialog::LevelLimit && level >= -DelayedTrigDialog::LevelLimit) {
         ++count;
         storeLevel(direction, level);
         return true;

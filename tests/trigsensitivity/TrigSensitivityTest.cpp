@@ -1,3 +1,4 @@
+#include "framework/Format.h"
 #include "framework/MessageFlags.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
@@ -283,6 +284,22 @@ TEST(TrigSensitivity, NoTriggerWhileIncreasingSkipsTheDecreaseAndFailsTheRow)
         EXPECT_EQ(t.status(), -1);
         t.expectCleanBench();
     }
+}
+
+// -400 mV is the last level the dialog keeps open: confirmed there, it is a trigger.
+TEST(TrigSensitivity, ALevelConfirmedAtMinus400CountsAsTriggered)
+{
+    Bench t("manual", 0, scope("420", "1.0e"));
+    answerFirstDialog(t, [](DelayedTrigDialog &d) {
+        d.clickLevel(DelayedTrigDialog::CoarseUp);
+        while (d.isOpen() && d.level() > -400)
+            d.clickLevel(DelayedTrigDialog::CoarseDown);
+        d.trigd();
+    });
+    t.run();
+    ASSERT_EQ(t.rows().size(), 10);
+    EXPECT_TRUE(t.rows()[2].contains(FormatNumber(-400, 10) + " - ")) << t.rows()[2].toStdString();
+    EXPECT_TRUE(t.rows()[2].endsWith(" PASS")) << t.rows()[2].toStdString();
 }
 
 TEST(TrigSensitivity, OneDirectionFoundByHandIsNotATrigger)
