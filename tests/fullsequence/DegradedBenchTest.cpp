@@ -180,8 +180,13 @@ TEST(DegradedBench, UnattendedSequencesOnAPersistentFaultEndByThemselves)
         start(b);
         FSeq(b.station());
         EXPECT_EQ(RunExitStatus(b.station().tests, {QStringLiteral("FSeq")}), 1) << shown(b).toStdString();
-        for (const auto &q : b.op().questions())
+        bool declined = false;
+        for (const auto &q : b.op().questions()) {
             EXPECT_NE(q.text, "Full Sequence Passed.");
+            declined = declined || q.refused;
+        }
+        // The question that kept coming back was declined in the end.
+        EXPECT_TRUE(declined);
     }
 }
 
