@@ -39,13 +39,13 @@ inline constexpr char TypeLibId[] = "{13421475-0AE2-11D7-879B-444553540000}";
 // The class-object interface every in-process server hands out.
 inline constexpr char ClassFactoryInterfaceId[] = "{00000001-0000-0000-C000-000000000046}";
 
-// The per-user control registry: an INI file under the XDG config folder. Group and key names:
-//   [ProgID]                    <ProgID> = <class id>
-//   [CLSID/<class id>]          ProgID, Name, InprocServer (library path), TypeLib, Interface,
-//                               EventInterface, Control = true
-//   [TypeLib/<type library id>] Name, InprocServer
-//   [Interface/<interface id>]  Name, TypeLib
-// Identifiers are written in braces as values; in group names without them.
+// The per-user control registry: an INI file (QSettings) under the XDG config folder, with the keys
+//   ProgID/<ProgID>                  the class id
+//   CLSID/<class id>/...             ProgID, Name, InprocServer (the library's path), TypeLib,
+//                                    Interface, EventInterface, Control (true)
+//   TypeLib/<type library id>/...    Name, InprocServer
+//   Interface/<interface id>/...     Name, TypeLib
+// Identifiers are written in braces as values, without them inside key paths.
 inline constexpr char RegistryFile[] = "ControlRegistry/registry.ini";
 
 // The desktop's direction values and background styles.

@@ -1,27 +1,18 @@
 #pragma once
 
-#include <QDialog>
+#include "about/ui/AboutBox.h"
 
-class EmailLabel;
-class QLabel;
-class QPushButton;
 class Station;
 
 // The about box of an embedded utility (the Baltrix terminal, the error-log viewer): its caption, its
 // version line, the author's credit and the e-mail label, which points to the main about box. Its
 // update button stays hidden. "Close" or Escape closes it.
-class UtilityAboutForm : public QDialog
+class UtilityAboutForm : public AboutBox
 {
     Q_OBJECT
 
 public:
     UtilityAboutForm(Station &station, const QString &caption, const QString &versionLine, QWidget *parent = nullptr);
-
-    QLabel *Label_VersionDate = nullptr;
-    QLabel *Label_Disclaimer = nullptr;
-    EmailLabel *lblEmail = nullptr;
-    QPushButton *Command_CheckUpdate_en = nullptr;
-    QPushButton *Command_Close = nullptr;
 
     void lblEmail_Click();
 

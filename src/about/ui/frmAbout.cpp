@@ -7,58 +7,24 @@
 #include "about/ui/EmailLabel.h"
 #include "framework/Station.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 frmAbout::frmAbout(Station &station, const QString &strivelLibrary, QWidget *parent)
-    : QDialog(parent)
+    : AboutBox(AboutCaption(), VersionDateText(station.app), QStringLiteral("&Close"), parent)
     , m_station(station)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(AboutCaption());
-    auto *layout = new QVBoxLayout(this);
-
-    Label_VersionDate = new QLabel(VersionDateText(station.app), this);
-    Label_VersionDate->setObjectName(QStringLiteral("Label_VersionDate"));
-    Label_VersionDate->setTextFormat(Qt::PlainText);
-    layout->addWidget(Label_VersionDate);
-
     LineSeparator1 = createLineSeparator(strivelLibrary);
     if (LineSeparator1)
-        layout->addWidget(LineSeparator1);
+        addBodyWidget(LineSeparator1);
 
     Label_Description = new QLabel(ShownCaption(DescriptionLines().join(QLatin1Char('\n'))), this);
     Label_Description->setObjectName(QStringLiteral("Label_Description"));
     Label_Description->setTextFormat(Qt::PlainText);
-    layout->addWidget(Label_Description);
-
-    Label_Disclaimer = new QLabel(AuthorCredit(), this);
-    Label_Disclaimer->setObjectName(QStringLiteral("Label_Disclaimer"));
-    Label_Disclaimer->setTextFormat(Qt::PlainText);
-    Label_Disclaimer->setWordWrap(true);
-    layout->addWidget(Label_Disclaimer);
-
-    lblEmail = new EmailLabel(AuthorEmail(), this);
-    lblEmail->setObjectName(QStringLiteral("lblEmail"));
-    layout->addWidget(lblEmail);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Command_CheckUpdate_en = new QPushButton(QStringLiteral("Check for &Update"), this);
-    Command_CheckUpdate_en->setObjectName(QStringLiteral("Command_CheckUpdate_en"));
-    Command_CheckUpdate_en->setAutoDefault(false);
-    buttons->addWidget(Command_CheckUpdate_en);
-    Command_Close = new QPushButton(QStringLiteral("&Close"), this);
-    Command_Close->setObjectName(QStringLiteral("Command_Close"));
-    Command_Close->setDefault(true);
-    buttons->addWidget(Command_Close);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    addBodyWidget(Label_Description);
 
     connect(Command_CheckUpdate_en, &QPushButton::clicked, this, &frmAbout::Command_CheckUpdate_en_Click);
-    connect(Command_Close, &QPushButton::clicked, this, &QDialog::accept);
     connect(lblEmail, &EmailLabel::clicked, this, &frmAbout::lblEmail_Click);
 }
 

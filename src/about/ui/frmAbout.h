@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "about/ui/AboutBox.h"
 
-class EmailLabel;
-class QLabel;
-class QPushButton;
 class Station;
 
 // The main about box: version and date, the separator line of the Strivel library, the description,
-// the author's credit and e-mail address, "Check for Update" and "Close". Escape closes it.
-class frmAbout : public QDialog
+// the author's credit and e-mail address (a click writes to the author), "Check for Update" and
+// "Close".
+class frmAbout : public AboutBox
 {
     Q_OBJECT
 
@@ -17,13 +15,8 @@ public:
     // strivelLibrary: the control library the program ships, registered on first use.
     frmAbout(Station &station, const QString &strivelLibrary, QWidget *parent = nullptr);
 
-    QLabel *Label_VersionDate = nullptr;
     QWidget *LineSeparator1 = nullptr;   // none when the control library cannot be loaded
     QLabel *Label_Description = nullptr;
-    QLabel *Label_Disclaimer = nullptr;
-    EmailLabel *lblEmail = nullptr;
-    QPushButton *Command_CheckUpdate_en = nullptr;
-    QPushButton *Command_Close = nullptr;
 
     void Command_CheckUpdate_en_Click();
     void lblEmail_Click();
