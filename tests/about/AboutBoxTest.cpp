@@ -1,5 +1,6 @@
 // The about boxes, the module-version list and the console's about commands.
 #include "about/AboutText.h"
+#include "about/LoopbackHttpServer.h"
 #include "about/ModuleVersions.h"
 #include "about/UtilityVersions.h"
 #include "about/ui/EmailLabel.h"
@@ -148,6 +149,22 @@ TEST_F(AboutBoxTest, MainAboutBoxMailLinkAndClosing)
     about.show();
     click(about.Command_Close);
     EXPECT_FALSE(about.isVisible());
+}
+
+TEST_F(AboutBoxTest, CheckForUpdateButtonRunsTheCheck)
+{
+    LoopbackHttpServer server;
+    server.answer("/dl/swv.txt", {200, "Osvanti Performance Verification:2.04", {}, false, false});
+    SaveSetting("Osvanti PV", "Settings", "UpdateHost", server.hostAndPort());
+    frmAbout about(s.station(), OSVANTI_STRIVEL_LIBRARY);
+    about.show();
+    click(about.Command_CheckUpdate_en);
+    ASSERT_EQ(s.op().questions().size(), 1);
+    EXPECT_EQ(s.op().questions()[0].text, "This is the latest version.");
+    EXPECT_EQ(s.op().questions()[0].title, "Current Version: 2.04");
+    EXPECT_TRUE(about.Command_CheckUpdate_en->isEnabled());
+    EXPECT_TRUE(about.isVisible());
+    DeleteSetting("Osvanti PV", "Settings", "UpdateHost");
 }
 
 TEST_F(AboutBoxTest, UtilityAboutBoxes)
