@@ -18,8 +18,6 @@ ConsoleForms::ConsoleForms(bool answerYes, FILE *in, FILE *out)
 
 void ConsoleForms::showAbout(Station &station)
 {
-    m_out << "Osvanti Performance Verification, v" << station.app.AppVersion << " - " << station.app.ReleaseText
-          << " / QX\n";
     m_out << "\n[" << AboutCaption() << "]\n  " << VersionDateText(station.app) << "\n\n";
     for (const QString &line : DescriptionLines())
         m_out << "  " << ShownCaption(line) << '\n';
