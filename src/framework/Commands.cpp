@@ -6,6 +6,7 @@
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
 #include "report/LogFile.h"
+#include "terminal/OpenTerminal.h"
 
 #include <array>
 
@@ -22,7 +23,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 11> kCommands{{
+const std::array<Entry, 13> kCommands{{
     {"CreateLogFile", &CreateLogFile},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -34,6 +35,8 @@ const std::array<Entry, 11> kCommands{{
     {"ClearTests", &ClearTests},
     {"ClearTests2", &ClearTests},
     {"A", [](Station &s) { s.forms().showAbout(s); }},
+    {"FManual", &OpenTerminal},
+    {"Baltrix", &OpenTerminal},
 }};
 
 } // namespace
