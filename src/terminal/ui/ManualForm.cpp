@@ -492,7 +492,7 @@ void ManualForm::reject()
 
 bool ManualForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == SendMessageList->lineEdit())
+    if (SendMessageList && watched == SendMessageList->lineEdit())
         return outgoingKeyEvent(event) || QDialog::eventFilter(watched, event);
     if (watched == ReceivedMessages && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
