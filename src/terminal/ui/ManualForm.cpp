@@ -154,6 +154,8 @@ void ManualForm::buildFrames()
     SendMessageList->setCompleter(nullptr);
     SendMessageList->setInsertPolicy(QComboBox::NoInsert);
     SendMessageList->setDuplicatesEnabled(true);
+    // The box passes its keys on to its edit field without the edit's filters: both are watched.
+    SendMessageList->installEventFilter(this);
     SendMessageList->lineEdit()->installEventFilter(this);
     CheckListForMatch = optionBox(QStringLiteral("Find ma&tching commands"), TerminalOption::FindMatching);
     Caps = optionBox(QStringLiteral("C&APS"), TerminalOption::Caps);
@@ -220,6 +222,9 @@ void ManualForm::buildFrames()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kBlinkMs);
+    // Enter sends from the outgoing box; no button of the window is a default button.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 }
 
 QAction *ManualForm::addItem(QMenu *menu, const QString &name, const QString &caption, bool checkable)
@@ -492,7 +497,7 @@ void ManualForm::reject()
 
 bool ManualForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (SendMessageList && watched == SendMessageList->lineEdit())
+    if (SendMessageList && (watched == SendMessageList || watched == SendMessageList->lineEdit()))
         return outgoingKeyEvent(event) || QDialog::eventFilter(watched, event);
     if (watched == ReceivedMessages && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
