@@ -97,8 +97,10 @@ QString FolderOfFile(const QString &path)
 
 bool ReadMessageList(Terminal &t, const QString &path)
 {
+    // A message list is a few lines of text; anything far larger is not one.
+    constexpr qint64 kMaxListBytes = 1 << 20;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListBytes) {
         ShowMessage(t.station(), QStringLiteral("Can't read the file ") + path + QStringLiteral("."), 48,
                     QStringLiteral("File Read error"));
         return false;

@@ -139,11 +139,11 @@ TEST(ManualFormWindow, ControlsCaptionsAndMenusOnOpening)
     EXPECT_TRUE(form.SendMessageList->isEnabled());
     EXPECT_TRUE(top[1]->isEnabled());
     form.SendMessageList->setFocus();
-    key(form.SendMessageList->lineEdit(), Qt::Key_X, QStringLiteral("x"));
-    key(form.SendMessageList->lineEdit(), Qt::Key_Question, QStringLiteral("?"));
+    key(form.SendMessageList, Qt::Key_X, QStringLiteral("x"));
+    key(form.SendMessageList, Qt::Key_Question, QStringLiteral("?"));
     EXPECT_EQ(form.SendMessageList->currentText(), "X?");
     EXPECT_TRUE(form.SendMessage->isEnabled());
-    key(form.SendMessageList->lineEdit(), Qt::Key_Return, QStringLiteral("\r"));
+    key(form.SendMessageList, Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(form.ReceivedMessages->toPlainText(), "09: B\n");
     EXPECT_EQ(form.ReceivedCharacters->text(), " 1 ");
     EXPECT_TRUE(form.ClearIncoming->isEnabled());

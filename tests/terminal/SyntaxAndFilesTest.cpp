@@ -2,7 +2,12 @@
 #include "TerminalBench.h"
 
 #include "framework/MessageFlags.h"
+#include "bus/GpibDriver.h"
+#include "sim/At5010Attenuator.h"
+#include "sim/Cg5011Generator.h"
 #include "sim/Sg5030Generator.h"
+#include "sim/Si5010Scanner.h"
+#include "sim/SmeGenerator.h"
 #include "sim/TdsScope.h"
 #include "terminal/DataFiles.h"
 #include "terminal/MessageLists.h"
@@ -164,4 +169,43 @@ TEST(DataFiles, SendingAFileAsksUntilYesAndSendsItWhole)
     ASSERT_EQ(device->recorded().size(), 1);
     EXPECT_EQ(device->recorded()[0], QByteArray("CH1:SCA 1\0\x01", 11));
     EXPECT_FALSE(b.view.busy);
+}
+
+TEST(SyntaxCheck, EveryInstrumentOfTheBenchFlagsAnUnknownCommandTheWayItsFamilyDoes)
+{
+    struct Case
+    {
+        const char *name;
+        std::shared_ptr<SimDevice> device;
+        int method;
+        const char *withReply;   // a message with a reply and an unknown command
+        int statusWithReply;
+    };
+    const Case cases[] = {
+        {"TDS", std::make_shared<TdsScope>(), SyntaxMethods::StatusRegisters, "*IDN?;BOGUS", 112},
+        {"SME", std::make_shared<SmeGenerator>(), SyntaxMethods::StatusRegisters, "*IDN?;BOGUS", 112},
+        {"SG 5030", std::make_shared<Sg5030Generator>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
+        {"CG 5011", std::make_shared<Cg5011Generator>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
+        {"AT 5010", std::make_shared<At5010Attenuator>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
+        {"SI 5020", std::make_shared<Si5020Scanner>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
+        {"SI 5010", std::make_shared<Si5010Scanner>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
+    };
+    for (const Case &c : cases) {
+        TerminalBench b({{1, c.device}});
+        Terminal &t = b.open();
+        b.view.method = c.method;
+        OpenSyntaxCheck(t);
+        b.send(QStringLiteral("BOGUS 1"));
+        EXPECT_TRUE(t.controls().timerEnabled) << c.name;
+        EXPECT_TRUE(b.sim.station().bus.GpibErrorFlag) << c.name;
+
+        PreSendClear(t);
+        GpibDriver &driver = b.sim.station().driver();
+        const int device = b.sim.station().terminal.TermDevice;
+        const QByteArray message(c.withReply);
+        driver.ibwrt(device, message.constData(), static_cast<long>(message.size()));
+        char statusByte = 0;
+        driver.ibrsp(device, &statusByte);
+        EXPECT_EQ(static_cast<uint8_t>(statusByte), c.statusWithReply) << c.name;
+    }
 }

@@ -100,7 +100,10 @@ ManualForm::ManualForm(Station &station, QWidget *parent)
     m_terminal.Load();
 }
 
-ManualForm::~ManualForm() = default;
+ManualForm::~ManualForm()
+{
+    setBusy(false);
+}
 
 void ManualForm::open(Station &station, QWidget *parent)
 {
@@ -406,11 +409,13 @@ void ManualForm::setFocus(Focus focus)
 
 void ManualForm::setBusy(bool busy)
 {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        QApplication::restoreOverrideCursor();
 }
 
 void ManualForm::doEvents()
@@ -460,12 +465,14 @@ void ManualForm::runTransfer(const std::function<void()> &call)
 {
     // The driver call runs on a worker; the window keeps painting but takes no input meanwhile.
     QEventLoop loop;
+    m_transferring = true;
     std::thread worker([&] {
         call();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    m_transferring = false;
 }
 
 void ManualForm::showEvent(QShowEvent *event)
@@ -479,6 +486,11 @@ void ManualForm::showEvent(QShowEvent *event)
 
 void ManualForm::closeEvent(QCloseEvent *event)
 {
+    // The window closes only between commands, never in the middle of a transfer.
+    if (m_transferring) {
+        event->ignore();
+        return;
+    }
     if (m_closed || !m_terminal.QueryClose()) {
         event->setAccepted(m_closed);
         return;

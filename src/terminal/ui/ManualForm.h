@@ -100,4 +100,6 @@ private:
     QStringList m_shownList;
     bool m_activated = false;
     bool m_closed = false;
+    bool m_busy = false;
+    bool m_transferring = false;
 };
