@@ -34,7 +34,7 @@ struct TerminalControls
     std::array<bool, AddressButtons> addressEnabled{{true}};
     std::array<bool, AddressButtons> addressBold{};
     std::array<bool, AddressButtons> addressBlue{};
-    int pressedButton = 0;              // the pressed address button, -1 for none
+    int pressedButton = -1;             // the pressed address button, -1 for none
     bool idAllEnabled = false;
 
     // Check boxes and the two persisted menu check marks, by TerminalOption.

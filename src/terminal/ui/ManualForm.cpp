@@ -451,7 +451,7 @@ void ManualForm::openFile(const QString &path)
 int ManualForm::SyntaxCheckForm(const QString &caption, int method)
 {
     ::SyntaxCheckForm dialog(caption, method, this);
-    dialog.move(geometry().topLeft() + Twips::toPixels(QPoint(60, 1560), this));
+    dialog.move(pos() + Twips::toPixels(QPoint(60, 1560), this));
     dialog.exec();
     return dialog.method();
 }
