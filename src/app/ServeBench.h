@@ -1,0 +1,7 @@
+#pragma once
+
+struct CommandLine;
+
+// osvanti-pv --serve prologix:[HOST:]PORT [--bench sim[:PROFILE]] [--speed X]: the simulated bench
+// served as a Prologix-style network GPIB adapter until the process is stopped. Returns the exit code.
+int ServeBench(const CommandLine &line);
