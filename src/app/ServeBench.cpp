@@ -38,7 +38,7 @@ int ServeBench(const CommandLine &line)
     static const QRegularExpression form(QStringLiteral("^prologix:(?:(.+):)?(\\d+)$"));
     const QRegularExpressionMatch m = form.match(line.serve.trimmed());
     const int port = m.hasMatch() ? m.captured(2).toInt() : 0;
-    if (!m.hasMatch() || port < 1 || port > 65535)
+    if (!m.hasMatch() || port > 65535)
         return refuse(QStringLiteral("--serve takes prologix:[HOST:]PORT, not \"%1\".").arg(line.serve));
     if (line.bench != CommandLine::Bench::Simulated)
         return refuse(QStringLiteral("--serve serves the simulated bench: use --bench sim[:PROFILE]."));
