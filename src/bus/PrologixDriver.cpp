@@ -31,8 +31,9 @@ constexpr auto kServicePollInterval = std::chrono::milliseconds(20);
 constexpr qsizetype kMaxFileBytes = 4 * PrologixDriver::MaxReplyBytes;
 constexpr int kRequestService = 0x40;
 
+// "++savecfg 0" first: a Prologix adapter otherwise writes its EEPROM at every change of address.
 const char *const kSetupCommands[] = {
-    "++mode 1", "++auto 0", "++eoi 1", "++eos 3", "++eot_enable 1",
+    "++savecfg 0", "++mode 1", "++auto 0", "++eoi 1", "++eos 3", "++eot_enable 1",
 };
 
 // An adapter's version line names it: "Prologix GPIB-ETHERNET ...", "AR488 GPIB controller ...".

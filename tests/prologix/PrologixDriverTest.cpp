@@ -97,7 +97,7 @@ TEST(PrologixDriver, SetsUpTheAdapterAndEscapesTheData)
     const int ud = rig.device(5);
     ASSERT_GT(ud, 0);
     EXPECT_EQ(rig.driver.adapterVersion(), QLatin1String(FakeAdapter::Version));
-    for (const char *line : {"++mode 1", "++auto 0", "++eoi 1", "++eos 3", "++eot_enable 1", "++eot_char 4", "++ver"})
+    for (const char *line : {"++savecfg 0", "++mode 1", "++auto 0", "++eoi 1", "++eos 3", "++eot_enable 1", "++eot_char 4", "++ver"})
         EXPECT_EQ(rig.adapter.count(line), 1) << line;
 
     const char data[] = "A\r\nB\x1b+C";
