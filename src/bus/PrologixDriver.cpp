@@ -379,7 +379,6 @@ std::optional<QString> PrologixDriver::adapterCommand(const QByteArray &command)
 {
     if (!ready("adapter command") || !dropStaleBytes())
         return std::nullopt;
-    m_reply = Reply{};
     QByteArray answer;
     if (!sendLine(command) || !synchronize(&answer, kCommandSeconds))
         return std::nullopt;

@@ -35,13 +35,15 @@ const char *const kHelp =
     "++eot_char [0-255]\r\n++help\r\n++ifc\r\n++llo\r\n++loc\r\n++mode [1]\r\n++read [eoi|CHAR]\r\n"
     "++read_tmo_ms [1-3000]\r\n++rst\r\n++savecfg [0|1]\r\n++spoll [PAD]\r\n++srq\r\n++trg\r\n++ver\r\n";
 
-// The adapter's read time-out as the bus's time-out code: the shortest code that lasts as long.
+// The adapter's read time-out as the bus's time-out code: the longest code that does not outlast it,
+// so a client never waits for the adapter longer than it asked.
 int timeoutCodeFor(int milliseconds)
 {
+    int chosen = 1;
     for (int code = 1; code <= Gpib::MaxTimeoutCode; ++code)
-        if (Gpib::timeoutSeconds(code) * 1000.0 >= milliseconds)
-            return code;
-    return Gpib::MaxTimeoutCode;
+        if (Gpib::timeoutSeconds(code) * 1000.0 <= milliseconds)
+            chosen = code;
+    return chosen;
 }
 
 } // namespace
