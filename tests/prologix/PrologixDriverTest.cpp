@@ -5,6 +5,8 @@
 #include "bus/PrologixDriver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,29 @@ TEST(PrologixDriver, AReplyOfManyMegabytesIsCutAndTheNextReplyIsClean)
     rig.bench->replies[9] = QByteArray("OK\n") + kMarker;
     EXPECT_EQ(rig.readAll(ud, 512, &status), "OK\n");
     EXPECT_EQ(status, Gpib::CMPL | Gpib::END);
+}
+
+TEST(PrologixDriver, RepliesToAFileAndAFileAsData)
+{
+    Rig rig;
+    const int ud = rig.device(6);
+    QTemporaryDir dir;
+    const QString in = dir.filePath("reply.bin");
+    rig.bench->replies[6] = QByteArray("\x00\x01+\r\n", 5) + kMarker;
+    EXPECT_EQ(rig.driver.ibrdf(ud, in), Gpib::CMPL | Gpib::END);
+    EXPECT_EQ(rig.driver.ThreadIbcntl(), 5);
+    QFile reply(in);
+    ASSERT_TRUE(reply.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reply.readAll(), QByteArray("\x00\x01+\r\n", 5));
+
+    EXPECT_EQ(rig.driver.ibwrtf(ud, in), Gpib::CMPL);
+    EXPECT_EQ(rig.driver.ThreadIbcntl(), 5);
+    EXPECT_TRUE(adapterReceived(rig.adapter, QByteArray("\x00\x01\x1b+\x1b\r\x1b\n\n", 9)));
+
+    EXPECT_EQ(rig.driver.ibwrtf(ud, dir.filePath("missing")), Gpib::ERR | Gpib::CMPL);
+    EXPECT_EQ(rig.driver.ThreadIberr(), Gpib::EFSO);
+    EXPECT_EQ(rig.driver.ibrdf(ud, dir.filePath("no/such/folder/file")), Gpib::ERR | Gpib::CMPL);
+    EXPECT_EQ(rig.driver.ThreadIberr(), Gpib::EFSO);
 }
 
 TEST(PrologixDriver, SerialPollAndListenersFound)
