@@ -12,9 +12,7 @@
 namespace {
 
 constexpr int kBoard = 0;
-constexpr int kMaxPad = 30;
-// A handle with timeout code 0 never times out on a real bus; here the wait is bounded all the same.
-constexpr double kNeverSeconds = 1000.0;
+constexpr int kMaxPad = DeviceHandles::MaxPad;
 constexpr double kConnectSeconds = 3.0;
 constexpr double kIdentifySeconds = 3.0;
 // What the network or the serial line may add to the adapter's own time-outs.
@@ -390,18 +388,6 @@ std::optional<QString> PrologixDriver::adapterCommand(const QByteArray &command)
 
 // ---- status of a call
 
-PrologixDriver::Handle *PrologixDriver::handle(int ud)
-{
-    auto it = m_handles.find(ud);
-    return it == m_handles.end() ? nullptr : &it->second;
-}
-
-double PrologixDriver::secondsOf(const Handle &h) const
-{
-    const double seconds = Gpib::timeoutSeconds(h.tmo);
-    return seconds > 0 ? seconds : kNeverSeconds;
-}
-
 int PrologixDriver::ok(long count)
 {
     return setStatus(Gpib::CMPL, 0, count);
@@ -480,55 +466,38 @@ int PrologixDriver::FindLstn(int board, const int16_t *addressList, int16_t *res
     return ok(found);
 }
 
-int PrologixDriver::ibdev(int board, int pad, int, int tmo, int, int)
+int PrologixDriver::ibdev(int board, int pad, int, int tmo, int eot, int)
 {
     if (board != kBoard) {
         fail(Gpib::ENEB);
-        return -1;
-    }
-    if (pad < 0 || pad > kMaxPad || tmo < 0 || tmo > Gpib::MaxTimeoutCode) {
-        fail(Gpib::EARG);
         return -1;
     }
     if (!ready("ibdev")) {
         driverFailure();
         return -1;
     }
-    const int ud = m_nextHandle++;
-    m_handles[ud] = Handle{pad, tmo};
+    const int ud = m_handles.open(pad, tmo, eot != 0);
+    if (ud == 0) {
+        fail(Gpib::EARG);
+        return -1;
+    }
     ok();
     return ud;
 }
 
 int PrologixDriver::ibpad(int ud, int pad)
 {
-    Handle *h = handle(ud);
-    if (!h || pad < 0 || pad > kMaxPad)
-        return fail(Gpib::EARG);
-    h->pad = pad;
-    return ok();
+    return m_handles.setPad(ud, pad) ? ok() : fail(Gpib::EARG);
 }
 
 int PrologixDriver::ibtmo(int ud, int tmo)
 {
-    Handle *h = handle(ud);
-    if (!h || tmo < 0 || tmo > Gpib::MaxTimeoutCode)
-        return fail(Gpib::EARG);
-    h->tmo = tmo;
-    return ok();
+    return m_handles.setTimeout(ud, tmo) ? ok() : fail(Gpib::EARG);
 }
 
 int PrologixDriver::ibask(int ud, int option, int *value)
 {
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    switch (option) {
-    case Gpib::IbaPAD: *value = h->pad; break;
-    case Gpib::IbaTMO: *value = h->tmo; break;
-    default: return fail(Gpib::EARG);
-    }
-    return ok();
+    return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
 }
 
 int PrologixDriver::ibclr(int ud)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus/AdapterLink.h"
+#include "bus/DeviceHandles.h"
 #include "bus/GpibDriver.h"
 
 #include <QByteArray>
@@ -83,11 +84,7 @@ public:
     static QByteArray escaped(const char *data, qsizetype count);
 
 private:
-    struct Handle
-    {
-        int pad = 0;
-        int tmo = 11;
-    };
+    using Handle = DeviceHandles::Handle;
 
     // A reply read from a talker and handed out in pieces.
     struct Reply
@@ -118,8 +115,8 @@ private:
     // Serial poll of an address; nullopt when it did not answer (or the link failed).
     std::optional<int> serialPoll(int pad);
 
-    Handle *handle(int ud);
-    double secondsOf(const Handle &h) const;
+    Handle *handle(int ud) { return m_handles.find(ud); }
+    static double secondsOf(const Handle &h) { return DeviceHandles::seconds(h); }
     int ok(long count = 0);
     int fail(int error, int extraStatus = 0);
     int driverFailure();
@@ -140,8 +137,7 @@ private:
     int m_readTimeoutMs = -1;
     Reply m_reply;
     std::map<int, int> m_queuedStatus;   // status bytes taken by ibwait, kept for the next ibrsp
-    std::map<int, Handle> m_handles;
-    int m_nextHandle = 1;
+    DeviceHandles m_handles;
     std::set<QString> m_reported;
     QStringList m_problems;
 };

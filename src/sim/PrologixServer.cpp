@@ -214,6 +214,13 @@ bool PrologixServer::setNumber(const QList<QByteArray> &arguments, int low, int 
     return false;
 }
 
+void PrologixServer::setFlag(const QList<QByteArray> &arguments, bool *flag)
+{
+    int value = *flag ? 1 : 0;
+    if (setNumber(arguments, 0, 1, &value))
+        *flag = value != 0;
+}
+
 int PrologixServer::handleFor(int pad)
 {
     if (m_handle <= 0)
@@ -228,25 +235,18 @@ void PrologixServer::command(const QByteArray &text)
     const QList<QByteArray> words = text.simplified().split(' ');
     const QByteArray name = words.value(0).toLower();
     Settings &s = m_settings;
-    int flag = 0;
     if (name == "addr") {
         setNumber(words, 0, kMaxPad, &s.address);
     } else if (name == "auto") {
-        flag = s.autoRead ? 1 : 0;
-        if (setNumber(words, 0, 1, &flag))
-            s.autoRead = flag != 0;
+        setFlag(words, &s.autoRead);
     } else if (name == "clr") {
         m_bus.ibclr(handleFor(s.address));
     } else if (name == "eoi") {
-        flag = s.eoi ? 1 : 0;
-        if (setNumber(words, 0, 1, &flag))
-            s.eoi = flag != 0;
+        setFlag(words, &s.eoi);
     } else if (name == "eos") {
         setNumber(words, 0, 3, &s.eos);
     } else if (name == "eot_enable") {
-        flag = s.eotEnable ? 1 : 0;
-        if (setNumber(words, 0, 1, &flag))
-            s.eotEnable = flag != 0;
+        setFlag(words, &s.eotEnable);
     } else if (name == "eot_char") {
         setNumber(words, 0, 255, &s.eotChar);
     } else if (name == "help") {

@@ -63,7 +63,9 @@ private:
     void serialPoll(const QList<QByteArray> &arguments);
     void answer(const QByteArray &text);
     void answerNumber(int value);
+    // A setting's query (no argument: its value is answered) or its new value, when in range.
     bool setNumber(const QList<QByteArray> &arguments, int low, int high, int *value);
+    void setFlag(const QList<QByteArray> &arguments, bool *flag);
     int handleFor(int pad);
     void simOperator(const QList<QByteArray> &arguments);
 

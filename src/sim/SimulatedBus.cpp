@@ -8,12 +8,6 @@
 
 #include <cstring>
 
-namespace {
-// A handle with timeout code 0 never times out on a real bus; here the wait is bounded all the same.
-constexpr double kNeverSeconds = 1000.0;
-constexpr int kMaxPad = 30;
-} // namespace
-
 SimulatedBus::SimulatedBus(Clock &clock)
     : m_clock(clock)
 {
@@ -37,18 +31,6 @@ SimDevice *SimulatedBus::deviceAt(int pad) const
 {
     auto it = m_devices.find(pad);
     return it == m_devices.end() ? nullptr : it->second.get();
-}
-
-SimulatedBus::Handle *SimulatedBus::handle(int ud)
-{
-    auto it = m_handles.find(ud);
-    return it == m_handles.end() ? nullptr : &it->second;
-}
-
-double SimulatedBus::timeoutOf(const Handle &h) const
-{
-    const double seconds = Gpib::timeoutSeconds(h.tmo);
-    return seconds > 0 ? seconds : kNeverSeconds;
 }
 
 int SimulatedBus::ok(long count)
@@ -107,12 +89,11 @@ int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
         fail(Gpib::ENEB);
         return -1;
     }
-    if (pad < 0 || pad > kMaxPad || tmo < 0 || tmo > Gpib::MaxTimeoutCode) {
+    const int ud = m_handles.open(pad, tmo, eot != 0);
+    if (ud == 0) {
         fail(Gpib::EARG);
         return -1;
     }
-    const int ud = m_nextHandle++;
-    m_handles[ud] = Handle{pad, tmo, eot != 0};
     ok();
     return ud;
 }
@@ -120,35 +101,19 @@ int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
 int SimulatedBus::ibpad(int ud, int pad)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h || pad < 0 || pad > kMaxPad)
-        return fail(Gpib::EARG);
-    h->pad = pad;
-    return ok();
+    return m_handles.setPad(ud, pad) ? ok() : fail(Gpib::EARG);
 }
 
 int SimulatedBus::ibtmo(int ud, int tmo)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h || tmo < 0 || tmo > Gpib::MaxTimeoutCode)
-        return fail(Gpib::EARG);
-    h->tmo = tmo;
-    return ok();
+    return m_handles.setTimeout(ud, tmo) ? ok() : fail(Gpib::EARG);
 }
 
 int SimulatedBus::ibask(int ud, int option, int *value)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    switch (option) {
-    case Gpib::IbaPAD: *value = h->pad; break;
-    case Gpib::IbaTMO: *value = h->tmo; break;
-    default: return fail(Gpib::EARG);
-    }
-    return ok();
+    return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
 }
 
 int SimulatedBus::ibclr(int ud)
