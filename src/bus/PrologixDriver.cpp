@@ -1,6 +1,7 @@
 #include "bus/PrologixDriver.h"
 
 #include "bus/GpibConstants.h"
+#include "bus/ListenerSearch.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -447,23 +448,16 @@ int PrologixDriver::FindLstn(int board, const int16_t *addressList, int16_t *res
         return driverFailure();
     if (!setReadTimeout(kFindListenerTimeoutMs))
         return transferFailed();
-    int found = 0;
-    bool anyDevice = false;
-    for (const int16_t *a = addressList; *a != Gpib::NOADDR; ++a) {
-        // Address 0 is the adapter itself.
-        const bool listens = *a == 0 || (*a > 0 && *a <= kMaxPad && serialPoll(*a).has_value());
+    // A device listens where it answers a serial poll.
+    const ListenerSearch r = ListenerSearch::run(addressList, results, limit, [this](int16_t address) {
+        const bool answered = address > 0 && address <= kMaxPad && serialPoll(address).has_value();
         if (!m_link.isOpen())
-            return transferFailed();
-        if (!listens)
-            continue;
-        anyDevice = anyDevice || *a != 0;
-        if (found >= limit)
-            return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::ETAB, found);
-        results[found++] = *a;
-    }
-    if (!anyDevice)
-        return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::EBUS, found);
-    return ok(found);
+            return ListenerSearch::Abort;
+        return answered ? ListenerSearch::Listens : ListenerSearch::Absent;
+    });
+    if (r.aborted)
+        return transferFailed();
+    return setStatus(r.status, r.error, r.count);
 }
 
 int PrologixDriver::ibdev(int board, int pad, int, int tmo, int eot, int)

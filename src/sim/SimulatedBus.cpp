@@ -1,6 +1,7 @@
 #include "sim/SimulatedBus.h"
 
 #include "bus/GpibConstants.h"
+#include "bus/ListenerSearch.h"
 #include "framework/Clock.h"
 #include "sim/SimDevice.h"
 
@@ -66,20 +67,10 @@ int SimulatedBus::FindLstn(int board, const int16_t *addressList, int16_t *resul
     ++m_calls;
     if (board != 0)
         return fail(Gpib::ENEB);
-    int found = 0;
-    bool anyDevice = false;
-    for (const int16_t *a = addressList; *a != Gpib::NOADDR; ++a) {
-        const bool listens = *a == 0 || m_devices.count(*a) > 0;
-        if (!listens)
-            continue;
-        anyDevice = anyDevice || *a != 0;
-        if (found >= limit)
-            return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::ETAB, found);
-        results[found++] = *a;
-    }
-    if (!anyDevice)
-        return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::EBUS, found);
-    return ok(found);
+    const ListenerSearch r = ListenerSearch::run(addressList, results, limit, [this](int16_t address) {
+        return m_devices.count(address) > 0 ? ListenerSearch::Listens : ListenerSearch::Absent;
+    });
+    return setStatus(r.status, r.error, r.count);
 }
 
 int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
