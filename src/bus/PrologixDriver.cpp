@@ -113,7 +113,7 @@ std::optional<PrologixDriver::Target> PrologixDriver::parseTarget(const QString 
 
 PrologixDriver::PrologixDriver(Target target, ProblemHandler onProblem)
     : m_target(std::move(target))
-    , m_onProblem(std::move(onProblem))
+    , m_problems(std::move(onProblem))
 {
 }
 
@@ -121,16 +121,12 @@ PrologixDriver::~PrologixDriver() = default;
 
 QString PrologixDriver::backendProblem() const
 {
-    return m_problems.join(QLatin1Char('\n'));
+    return m_problems.text();
 }
 
 void PrologixDriver::report(const QString &key, const QString &sentence)
 {
-    if (!m_reported.insert(key).second)
-        return;
-    m_problems << sentence;
-    if (m_onProblem)
-        m_onProblem(sentence);
+    m_problems.report(key, sentence);
 }
 
 QByteArray PrologixDriver::escaped(const char *data, qsizetype count)

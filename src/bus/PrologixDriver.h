@@ -2,6 +2,7 @@
 
 #include "bus/AdapterLink.h"
 #include "bus/DeviceHandles.h"
+#include "bus/DriverProblems.h"
 #include "bus/GpibDriver.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 
 // The bus through a Prologix-style GPIB controller speaking the "++" command protocol: the
 // GPIB-ETHERNET over TCP, the GPIB-USB and the AR488 over a serial device. The adapter runs in
@@ -125,7 +125,7 @@ private:
     int transferFailed();
 
     Target m_target;
-    ProblemHandler m_onProblem;
+    DriverProblems m_problems;
     AdapterLink m_link;
     bool m_openTried = false;
     bool m_usable = false;
@@ -138,6 +138,4 @@ private:
     Reply m_reply;
     std::map<int, int> m_queuedStatus;   // status bytes taken by ibwait, kept for the next ibrsp
     DeviceHandles m_handles;
-    std::set<QString> m_reported;
-    QStringList m_problems;
 };
