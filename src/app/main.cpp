@@ -102,6 +102,11 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         }
         auto prologix = std::make_unique<PrologixDriver>(*target, problemBox);
         adapter = prologix.get();
+        // Faster time only for the served simulated bench: real instruments need the real pauses.
+        if (line.speed > 0 && !(prologix->open() && RemoteTechnician::isServedBench(*prologix))) {
+            printError(QStringLiteral("--speed is ignored: the adapter is not a served simulated bench."));
+            clock = std::make_unique<RealClock>();
+        }
         driver = std::move(prologix);
         break;
     }

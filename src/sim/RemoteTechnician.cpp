@@ -13,9 +13,9 @@ RemoteTechnician::RemoteTechnician(std::unique_ptr<Operator> inner, PrologixDriv
 
 RemoteTechnician::~RemoteTechnician() = default;
 
-bool RemoteTechnician::servedBench() const
+bool RemoteTechnician::isServedBench(const PrologixDriver &driver)
 {
-    return m_driver.adapterVersion() == PrologixServer::versionText();
+    return driver.adapterVersion() == PrologixServer::versionText();
 }
 
 int RemoteTechnician::ask(const QString &text, int flags, const QString &title)

@@ -20,7 +20,8 @@ public:
     void info(const QString &text) override;
 
     // True when the adapter is the served simulated bench.
-    bool servedBench() const;
+    bool servedBench() const { return isServedBench(m_driver); }
+    static bool isServedBench(const PrologixDriver &driver);
     // Operates the delayed-trigger dialog watching the served oscilloscope; false (the dialog left
     // as it is) on any other adapter.
     bool setDelayedTrigLevel(DelayedTrigDialog &dialog);
