@@ -101,4 +101,24 @@ TEST(ProgramOverAdapter, AnAdapterThatIsNotThereEndsAtTheBusStartUp)
     EXPECT_TRUE(out.contains("Initialization Error")) << out.toStdString();
 }
 
+TEST(ProgramOverAdapter, ServingRefusesWhatItCannotServe)
+{
+    QTemporaryDir home;
+    const QStringList misuses[] = {
+        {"--serve", "prologix:port"},
+        {"--serve", "gpib:5000"},
+        {"--serve", "prologix:99999"},
+        {"--serve", "prologix:0", "--bench", "gpib"},
+        {"--serve", "prologix:0", "--bench", "sim:nowhere"},
+    };
+    for (const QStringList &arguments : misuses) {
+        QProcess process;
+        process.setProcessEnvironment(environmentIn(home));
+        process.start(OSVANTI_PV_BINARY, arguments);
+        ASSERT_TRUE(process.waitForFinished(30000)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 2) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(process.readAllStandardError().isEmpty());
+    }
+}
+
 } // namespace
