@@ -269,6 +269,11 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds)
     return false;
 }
 
+bool PrologixDriver::confirmed(double seconds)
+{
+    return synchronize(nullptr, seconds + kLatencySeconds);
+}
+
 bool PrologixDriver::dropStaleBytes()
 {
     if (!m_dirty && !m_link.hasPending())
@@ -421,7 +426,7 @@ int PrologixDriver::SendIFC(int board)
         return fail(Gpib::ENEB);
     if (!ready("SendIFC"))
         return driverFailure();
-    if (!dropStaleBytes() || !sendLine("++ifc"))
+    if (!dropStaleBytes() || !sendLine("++ifc") || !confirmed(kCommandSeconds))
         return transferFailed();
     return ok();
 }
@@ -508,7 +513,7 @@ int PrologixDriver::DevClear(int board, int pad)
         return driverFailure();
     m_reply = Reply{};
     m_queuedStatus.erase(pad);
-    if (!dropStaleBytes() || !address(pad) || !sendLine("++clr"))
+    if (!dropStaleBytes() || !address(pad) || !sendLine("++clr") || !confirmed(kCommandSeconds))
         return transferFailed();
     return ok();
 }
@@ -520,7 +525,7 @@ int PrologixDriver::ibloc(int ud)
         return fail(Gpib::EARG);
     if (!ready("ibloc"))
         return driverFailure();
-    if (!dropStaleBytes() || !address(h->pad) || !sendLine("++loc"))
+    if (!dropStaleBytes() || !address(h->pad) || !sendLine("++loc") || !confirmed(kCommandSeconds))
         return transferFailed();
     return ok();
 }
@@ -557,7 +562,8 @@ int PrologixDriver::ibwrt(int ud, const char *buffer, long count)
     m_reply = Reply{};
     if (!dropStaleBytes() || !address(h->pad))
         return transferFailed();
-    if (!m_link.writeAll(escaped(buffer, count) + '\n', AdapterLink::after(secondsOf(*h))))
+    const double seconds = secondsOf(*h);
+    if (!m_link.writeAll(escaped(buffer, count) + '\n', AdapterLink::after(seconds)) || !confirmed(seconds))
         return transferFailed();
     return ok(count);
 }

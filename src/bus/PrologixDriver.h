@@ -107,6 +107,9 @@ private:
     bool sendLine(const QByteArray &command);
     // Sends "++ver" and reads until its reply; what came before it goes to *before.
     bool synchronize(QByteArray *before, double seconds);
+    // Waits until the adapter has carried out what was sent (as a library's call returns only when the
+    // bus transfer is done), so that the instrument's time starts when the program's does.
+    bool confirmed(double seconds);
     bool address(int pad);
     bool setReadTimeout(int milliseconds);
     bool dropStaleBytes();

@@ -86,7 +86,8 @@ TEST(ProgramOverAdapter, FullSequenceThroughTheServedBenchGivesTheSameRows)
             servedHome, {"--bench", QStringLiteral("prologix:127.0.0.1:%1").arg(server.port), "--speed", speed});
         EXPECT_EQ(served.exitCode, 0) << served.lines.join('\n').toStdString();
         EXPECT_TRUE(served.lines.join(QLatin1Char('\n')).contains("Full Sequence Passed.")) << served.lines.join('\n').toStdString();
-        EXPECT_EQ(served.lines, direct.lines);
+        // As text, so that a difference shows as a diff of lines.
+        EXPECT_EQ(served.lines.join('\n').toStdString(), direct.lines.join('\n').toStdString());
     }
 }
 

@@ -112,7 +112,9 @@ TEST(PrologixDriver, SetsUpTheAdapterAndEscapesTheData)
     EXPECT_EQ(rig.driver.ibpad(ud, 7), Gpib::CMPL);
     rig.driver.ibwrt(ud, "X", 1);
     rig.driver.ibwrt(ud, "Y", 1);
-    EXPECT_TRUE(adapterReceived(rig.adapter, "++addr 7\nX\nY\n"));
+    EXPECT_TRUE(adapterReceived(rig.adapter, "++addr 7\nX\n"));
+    EXPECT_EQ(rig.adapter.count("++addr 7"), 1);
+    EXPECT_EQ(rig.adapter.count("Y"), 1);
     EXPECT_TRUE(rig.problems.isEmpty());
 }
 
