@@ -48,6 +48,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.answerYes = true;
         } else if (a == QLatin1String("--run")) {
             line.run = value(a).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (a == QLatin1String("--serve")) {
+            line.serve = value(a);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             line.help = true;
         } else if (!a.contains(QLatin1Char('?')) && a.startsWith(QLatin1Char('-'))) {
@@ -68,8 +70,13 @@ QString CommandLine::usage()
         "                          INI file)\n"
         "  --bench gpib[:LIBRARY]  a real bus through an NI-488.2-compatible library (default\n"
         "                          libgpib.so.0, then libgpibapi.so)\n"
+        "  --bench prologix:HOST[:PORT]  a Prologix-style GPIB-ETHERNET adapter (port 1234)\n"
+        "  --bench prologix:/dev/ttyUSB0[@BAUD]  a GPIB-USB or AR488 adapter (115200 baud)\n"
+        "  --serve prologix:[HOST:]PORT  serve the simulated bench (--bench sim[:PROFILE]) as a\n"
+        "                          Prologix-style network adapter, on loopback unless HOST is given\n"
         "  --speed X               on the simulated bench, simulated time runs X times faster than\n"
-        "                          real time (default 10 in the window; the console runs it at once)\n"
+        "                          real time (default 10 in the window; the console runs it at once);\n"
+        "                          against a served bench, give both sides the same X\n"
         "  --console               no window: display lines go to standard output, every message box\n"
         "                          is printed and answered from standard input\n"
         "  --run NAME[,NAME...]    run menu commands in order and exit (FSeq, SPC, Offset, Gain,\n"

@@ -19,6 +19,7 @@ struct CommandLine
     bool console = false;
     bool answerYes = false;
     QStringList run;         // menu commands to run in order
+    QString serve;           // --serve: the simulated bench served as an adapter (prologix:[HOST:]PORT)
     bool help = false;
     QString error;           // a misuse of the options, for the user
     QStringList arguments;   // every argument as given (one holding "?" shows the about box)

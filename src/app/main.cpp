@@ -1,6 +1,8 @@
 // Osvanti PV: the command line, the wiring of the back ends, and the window or console front end.
 #include "app/CommandLine.h"
+#include "app/ServeBench.h"
 #include "bus/LibraryDriver.h"
+#include "bus/PrologixDriver.h"
 #include "framework/Clock.h"
 #include "framework/Commands.h"
 #include "framework/ConsoleForms.h"
@@ -18,17 +20,20 @@
 #include "framework/ui/GuiOperator.h"
 #include "framework/ui/MainForm.h"
 #include "sim/BenchProfile.h"
+#include "sim/RemoteTechnician.h"
 #include "sim/SimBench.h"
 #include "sim/SimTechnician.h"
 #include "sim/SimulatedBus.h"
 #include "terminal/LineTerminal.h"
 #include "terminal/ui/ManualForm.h"
+#include "verification/DelayedTrigDialog.h"
 #include "verification/TestRegistry.h"
 
 #include <QApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,6 +49,9 @@ void printError(const QString &text)
 
 std::unique_ptr<Clock> makeClock(const CommandLine &line)
 {
+    // A served simulated bench keeps to the --speed it was given; real hardware runs in real time.
+    if (line.bench == CommandLine::Bench::Prologix && line.speed > 0)
+        return std::make_unique<ScaledClock>(line.speed);
     if (line.bench != CommandLine::Bench::Simulated)
         return std::make_unique<RealClock>();
     const double speed = line.speed > 0 ? line.speed : (line.console ? 0.0 : kWindowSpeed);
@@ -58,6 +66,8 @@ struct Wiring
     std::unique_ptr<Station> station;
     std::unique_ptr<SimBench> bench;
     SimTechnician *technician = nullptr;
+    // Who operates the delayed-trigger dialog on the console (the technician of a simulated bench).
+    std::function<void(DelayedTrigDialog &)> delayedTrig;
 };
 
 bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operator> op)
@@ -66,7 +76,12 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     Clock &clockRef = *clock;
     std::unique_ptr<GpibDriver> driver;
     SimulatedBus *simBus = nullptr;
+    PrologixDriver *adapter = nullptr;
     auto stationPointer = std::make_shared<Station *>(nullptr);
+    auto problemBox = [stationPointer](const QString &problem) {
+        if (*stationPointer)
+            ShowMessage(**stationPointer, problem, 16, QStringLiteral("GPIB Driver"));
+    };
 
     switch (line.bench) {
     case CommandLine::Bench::Simulated: {
@@ -78,15 +93,26 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     case CommandLine::Bench::Library: {
         const QString library =
             line.benchArgument.isEmpty() ? GetSetting(kApp, kSection, QStringLiteral("GpibLibrary")) : line.benchArgument;
-        driver = std::make_unique<LibraryDriver>(library, [stationPointer](const QString &problem) {
-            if (*stationPointer)
-                ShowMessage(**stationPointer, problem, 16, QStringLiteral("GPIB Driver"));
-        });
+        driver = std::make_unique<LibraryDriver>(library, problemBox);
         break;
     }
-    case CommandLine::Bench::Prologix:
-        printError(QStringLiteral("the Prologix adapter back end is not part of this build."));
-        return false;
+    case CommandLine::Bench::Prologix: {
+        QString error;
+        const auto target = PrologixDriver::parseTarget(line.benchArgument, &error);
+        if (!target) {
+            printError(QStringLiteral("prologix:%1: %2").arg(line.benchArgument, error));
+            return false;
+        }
+        auto prologix = std::make_unique<PrologixDriver>(*target, problemBox);
+        adapter = prologix.get();
+        // Faster time only for the served simulated bench: real instruments need the real pauses.
+        if (line.speed > 0 && !(prologix->open() && RemoteTechnician::isServedBench(*prologix))) {
+            printError(QStringLiteral("--speed is ignored: the adapter is not a served simulated bench."));
+            clock = std::make_unique<RealClock>();
+        }
+        driver = std::move(prologix);
+        break;
+    }
     }
 
     wiring.station = std::make_unique<Station>(std::move(clock), std::move(driver), std::move(op));
@@ -106,6 +132,16 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         auto person = wiring.station->setOperator(nullptr);
         auto technician = std::make_unique<SimTechnician>(std::move(person), *wiring.bench);
         wiring.technician = technician.get();
+        wiring.delayedTrig = [t = technician.get()](DelayedTrigDialog &dialog) { t->setDelayedTrigLevel(dialog); };
+        wiring.station->setOperator(std::move(technician));
+    }
+    if (adapter) {
+        // On a served simulated bench its technician carries out what the operator confirms.
+        auto technician = std::make_unique<RemoteTechnician>(wiring.station->setOperator(nullptr), *adapter);
+        wiring.delayedTrig = [t = technician.get(), yes = line.answerYes](DelayedTrigDialog &dialog) {
+            if (!t->setDelayedTrigLevel(dialog) && yes)
+                dialog.trigd();
+        };
         wiring.station->setOperator(std::move(technician));
     }
     return true;
@@ -125,8 +161,8 @@ int runConsole(const CommandLine &line)
     ConsoleView view;
     station.setView(&view);
     auto forms = std::make_unique<ConsoleForms>(line.answerYes);
-    if (SimTechnician *technician = wiring.technician)
-        forms->setDelayedTrigHandler([technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); });
+    if (wiring.delayedTrig)
+        forms->setDelayedTrigHandler(wiring.delayedTrig);
     station.setForms(std::move(forms));
     const bool running = !line.run.isEmpty();
     station.terminator = [&station, running, &line](int code) {
@@ -207,7 +243,8 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const bool console = arguments.contains(QStringLiteral("--console")) || arguments.contains(QStringLiteral("--help"));
+    const bool console = arguments.contains(QStringLiteral("--console")) || arguments.contains(QStringLiteral("--help"))
+                         || arguments.contains(QStringLiteral("--serve"));
 
     std::unique_ptr<QCoreApplication> app;
     if (console)
@@ -228,5 +265,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << CommandLine::usage();
         return 2;
     }
+    if (!line.serve.isEmpty())
+        return ServeBench(line);
     return line.console ? runConsole(line) : runWindow(line);
 }

@@ -97,7 +97,7 @@ LibraryDriver::LibraryDriver(const QString &libraryName, ProblemHandler onProble
 
 LibraryDriver::LibraryDriver(const QStringList &candidates, ProblemHandler onProblem)
     : m_candidates(candidates)
-    , m_onProblem(std::move(onProblem))
+    , m_problems(std::move(onProblem))
 {
 }
 
@@ -119,7 +119,7 @@ QStringList LibraryDriver::defaultLibraryNames()
 
 QString LibraryDriver::backendProblem() const
 {
-    return m_problems.join(QLatin1Char('\n'));
+    return m_problems.text();
 }
 
 template <typename Fn>
@@ -183,11 +183,7 @@ void LibraryDriver::bindEntries()
 
 void LibraryDriver::report(const QString &key, const QString &sentence)
 {
-    if (!m_reported.insert(key).second)
-        return;
-    m_problems << sentence;
-    if (m_onProblem)
-        m_onProblem(sentence);
+    m_problems.report(key, sentence);
 }
 
 QString LibraryDriver::missingCall(const char *call, const QString &names) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus/DriverProblems.h"
 #include "bus/GpibDriver.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 // The bus through an NI-488.2-compatible C library loaded by name at the first bus call: linux-gpib's
@@ -121,7 +121,7 @@ private:
     int configure(Entry direct, const char *call, int ud, int option, int value);
 
     QStringList m_candidates;
-    ProblemHandler m_onProblem;
+    DriverProblems m_problems;
     void *m_library = nullptr;
     bool m_loadTried = false;
     QString m_loadedName;
@@ -130,7 +130,4 @@ private:
 
     std::mutex m_threadsMutex;
     std::map<std::thread::id, std::unique_ptr<ThreadGlobals>> m_threadGlobals;
-
-    std::set<QString> m_reported;
-    QStringList m_problems;
 };

@@ -76,9 +76,16 @@ int SimTechnician::ask(const QString &text, int flags, const QString &title)
     const int answer = m_inner->ask(text, flags, title);
     if (answer != MessageFlags::OK && answer != MessageFlags::Yes)
         return answer;
-    if (!carryOut(text, title))
-        m_notUnderstood.append(title + QStringLiteral(": ") + text);
+    perform(text, title);
     return answer;
+}
+
+bool SimTechnician::perform(const QString &text, const QString &title)
+{
+    if (carryOut(text, title))
+        return true;
+    m_notUnderstood.append(title + QStringLiteral(": ") + text);
+    return false;
 }
 
 void SimTechnician::info(const QString &text)
@@ -339,6 +346,11 @@ void SimTechnician::setDelayedTrigLevel(DelayedTrigDialog &dialog)
         dialog.wontTrig();
         return;
     }
+    note(operateDelayedTrig(dialog, [scope] { return scope->triggered(); }));
+}
+
+QString SimTechnician::operateDelayedTrig(DelayedTrigDialog &dialog, const std::function<bool()> &triggered)
+{
     const bool up = dialog.increasing();
     const int coarse = up ? DelayedTrigDialog::CoarseUp : DelayedTrigDialog::CoarseDown;
     const int coarseBack = up ? DelayedTrigDialog::CoarseDown : DelayedTrigDialog::CoarseUp;
@@ -351,28 +363,26 @@ void SimTechnician::setDelayedTrigLevel(DelayedTrigDialog &dialog)
     const auto more = [&] { return dialog.isOpen() && clicks++ < MostClicks; };
     // A first small step towards the signal enables all the buttons.
     dialog.clickLevel(fine);
-    if (scope->triggered()) {
+    if (triggered()) {
         // Already inside: out until it is lost.
-        while (more() && scope->triggered())
+        while (more() && triggered())
             dialog.clickLevel(coarseBack);
     } else {
-        while (more() && !scope->triggered() && !swept())
+        while (more() && !triggered() && !swept())
             dialog.clickLevel(coarse);
-        if (dialog.isOpen() && scope->triggered())
+        if (dialog.isOpen() && triggered())
             dialog.clickLevel(coarseBack);
     }
     // Just outside: in again in fine steps until it is barely triggered.
-    while (more() && !scope->triggered() && !swept())
+    while (more() && !triggered() && !swept())
         dialog.clickLevel(fine);
-    if (!dialog.isOpen()) {
-        note(QStringLiteral("delayed trigger level ran out of range at %1 mV").arg(dialog.level()));
-        return;
-    }
-    if (scope->triggered()) {
-        note(QStringLiteral("delayed trigger level %1 mV").arg(dialog.level()));
+    if (!dialog.isOpen())
+        return QStringLiteral("delayed trigger level ran out of range at %1 mV").arg(dialog.level());
+    if (triggered()) {
+        const QString done = QStringLiteral("delayed trigger level %1 mV").arg(dialog.level());
         dialog.trigd();
-    } else {
-        note(QStringLiteral("delayed trigger will not trigger"));
-        dialog.wontTrig();
+        return done;
     }
+    dialog.wontTrig();
+    return QStringLiteral("delayed trigger will not trigger");
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,9 @@ public:
     int ask(const QString &text, int flags, const QString &title) override;
     void info(const QString &text) override;
 
+    // Carries out an instruction the operator confirmed; false (and recorded) when it was not one.
+    bool perform(const QString &text, const QString &title);
+
     Operator &inner() { return *m_inner; }
     // "title: text" of every instruction it did not understand or could not carry out.
     const QStringList &notUnderstood() const { return m_notUnderstood; }
@@ -36,6 +40,8 @@ public:
     // signal until it is barely triggered, then Trig'd; Won't Trig when the level has swept the whole
     // range the dialog started from without a trigger.
     void setDelayedTrigLevel(DelayedTrigDialog &dialog);
+    // The same, watching the trigger through the function given; returns what was done.
+    static QString operateDelayedTrig(DelayedTrigDialog &dialog, const std::function<bool()> &triggered);
 
     // A value written in engineering notation ("350 mV", "-1.5 V", "10.00 ns", " 250 MHz"), scaled to
     // the base unit; the unit text must follow the prefix.

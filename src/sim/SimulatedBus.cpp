@@ -1,18 +1,13 @@
 #include "sim/SimulatedBus.h"
 
 #include "bus/GpibConstants.h"
+#include "bus/ListenerSearch.h"
 #include "framework/Clock.h"
 #include "sim/SimDevice.h"
 
 #include <QFile>
 
 #include <cstring>
-
-namespace {
-// A handle with timeout code 0 never times out on a real bus; here the wait is bounded all the same.
-constexpr double kNeverSeconds = 1000.0;
-constexpr int kMaxPad = 30;
-} // namespace
 
 SimulatedBus::SimulatedBus(Clock &clock)
     : m_clock(clock)
@@ -37,18 +32,6 @@ SimDevice *SimulatedBus::deviceAt(int pad) const
 {
     auto it = m_devices.find(pad);
     return it == m_devices.end() ? nullptr : it->second.get();
-}
-
-SimulatedBus::Handle *SimulatedBus::handle(int ud)
-{
-    auto it = m_handles.find(ud);
-    return it == m_handles.end() ? nullptr : &it->second;
-}
-
-double SimulatedBus::timeoutOf(const Handle &h) const
-{
-    const double seconds = Gpib::timeoutSeconds(h.tmo);
-    return seconds > 0 ? seconds : kNeverSeconds;
 }
 
 int SimulatedBus::ok(long count)
@@ -84,20 +67,10 @@ int SimulatedBus::FindLstn(int board, const int16_t *addressList, int16_t *resul
     ++m_calls;
     if (board != 0)
         return fail(Gpib::ENEB);
-    int found = 0;
-    bool anyDevice = false;
-    for (const int16_t *a = addressList; *a != Gpib::NOADDR; ++a) {
-        const bool listens = *a == 0 || m_devices.count(*a) > 0;
-        if (!listens)
-            continue;
-        anyDevice = anyDevice || *a != 0;
-        if (found >= limit)
-            return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::ETAB, found);
-        results[found++] = *a;
-    }
-    if (!anyDevice)
-        return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::EBUS, found);
-    return ok(found);
+    const ListenerSearch r = ListenerSearch::run(addressList, results, limit, [this](int16_t address) {
+        return m_devices.count(address) > 0 ? ListenerSearch::Listens : ListenerSearch::Absent;
+    });
+    return setStatus(r.status, r.error, r.count);
 }
 
 int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
@@ -107,12 +80,11 @@ int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
         fail(Gpib::ENEB);
         return -1;
     }
-    if (pad < 0 || pad > kMaxPad || tmo < 0 || tmo > Gpib::MaxTimeoutCode) {
+    const int ud = m_handles.open(pad, tmo, eot != 0);
+    if (ud == 0) {
         fail(Gpib::EARG);
         return -1;
     }
-    const int ud = m_nextHandle++;
-    m_handles[ud] = Handle{pad, tmo, eot != 0};
     ok();
     return ud;
 }
@@ -120,35 +92,19 @@ int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
 int SimulatedBus::ibpad(int ud, int pad)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h || pad < 0 || pad > kMaxPad)
-        return fail(Gpib::EARG);
-    h->pad = pad;
-    return ok();
+    return m_handles.setPad(ud, pad) ? ok() : fail(Gpib::EARG);
 }
 
 int SimulatedBus::ibtmo(int ud, int tmo)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h || tmo < 0 || tmo > Gpib::MaxTimeoutCode)
-        return fail(Gpib::EARG);
-    h->tmo = tmo;
-    return ok();
+    return m_handles.setTimeout(ud, tmo) ? ok() : fail(Gpib::EARG);
 }
 
 int SimulatedBus::ibask(int ud, int option, int *value)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    switch (option) {
-    case Gpib::IbaPAD: *value = h->pad; break;
-    case Gpib::IbaTMO: *value = h->tmo; break;
-    default: return fail(Gpib::EARG);
-    }
-    return ok();
+    return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
 }
 
 int SimulatedBus::ibclr(int ud)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus/DeviceHandles.h"
 #include "bus/GpibDriver.h"
 #include "sim/SimErrorLog.h"
 
@@ -45,15 +46,10 @@ public:
     long callCount() const { return m_calls; }
 
 private:
-    struct Handle
-    {
-        int pad = 0;
-        int tmo = 11;
-        bool eot = true;
-    };
+    using Handle = DeviceHandles::Handle;
 
-    Handle *handle(int ud);
-    double timeoutOf(const Handle &h) const;
+    Handle *handle(int ud) { return m_handles.find(ud); }
+    static double timeoutOf(const Handle &h) { return DeviceHandles::seconds(h); }
     int ok(long count = 0);
     int fail(int error, int extraStatus = 0);
     int timeout(const Handle &h);
@@ -61,7 +57,6 @@ private:
     Clock &m_clock;
     SimErrorLog m_errorLog;
     std::map<int, std::shared_ptr<SimDevice>> m_devices;
-    std::map<int, Handle> m_handles;
-    int m_nextHandle = 1;
+    DeviceHandles m_handles;
     long m_calls = 0;
 };

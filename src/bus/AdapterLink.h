@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+// A byte stream to a GPIB adapter: a TCP connection (the network adapters) or a serial device (the
+// USB adapters and the Arduino-based ones), both waited on with poll(), so every read and write has
+// a deadline and nothing blocks without a bound.
+class AdapterLink
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    AdapterLink() = default;
+    ~AdapterLink();
+    AdapterLink(const AdapterLink &) = delete;
+    AdapterLink &operator=(const AdapterLink &) = delete;
+
+    // Connects within timeoutSeconds; false with a sentence in *error.
+    bool connectTcp(const QString &host, quint16 port, double timeoutSeconds, QString *error);
+    // Opens a serial device raw, 8N1, no flow control, at the given baud rate.
+    bool openSerial(const QString &path, int baud, QString *error);
+    // Takes over a connected descriptor (the server side's accepted client, the tests' peers).
+    void adopt(int fd);
+    void close();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Why the link closed (the peer hung up, a device went away); empty while it is open.
+    const QString &closedReason() const { return m_closedReason; }
+
+    // Writes all bytes before the deadline; false when the link failed or the time ran out.
+    bool writeAll(const QByteArray &bytes, Clock::time_point deadline);
+    // Appends what arrives to *into: waits until the first bytes come or the deadline passes, then
+    // takes what is there (at most maxBytes). False when nothing came (time out, or the link closed).
+    bool readSome(QByteArray *into, Clock::time_point deadline, qsizetype maxBytes = 65536);
+    // True when bytes are waiting to be read now.
+    bool hasPending();
+
+    static Clock::time_point after(double seconds);
+
+private:
+    void fail(const QString &reason);
+
+    int m_fd = -1;
+    QString m_closedReason;
+};
