@@ -6,7 +6,7 @@
 
 ConsoleOperator::ConsoleOperator(bool answerYes, FILE *in, FILE *out)
     : m_answerYes(answerYes)
-    , m_in(in, QIODevice::ReadOnly)
+    , m_in(in)
     , m_out(out, QIODevice::WriteOnly)
 {
 }
@@ -30,8 +30,12 @@ int ConsoleOperator::ask(const QString &text, int flags, const QString &title)
     m_out << "  " << shown.join(QLatin1Char(' '));
 
     if (m_answerYes) {
-        const int answer = MessageFlags::affirmative(flags);
-        m_out << " -> " << captions.first() << '\n';
+        const int answer = m_autoAnswer.answer(text, flags, title);
+        QString chosen = captions.first();
+        for (const QString &caption : captions)
+            if (MessageFlags::resultOfCaption(caption) == answer)
+                chosen = caption;
+        m_out << " -> " << chosen << '\n';
         m_out.flush();
         return answer;
     }
@@ -43,13 +47,15 @@ int ConsoleOperator::ask(const QString &text, int flags, const QString &title)
 int ConsoleOperator::readAnswer(const QStringList &captions, int fallback)
 {
     for (;;) {
-        QString line;
-        if (!m_in.readLineInto(&line)) {
+        const std::optional<QString> read = m_in.readLine();
+        if (!read) {
             m_out << "(end of input)\n";
             m_out.flush();
             return fallback;
         }
-        line = line.trimmed();
+        const QString line = read->trimmed();
+        if (m_in.isPiped())
+            m_out << line << '\n';
         if (line.isEmpty())
             return fallback;
         for (const QString &caption : captions)

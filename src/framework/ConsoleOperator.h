@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/AutoAnswer.h"
+#include "framework/ConsoleInput.h"
 #include "framework/Operator.h"
 
 #include <QIODevice>
@@ -22,6 +24,7 @@ private:
     int readAnswer(const QStringList &captions, int fallback);
 
     bool m_answerYes;
-    QTextStream m_in;
+    AutoAnswer m_autoAnswer;
+    ConsoleInput m_in;
     QTextStream m_out;
 };

@@ -14,13 +14,15 @@ struct ProgramRun
     QString err;
 };
 
-ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {})
+// Runs the program with its settings and data under home (a folder of its own when none is given).
+ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &homePath = {})
 {
-    QTemporaryDir home;
+    QTemporaryDir temporary;
+    const QString home = homePath.isEmpty() ? temporary.path() : homePath;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.start(OSVANTI_PV_BINARY, arguments);
