@@ -1,4 +1,5 @@
 // Runs the real program binary through its console front end.
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -14,15 +15,13 @@ struct ProgramRun
     QString err;
 };
 
-// Runs the program with its settings and data under home (a folder of its own when none is given).
-ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &homePath = {})
+ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {})
 {
-    QTemporaryDir temporary;
-    const QString home = homePath.isEmpty() ? temporary.path() : homePath;
+    QTemporaryDir home;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.start(OSVANTI_PV_BINARY, arguments);
@@ -51,12 +50,38 @@ TEST(ConsoleFrontEnd, FullSequenceOnTheSimulatedBenchPasses)
 
 TEST(ConsoleFrontEnd, AnswersComeFromStandardInput)
 {
-    // No to automatic mode, then No to the full sequence: nothing runs, the program closes.
+    // No to automatic mode, then No to the full sequence: nothing runs, the program closes, and a run
+    // that verified nothing does not pass.
     const ProgramRun run = runProgram({"--console", "--run", "FSeq"}, "No\nNo\n");
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("[Auto mode possible  < ? >]"));
     EXPECT_TRUE(run.out.contains("[Adjust  < ? >]"));
     EXPECT_FALSE(run.out.contains("Full Sequence Passed."));
+}
+
+// A bench of the automatic profile with one line of its own.
+QString profileFile(const QTemporaryDir &dir, const QString &section, const QString &line)
+{
+    const QString path = dir.filePath("bench.ini");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QStringLiteral("[Profile]\nBase=auto\n[%1]\n%2\n").arg(section, line).toUtf8());
+    return path;
+}
+
+TEST(ConsoleFrontEnd, UnattendedRunsThatVerifyNothingOrMeetAPersistentFaultDoNotPass)
+{
+    QTemporaryDir dir;
+    const ProgramRun selfCal =
+        runProgram({"--console", "--run", "FSeq", "--yes", "--bench", "sim:" + profileFile(dir, "Scope", "SelfCalResult=1")});
+    EXPECT_EQ(selfCal.exitCode, 1) << selfCal.out.toStdString();
+    EXPECT_TRUE(selfCal.out.contains("Full Sequence disabled.")) << selfCal.out.toStdString();
+
+    const ProgramRun stuck = runProgram(
+        {"--console", "--run", "FSeq", "--yes", "--bench", "sim:" + profileFile(dir, "Generator", "StuckFrequency=1E6")});
+    EXPECT_EQ(stuck.exitCode, 1) << stuck.out.toStdString();
+    EXPECT_TRUE(stuck.out.contains("the fault persists")) << stuck.out.toStdString();
+    EXPECT_FALSE(stuck.out.contains("Full Sequence Passed."));
 }
 
 TEST(ConsoleFrontEnd, OptionsAndMisuse)
