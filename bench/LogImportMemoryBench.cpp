@@ -84,8 +84,8 @@ void BM_ImportCraftedSpaces(benchmark::State &state)
     state.counters["peak_MB"] = peak;
     state.counters["imported"] = imported ? 1 : 0;
 }
-// 290 kB expands to 33 million characters (taken); 580 kB to 66.8 million, just within the bound; 1.6 MB
-// and 8 MB beyond it (refused as corrupt).
-BENCHMARK(BM_ImportCraftedSpaces)->Arg(290)->Arg(580)->Arg(1600)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(2);
+// 145 kB expands to 16 million characters and 290 kB to 33.5 million, just within the bound (both
+// taken); 1.6 MB and 8 MB go beyond it (refused as corrupt).
+BENCHMARK(BM_ImportCraftedSpaces)->Arg(145)->Arg(290)->Arg(1600)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

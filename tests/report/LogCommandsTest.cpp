@@ -426,7 +426,7 @@ TEST_F(LogCommandsTest, PackedSpacesExpandOnlyWithinABound)
     expectLogOpen(QStringLiteral("R"));
     ShutLogFile(station());
 
-    // 600 kB that would expand to 67 million characters: refused as corrupt, nothing changed.
+    // 600 kB that would expand to 67 million characters, twice the bound: refused as corrupt, nothing changed.
     writeBytes(path("R.log"), (longestRun.repeated(1000) + "\r\n").repeated(300));
     m_view.setDisplayText(QStringLiteral("before"));
     m_view.setLogFileLabel(QStringLiteral("N/A"));
