@@ -8,6 +8,7 @@
 #include "framework/ConsoleOperator.h"
 #include "framework/ConsoleView.h"
 #include "framework/EndProgram.h"
+#include "framework/ExitStatus.h"
 #include "framework/MainProgram.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/RealClock.h"
@@ -113,12 +114,13 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
 }
 
 // The exit status of a run, the same in the console and in the window.
-void installExitStatus(Station &station, bool running)
+void installExitStatus(Station &station, const CommandLine &line)
 {
-    station.terminator = [&station, running](int code) {
+    const bool running = !line.run.isEmpty();
+    station.terminator = [&station, running, &line](int code) {
         QTextStream(stdout).flush();
         if (code == 0 && running)
-            code = station.tests.TestsNotPassed > 0 ? 1 : 0;
+            code = RunExitStatus(station.tests, line.run);
         std::exit(code);
     };
 }
@@ -166,7 +168,7 @@ int runConsole(const CommandLine &line)
         forms->setDelayedTrigHandler([technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); });
     station.setForms(std::move(forms));
     const bool running = !line.run.isEmpty();
-    installExitStatus(station, running);
+    installExitStatus(station, line);
     if (!checkRunCommands(line))
         return 2;
 
@@ -207,7 +209,7 @@ int runWindow(const CommandLine &line)
     Station &station = *wiring.station;
     const bool running = !line.run.isEmpty();
     if (running)
-        installExitStatus(station, true);
+        installExitStatus(station, line);
     if (!checkRunCommands(line))
         return 2;
 

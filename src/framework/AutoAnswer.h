@@ -3,20 +3,43 @@
 #include "framework/Forms.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
-// The answers given by rule when the person at the bench asked for them (--yes), the same in the
-// console and in the window: every message box gets its affirmative button, the log-file dialog a log
-// named after the date and time, the choice of a log to import the newest one. Both front ends' operators
-// and forms ask this one place.
+// Answers for an operator who is not there (--yes, a script): every question gets its affirmative
+// button, except one that comes back again and again because its fault persists. After MaxRepeats
+// affirmative answers to it, with no more than a couple of other questions between, it gets its
+// negative or Cancel button, so an unattended run ends instead of looping for ever.
 class AutoAnswer
 {
 public:
-    // The code of the button chosen for a box with these flags.
-    int answer(const QString &text, int flags, const QString &title);
+    static constexpr int MaxRepeats = 10;
 
-    // What the log-file dialog is given: only a name, "PV" and the date and time.
+    struct Answer
+    {
+        int code = 0;
+        // The affirmative answer was withheld because the question kept coming back.
+        bool refused = false;
+    };
+
+    Answer answer(const QString &text, int flags, const QString &title);
+
+    // The transcript's word on a refused answer.
+    static QString refusalNote();
+
+    // The same rule for the program's own dialogs, in the console and in the window alike: the log-file
+    // dialog gets only a name, "PV" and the date and time; the choice of a log to import is the newest
+    // ".log" of the folder, without ".log" ("" when it holds none).
     static Forms::LogFileRequest logFileRequest(const QDateTime &now);
-    // The newest ".log" of the folder, without ".log"; "" when it holds none.
     static QString newestLog(const QString &folder);
+
+private:
+    struct Seen
+    {
+        QString key;
+        int count = 0;
+    };
+    // The questions of the current loop: a question that is none of these means the run moved on.
+    static constexpr int LoopQuestions = 3;
+    QList<Seen> m_recent;
 };

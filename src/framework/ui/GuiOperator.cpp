@@ -40,7 +40,7 @@ int GuiOperator::ask(const QString &text, int flags, const QString &title)
     QPointer<MessBox> box = new MessBox(text, flags, title, owner);
     box->centreOver(owner);
     if (m_autoAnswer)
-        pressLater(*box, m_autoAnswer->answer(text, flags, title), m_autoAnswerDelayMs);
+        pressLater(*box, m_autoAnswer->answer(text, flags, title).code, m_autoAnswerDelayMs);
     box->exec();
     if (!box)
         return 0;
