@@ -1,5 +1,7 @@
 // The console front end as a tool: answers piped all at once, a log made from the command line, the
 // transcript as a report, and the command line's checks.
+#include "ProgramRun.h"
+
 #include "framework/DataFolders.h"
 #include "framework/ScriptedForms.h"
 #include "framework/Settings.h"
@@ -11,44 +13,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 namespace {
 
-struct Outcome
+ProgramRun runIn(const QString &home, const QStringList &arguments, const QByteArray &input = {},
+                 int timeoutMs = 120000)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The program binary with settings and data under home; a run that has not ended in time is killed
-// (exit code -1), so a hang shows as a failure, not as a stuck test.
-Outcome runIn(const QString &home, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 120000)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(OSVANTI_PV_BINARY, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Outcome run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(arguments, input, home, timeoutMs);
 }
 
 QString logFolder(const QString &home)
@@ -67,7 +41,7 @@ TEST(ConsoleAnswers, PipedAllAtOnceEachReachTheirQuestion)
     QTemporaryDir home;
     // Auto mode, the cabling note, a log for the sequence, its folder, then the dialog's four fields,
     // then the self calibration.
-    const Outcome run = runIn(home.path(), {"--console", "--run", "FSeq"},
+    const ProgramRun run = runIn(home.path(), {"--console", "--run", "FSeq"},
                           "Yes\nOK\nYes\nYes\nYes\nSN123\nMYLOG\nAlice\nNone\nYes\n");
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("Full Sequence Passed.")) << run.out.toStdString();
@@ -84,7 +58,7 @@ TEST(ConsoleLogOption, MakesTheLogTheWindowImports)
     // The run writes where this test program keeps its data, so the import below finds the log.
     const QString home = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("..");
     QDir(DataFolder()).removeRecursively();
-    const Outcome run = runIn(home, {"--console", "--log", "Night1", "--serial", "b0123", "--operator", "Bob",
+    const ProgramRun run = runIn(home, {"--console", "--log", "Night1", "--serial", "b0123", "--operator", "Bob",
                                  "--comments", "first run", "--run", "Offset", "--yes"});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Performance Verification of TDS 420A, S/N: B0123"));
@@ -124,7 +98,7 @@ TEST(ConsoleLogOption, ARefusedNameStopsBeforeAnythingRuns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        const Outcome run = runIn(home.path(), QStringList{"--console", "--run", "Offset", "--yes"} + c.arguments);
+        const ProgramRun run = runIn(home.path(), QStringList{"--console", "--run", "Offset", "--yes"} + c.arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains("Offset")) << run.out.toStdString();
@@ -133,7 +107,7 @@ TEST(ConsoleLogOption, ARefusedNameStopsBeforeAnythingRuns)
 
     // A log the person then declines to overwrite: the run does not start without it.
     ASSERT_EQ(runIn(home.path(), {"--console", "--log", "Twice", "--yes"}).exitCode, 0);
-    const Outcome declined = runIn(home.path(), {"--console", "--log", "Twice", "--run", "Offset"}, "Yes\nOK\nNo\n");
+    const ProgramRun declined = runIn(home.path(), {"--console", "--log", "Twice", "--run", "Offset"}, "Yes\nOK\nNo\n");
     EXPECT_EQ(declined.exitCode, 2);
     EXPECT_TRUE(declined.err.contains("the log \"Twice\" was not created.")) << declined.err.toStdString();
     EXPECT_FALSE(declined.out.contains("Test Passed.")) << declined.out.toStdString();
@@ -142,7 +116,7 @@ TEST(ConsoleLogOption, ARefusedNameStopsBeforeAnythingRuns)
 TEST(ConsoleTranscript, CarriesTheScopeTheTitleAndTheStatusPanel)
 {
     QTemporaryDir home;
-    const Outcome run = runIn(home.path(), {"--console", "--run", "ShowTestStatus,Offset", "--yes"});
+    const ProgramRun run = runIn(home.path(), {"--console", "--run", "ShowTestStatus,Offset", "--yes"});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("-- TDS 420A, F/W: v")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("== Osvanti Performance Verification, v2.04 - Feb 2025 / QX"));
@@ -163,7 +137,7 @@ TEST(CommandLineInputs, SpeedOutsideASaneRangeIsRefused)
     QTemporaryDir home;
     for (const char *speed : {"inf", "-inf", "nan", "1e-300", "0", "-2", "1e300", "ten"}) {
         SCOPED_TRACE(speed);
-        const Outcome run = runIn(home.path(), {"--console", "--speed", speed, "--run", "Offset", "--yes"}, {}, 30000);
+        const ProgramRun run = runIn(home.path(), {"--console", "--speed", speed, "--run", "Offset", "--yes"}, {}, 30000);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains("--speed needs a number from 0.01 to 1000000.")) << run.err.toStdString();
     }
@@ -176,7 +150,7 @@ TEST(CommandLineInputs, AProfileThatIsNoRegularFileIsRefusedBeforeItIsRead)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString &profile : {QStringLiteral("/dev/zero"), fifo}) {
         SCOPED_TRACE(profile.toStdString());
-        const Outcome run = runIn(home.path(), {"--console", "--bench", "sim:" + profile, "--yes"}, {}, 30000);
+        const ProgramRun run = runIn(home.path(), {"--console", "--bench", "sim:" + profile, "--yes"}, {}, 30000);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains("is not a regular file")) << run.err.toStdString();
     }
@@ -188,7 +162,7 @@ TEST(CommandLineInputs, ASettingsFileThatIsNoRegularFileLeavesTheDefaults)
     ASSERT_TRUE(QDir().mkpath(home.filePath("config/Osvanti")));
     ASSERT_EQ(mkfifo(QFile::encodeName(home.filePath("config/Osvanti/Osvanti PV.ini")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", home.filePath("config/Osvanti.ini")));
-    const Outcome run = runIn(home.path(), {"--console", "--run", "Offset", "--yes"}, {}, 60000);
+    const ProgramRun run = runIn(home.path(), {"--console", "--run", "Offset", "--yes"}, {}, 60000);
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("Test Passed."));
     EXPECT_TRUE(run.err.contains("is not a regular file")) << run.err.toStdString();

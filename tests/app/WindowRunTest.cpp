@@ -1,11 +1,11 @@
 // --run and --yes in the window: the commands run after the start-up, every box answers itself, and the
 // exit status is the console's.
+#include "ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,22 +19,10 @@ TEST(WindowRun, RunsItsCommandsAnsweredAndEndsWithTheExitStatus)
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write("[Settings]\nSkipSplash=1\n");
     }
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(OSVANTI_PV_BINARY, {"--run", "CreateLogFile,TrigLvl", "--yes", "--speed", "1000"});
-    process.closeWriteChannel();
-    const bool ended = process.waitForFinished(180000);
-    if (!ended) {
-        process.kill();
-        process.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "the window waited for an answer";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const ProgramRun run =
+        runProgram({"--run", "CreateLogFile,TrigLvl", "--yes", "--speed", "1000"}, {}, home.path(), 180000);
+    ASSERT_NE(run.exitCode, -1) << "the window waited for an answer";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     // The log the dialog answered for holds the test's lines.
     const QFileInfoList logs = QDir(home.filePath("data/Osvanti PV/LOG420A")).entryInfoList({"PV*.log"}, QDir::Files);
@@ -44,6 +32,26 @@ TEST(WindowRun, RunsItsCommandsAnsweredAndEndsWithTheExitStatus)
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.startsWith("Performance Verification of TDS 420A"));
     EXPECT_TRUE(text.contains("Trigger Level")) << text.toStdString();
+}
+
+TEST(WindowRun, APersistentFaultEndsTheRunByItself)
+{
+    // The generator stays at one frequency: the same question comes back until the answers run out.
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir().mkpath(home.filePath("config/Osvanti")));
+    QFile settings(home.filePath("config/Osvanti/Osvanti PV.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nSkipSplash=1\n");
+    settings.close();
+    QFile profile(home.filePath("bench.ini"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("[Profile]\nBase=auto\n[Generator]\nStuckFrequency=1E6\n");
+    profile.close();
+
+    const ProgramRun run = runProgram({"--run", "BandWidth", "--yes", "--speed", "1000", "--bench", "sim:" + profile.fileName()},
+                                      {}, home.path(), 180000);
+    ASSERT_NE(run.exitCode, -1) << "the window kept answering";
+    EXPECT_EQ(run.exitCode, 1);
 }
 
 } // namespace
