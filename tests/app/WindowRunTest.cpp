@@ -6,19 +6,27 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
 
+// Writes a file under home, making its folders.
+void writeFile(const QTemporaryDir &home, const QString &name, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(home.filePath(name)).path());
+    QFile file(home.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The splash window is skipped, so the run starts at once.
+const QByteArray kSettings = "[Settings]\nSkipSplash=1\n";
+
 TEST(WindowRun, RunsItsCommandsAnsweredAndEndsWithTheExitStatus)
 {
     QTemporaryDir home;
-    ASSERT_TRUE(QDir().mkpath(home.filePath("config/Osvanti")));
-    {
-        QFile settings(home.filePath("config/Osvanti/Osvanti PV.ini"));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[Settings]\nSkipSplash=1\n");
-    }
+    writeFile(home, "config/Osvanti/Osvanti PV.ini", kSettings);
     const ProgramRun run =
         runProgram({"--run", "CreateLogFile,TrigLvl", "--yes", "--speed", "1000"}, {}, home.path(), 180000);
     ASSERT_NE(run.exitCode, -1) << "the window waited for an answer";
@@ -38,18 +46,12 @@ TEST(WindowRun, APersistentFaultEndsTheRunByItself)
 {
     // The generator stays at one frequency: the same question comes back until the answers run out.
     QTemporaryDir home;
-    ASSERT_TRUE(QDir().mkpath(home.filePath("config/Osvanti")));
-    QFile settings(home.filePath("config/Osvanti/Osvanti PV.ini"));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Settings]\nSkipSplash=1\n");
-    settings.close();
-    QFile profile(home.filePath("bench.ini"));
-    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    profile.write("[Profile]\nBase=auto\n[Generator]\nStuckFrequency=1E6\n");
-    profile.close();
+    writeFile(home, "config/Osvanti/Osvanti PV.ini", kSettings);
+    writeFile(home, "bench.ini", "[Profile]\nBase=auto\n[Generator]\nStuckFrequency=1E6\n");
 
-    const ProgramRun run = runProgram({"--run", "BandWidth", "--yes", "--speed", "1000", "--bench", "sim:" + profile.fileName()},
-                                      {}, home.path(), 180000);
+    const ProgramRun run = runProgram(
+        {"--run", "BandWidth", "--yes", "--speed", "1000", "--bench", "sim:" + home.filePath("bench.ini")}, {},
+        home.path(), 180000);
     ASSERT_NE(run.exitCode, -1) << "the window kept answering";
     EXPECT_EQ(run.exitCode, 1);
 }
