@@ -42,6 +42,30 @@ TEST(WindowRun, RunsItsCommandsAnsweredAndEndsWithTheExitStatus)
     EXPECT_TRUE(text.contains("Trigger Level")) << text.toStdString();
 }
 
+TEST(WindowRun, ImportsTheLogTheConsoleMadeAndGoesOnWithIt)
+{
+    QTemporaryDir home;
+    writeFile(home, "config/Osvanti/Osvanti PV.ini", kSettings);
+    const ProgramRun console = runProgram(
+        {"--console", "--log", "Night1", "--serial", "b0123", "--operator", "Bob", "--run", "Offset", "--yes"}, {},
+        home.path());
+    ASSERT_EQ(console.exitCode, 0) << console.out.toStdString() << console.err.toStdString();
+
+    const ProgramRun window = runProgram({"--run", "AppendLogFile,Gain", "--yes", "--speed", "1000"}, {}, home.path(), 180000);
+    ASSERT_EQ(window.exitCode, 0) << window.err.toStdString();
+    const QString folder = home.filePath("data/Osvanti PV/LOG420A/");
+    QFile log(folder + "Night1.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.startsWith("Performance Verification of TDS 420A, S/N: B0123\r\n"));
+    EXPECT_EQ(text.count("Performance Verification of"), 1);
+    EXPECT_TRUE(text.contains("Operator: Bob\r\n"));
+    EXPECT_LT(text.indexOf("Offset"), text.indexOf("DC Voltage Measurement"));
+    QFile status(folder + "Night1.tst");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_EQ(status.readAll(), " 1  1  0  0  0  0  0  0  0 ");
+}
+
 TEST(WindowRun, APersistentFaultEndsTheRunByItself)
 {
     // The generator stays at one frequency: the same question comes back until the answers run out.
