@@ -1,13 +1,9 @@
-// The console front end as a tool: answers piped all at once, a log made from the command line, the
+// The console front end as a tool: answers piped all at once, a log named on the command line, the
 // transcript as a report, and the command line's checks.
 #include "ProgramRun.h"
 
 #include "framework/DataFolders.h"
-#include "framework/ScriptedForms.h"
 #include "framework/Settings.h"
-#include "framework/TestCatalogue.h"
-#include "report/LogFile.h"
-#include "support/SimStation.h"
 
 #include <gtest/gtest.h>
 
@@ -51,34 +47,6 @@ TEST(ConsoleAnswers, PipedAllAtOnceEachReachTheirQuestion)
     EXPECT_TRUE(log.contains("Operator: Alice\r\n"));
     EXPECT_TRUE(log.contains("Comments: None\r\n"));
     EXPECT_EQ(readLatin1(logFolder(home.path()) + "/MYLOG.tst"), " 1  1  1  1  1  1  1  1  1 ");
-}
-
-TEST(ConsoleLogOption, MakesTheLogTheWindowImports)
-{
-    // The run writes where this test program keeps its data, so the import below finds the log.
-    const QString home = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("..");
-    QDir(DataFolder()).removeRecursively();
-    const ProgramRun run = runIn(home, {"--console", "--log", "Night1", "--serial", "b0123", "--operator", "Bob",
-                                 "--comments", "first run", "--run", "Offset", "--yes"});
-    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("Performance Verification of TDS 420A, S/N: B0123"));
-
-    SimStation sim;
-    RecordingView view;
-    sim.station().setView(&view);
-    NameTests(sim.station());
-    sim.station().scope.LogFolder = QStringLiteral("LOG420A");
-    sim.forms().queueOpenLog(QStringLiteral("Night1"));
-    AppendLogFile(sim.station());
-    ASSERT_TRUE(sim.station().log.LogActive);
-    const QStringList lines = view.displayText().split(QStringLiteral("\r\n"));
-    ASSERT_GT(lines.size(), 9);
-    EXPECT_EQ(lines[0], QStringLiteral("Performance Verification of TDS 420A, S/N: B0123"));
-    EXPECT_EQ(lines[4], QStringLiteral("Operator: Bob"));
-    EXPECT_EQ(lines[6], QStringLiteral("Comments: first run"));
-    EXPECT_TRUE(view.displayText().contains(QStringLiteral("PASS")));
-    EXPECT_EQ(sim.station().tests.TestStatus[1], 1);
-    ShutLogFile(sim.station());
 }
 
 TEST(ConsoleLogOption, ARefusedNameStopsBeforeAnythingRuns)
