@@ -23,6 +23,8 @@ inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &inp
     env.insert("XDG_CONFIG_HOME", folder + "/config");
     env.insert("XDG_DATA_HOME", folder + "/data");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // In a sanitizer build the window's font library leaks at exit, which would change the exit status.
+    env.insert("LSAN_OPTIONS", "suppressions=" OSVANTI_TEST_DATA "/lsan.supp");
     process.setProcessEnvironment(env);
     process.start(OSVANTI_PV_BINARY, arguments);
     process.write(input);
