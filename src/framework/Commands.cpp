@@ -1,5 +1,7 @@
 #include "framework/Commands.h"
 
+#include "about/ModuleVersions.h"
+#include "about/UpdateCheck.h"
 #include "framework/Forms.h"
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
@@ -22,7 +24,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 11> kCommands{{
+const std::array<Entry, 14> kCommands{{
     {"CreateLogFile", &CreateLogFile},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -34,6 +36,12 @@ const std::array<Entry, 11> kCommands{{
     {"ClearTests", &ClearTests},
     {"ClearTests2", &ClearTests},
     {"A", [](Station &s) { s.forms().showAbout(s); }},
+    {"ShowVersions", &ShowVersions},
+    {"About", [](Station &s) {
+         s.forms().showAbout(s);
+         ShowVersions(s);
+     }},
+    {"CheckUpdate", [](Station &s) { CheckForUpdate(s); }},
 }};
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 class Station;
 
@@ -32,4 +33,9 @@ public:
     // The modal dialog in which the operator sets the delayed trigger level by hand; the level ends in
     // the station's DelayedTrigLevel, and Cancel sets TestAborted.
     virtual void DlydTrigManualForm(Station &station, const QString &caption) = 0;
+    // The about box of an embedded utility (terminal, error-log viewer), modal: its caption and its
+    // version line.
+    virtual void showUtilityAbout(Station &, const QString &, const QString &) {}
+    // Hands a web or "mailto:" address to the desktop's handler for it.
+    virtual void openUrl(const QUrl &) {}
 };

@@ -20,6 +20,8 @@ public:
     // Hands the dialog to the handler, who clicks its buttons; without a handler, or when the handler
     // leaves it open, the answer is Won't Trig.
     void DlydTrigManualForm(Station &station, const QString &caption) override;
+    void showUtilityAbout(Station &, const QString &caption, const QString &) override { m_utilityAbouts.append(caption); }
+    void openUrl(const QUrl &url) override { m_openedUrls.append(url); }
 
     using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
     void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }
@@ -31,6 +33,9 @@ public:
 
     const QList<int> &introIntervals() const { return m_introIntervals; }
     int aboutShown() const { return m_aboutShown; }
+    // The captions of the utility about boxes shown, and the addresses handed to the desktop, in order.
+    const QStringList &utilityAbouts() const { return m_utilityAbouts; }
+    const QList<QUrl> &openedUrls() const { return m_openedUrls; }
 
 private:
     std::deque<LogFileRequest> m_logFiles;
@@ -39,4 +44,6 @@ private:
     int m_aboutShown = 0;
     DelayedTrigHandler m_delayedTrigHandler;
     QStringList m_delayedTrigCaptions;
+    QStringList m_utilityAbouts;
+    QList<QUrl> m_openedUrls;
 };
