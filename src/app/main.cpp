@@ -24,6 +24,8 @@
 #include "sim/SimBench.h"
 #include "sim/SimTechnician.h"
 #include "sim/SimulatedBus.h"
+#include "terminal/LineTerminal.h"
+#include "terminal/ui/ManualForm.h"
 #include "verification/TestRegistry.h"
 
 #include <QApplication>
@@ -158,9 +160,14 @@ void runCommands(Station &station, const CommandLine &line)
 int runConsole(const CommandLine &line)
 {
     Wiring wiring;
-    if (!wireStation(wiring, line, std::make_unique<ConsoleOperator>(line.answerYes)))
+    auto console = std::make_unique<ConsoleOperator>(line.answerYes);
+    ConsoleOperator *consoleOperator = console.get();
+    if (!wireStation(wiring, line, std::move(console)))
         return 2;
     Station &station = *wiring.station;
+    station.terminal.Open = [consoleOperator](Station &s) {
+        LineTerminal(s, [consoleOperator](QString *text) { return consoleOperator->readLine(text); }).run();
+    };
     ConsoleView view;
     station.setView(&view);
     auto forms = std::make_unique<ConsoleForms>(line.answerYes);
@@ -216,6 +223,7 @@ int runWindow(const CommandLine &line)
     MainForm form;
     station.setView(&form);
     guiOperator->setMainWindow(&form);
+    station.terminal.Open = [&form](Station &s) { ManualForm::open(s, &form); };
     auto forms = std::make_unique<GuiForms>(station.app, QStringLiteral("Osvanti Performance Verification"), &form);
     // --yes in the window: a run the technician can watch, answered as the console answers it.
     if (line.answerYes) {

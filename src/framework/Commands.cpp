@@ -8,6 +8,7 @@
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
 #include "report/LogFile.h"
+#include "terminal/OpenTerminal.h"
 
 #include <array>
 
@@ -24,7 +25,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 14> kCommands{{
+const std::array<Entry, 16> kCommands{{
     {"CreateLogFile", &CreateLogFile},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -42,6 +43,8 @@ const std::array<Entry, 14> kCommands{{
          ShowVersions(s);
      }},
     {"CheckUpdate", [](Station &s) { CheckForUpdate(s); }},
+    {"FManual", &OpenTerminal},
+    {"Baltrix", &OpenTerminal},
 }};
 
 } // namespace

@@ -73,6 +73,14 @@ int ConsoleOperator::readAnswer(const QStringList &captions, int fallback)
     }
 }
 
+bool ConsoleOperator::readLine(QString *line)
+{
+    const std::optional<QString> read = m_in.readLine();
+    if (read)
+        *line = *read;
+    return read.has_value();
+}
+
 void ConsoleOperator::info(const QString &text)
 {
     if (text.isEmpty())
