@@ -1,5 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "report/LogFile.h"
+
+#include <cmath>
+
 namespace {
 
 void setBench(CommandLine &line, const QString &value)
@@ -15,6 +19,19 @@ void setBench(CommandLine &line, const QString &value)
     else
         line.error = QStringLiteral("Unknown bench \"%1\": use sim[:PROFILE], gpib[:LIBRARY] or prologix:ADDRESS.").arg(value);
     line.benchArgument = rest;
+}
+
+// A log name is checked as the log-file dialog checks it, so a refused name stops the run before it starts.
+QString logOptionsProblem(const CommandLine &line)
+{
+    if (line.logName.isEmpty()) {
+        if (!line.logSerial.isEmpty() || !line.logOperator.isEmpty() || !line.logComments.isEmpty())
+            return QStringLiteral("--serial, --operator and --comments need --log NAME.");
+        return {};
+    }
+    if (line.logName.size() > LogFileNameLength)
+        return QStringLiteral("Logfile Name has at most %1 characters.").arg(LogFileNameLength);
+    return CheckLogFileName(line.logName);
 }
 
 } // namespace
@@ -40,8 +57,12 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
         } else if (a == QLatin1String("--speed")) {
             bool ok = false;
             line.speed = value(a).toDouble(&ok);
-            if (line.error.isEmpty() && (!ok || line.speed <= 0))
-                line.error = QStringLiteral("--speed needs a number above 0.");
+            // Infinite, not a number or too slow to finish: refused rather than a frozen or failing run.
+            if (line.error.isEmpty()
+                && (!ok || !std::isfinite(line.speed) || line.speed < SlowestSpeed || line.speed > FastestSpeed))
+                line.error = QStringLiteral("--speed needs a number from %1 to %2.")
+                                 .arg(SlowestSpeed)
+                                 .arg(FastestSpeed, 0, 'f', 0);
         } else if (a == QLatin1String("--console")) {
             line.console = true;
         } else if (a == QLatin1String("--yes")) {
@@ -50,12 +71,22 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.run = value(a).split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (a == QLatin1String("--serve")) {
             line.serve = value(a);
+        } else if (a == QLatin1String("--log")) {
+            line.logName = value(a);
+        } else if (a == QLatin1String("--serial")) {
+            line.logSerial = value(a);
+        } else if (a == QLatin1String("--operator")) {
+            line.logOperator = value(a);
+        } else if (a == QLatin1String("--comments")) {
+            line.logComments = value(a);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             line.help = true;
         } else if (!a.contains(QLatin1Char('?')) && a.startsWith(QLatin1Char('-'))) {
             line.error = QStringLiteral("Unknown option %1.").arg(a);
         }
     }
+    if (line.error.isEmpty())
+        line.error = logOptionsProblem(line);
     return line;
 }
 
@@ -93,7 +124,11 @@ QString CommandLine::usage()
         "                          :help, :quit (the end of the input closes it too)\n"
         "  --yes                   answer every question with its affirmative button; a question that\n"
         "                          comes back 10 times in a row because its fault persists is then\n"
-        "                          answered No or Cancel, so the run ends by itself\n"
+        "                          answered No or Cancel, so the run ends by itself (in the window too,\n"
+        "                          where each box shows for a second first)\n"
+        "  --log NAME              create the log NAME at start-up, without the dialog (with --serial S,\n"
+        "                          --operator O, --comments C for its header); a refused name ends the\n"
+        "                          program before anything runs\n"
         "  --help                  this text\n"
         "  ?                       an argument holding \"?\" shows the about box and ends\n"
         "\n"

@@ -20,9 +20,17 @@ struct CommandLine
     bool answerYes = false;
     QStringList run;         // menu commands to run in order
     QString serve;           // --serve: the simulated bench served as an adapter (prologix:[HOST:]PORT)
+    QString logName;         // --log: a log created at start-up without the dialog, with these fields
+    QString logSerial;
+    QString logOperator;
+    QString logComments;
     bool help = false;
     QString error;           // a misuse of the options, for the user
     QStringList arguments;   // every argument as given (one holding "?" shows the about box)
+
+    // The slowest and fastest simulated time --speed takes, as multiples of real time.
+    static constexpr double SlowestSpeed = 0.01;
+    static constexpr double FastestSpeed = 1e6;
 
     static CommandLine parse(const QStringList &arguments, const QString &defaultBench);
     static QString usage();

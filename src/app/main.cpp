@@ -6,8 +6,10 @@
 #include "framework/Clock.h"
 #include "framework/Commands.h"
 #include "framework/ConsoleForms.h"
+#include "framework/ConsoleInput.h"
 #include "framework/ConsoleOperator.h"
 #include "framework/ConsoleView.h"
+#include "framework/EndProgram.h"
 #include "framework/ExitStatus.h"
 #include "framework/MainProgram.h"
 #include "framework/MessageBoxApi.h"
@@ -19,6 +21,7 @@
 #include "framework/ui/GuiForms.h"
 #include "framework/ui/GuiOperator.h"
 #include "framework/ui/MainForm.h"
+#include "report/LogFile.h"
 #include "sim/BenchProfile.h"
 #include "sim/RemoteTechnician.h"
 #include "sim/SimBench.h"
@@ -31,6 +34,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -147,6 +151,48 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     return true;
 }
 
+// The exit status of a run, the same in the console and in the window.
+void installExitStatus(Station &station, const CommandLine &line)
+{
+    const bool running = !line.run.isEmpty();
+    station.terminator = [&station, running, &line](int code) {
+        QTextStream(stdout).flush();
+        if (code == 0 && running)
+            code = RunExitStatus(station.tests, line.run);
+        std::exit(code);
+    };
+}
+
+// --log: the log is created before anything runs; a run without the log it asked for does not start.
+void createRequestedLog(Station &station, const CommandLine &line)
+{
+    if (line.logName.isEmpty())
+        return;
+    CreateLogFile(station, Forms::LogFileRequest{line.logSerial, line.logName, line.logOperator, line.logComments});
+    if (!station.log.LogActive) {
+        printError(QStringLiteral("the log \"%1\" was not created.").arg(line.logName));
+        EndProgram(station, 2);
+    }
+}
+
+// The --run commands, known before anything starts.
+bool checkRunCommands(const CommandLine &line)
+{
+    for (const QString &name : line.run) {
+        if (!CommandNamed(name.trimmed())) {
+            printError(QStringLiteral("unknown command \"%1\"; known: %2").arg(name, CommandNames().join(QStringLiteral(", "))));
+            return false;
+        }
+    }
+    return true;
+}
+
+void runCommands(Station &station, const CommandLine &line)
+{
+    for (const QString &name : line.run)
+        CommandNamed(name.trimmed())(station);
+}
+
 int runConsole(const CommandLine &line)
 {
     Wiring wiring;
@@ -165,38 +211,29 @@ int runConsole(const CommandLine &line)
         forms->setDelayedTrigHandler(wiring.delayedTrig);
     station.setForms(std::move(forms));
     const bool running = !line.run.isEmpty();
-    station.terminator = [&station, running, &line](int code) {
-        QTextStream(stdout).flush();
-        if (code == 0 && running)
-            code = RunExitStatus(station.tests, line.run);
-        std::exit(code);
-    };
-
-    for (const QString &name : line.run) {
-        if (!CommandNamed(name.trimmed())) {
-            printError(QStringLiteral("unknown command \"%1\"; known: %2").arg(name, CommandNames().join(QStringLiteral(", "))));
-            return 2;
-        }
-    }
+    installExitStatus(station, line);
+    if (!checkRunCommands(line))
+        return 2;
 
     FormLoad(station, line.arguments);
     FormActivate(station);
+    createRequestedLog(station, line);
     if (running) {
-        for (const QString &name : line.run)
-            CommandNamed(name.trimmed())(station);
+        runCommands(station, line);
+        view.printStatusPanel();
         FormUnload(station);
     }
 
     // Interactive: one command name per line until FExit or the end of the input.
-    QTextStream in(stdin);
+    ConsoleInput in;
     QTextStream out(stdout);
     for (;;) {
         out << "\nCommand (" << CommandNames().join(QStringLiteral(", ")) << ")? ";
         out.flush();
-        QString name;
-        if (!in.readLineInto(&name))
+        const std::optional<QString> read = in.readLine();
+        if (!read)
             break;
-        name = name.trimmed();
+        const QString name = read->trimmed();
         if (const Command command = CommandNamed(name))
             command(station);
         else if (!name.isEmpty())
@@ -213,12 +250,26 @@ int runWindow(const CommandLine &line)
     if (!wireStation(wiring, line, std::move(gui)))
         return 2;
     Station &station = *wiring.station;
+    const bool running = !line.run.isEmpty();
+    if (running)
+        installExitStatus(station, line);
+    if (!checkRunCommands(line))
+        return 2;
 
     MainForm form;
     station.setView(&form);
     guiOperator->setMainWindow(&form);
     station.terminal.Open = [&form](Station &s) { ManualForm::open(s, &form); };
-    station.setForms(std::make_unique<GuiForms>(station.app, QStringLiteral("Osvanti Performance Verification"), &form));
+    auto forms = std::make_unique<GuiForms>(station.app, QStringLiteral("Osvanti Performance Verification"), &form);
+    // --yes in the window: a run the technician can watch, answered as the console answers it.
+    if (line.answerYes) {
+        guiOperator->setAutoAnswer(GuiOperator::AutoAnswerDelayMs);
+        GuiForms::DelayedTrigHandler handler;
+        if (SimTechnician *technician = wiring.technician)
+            handler = [technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); };
+        forms->setAutoAnswer(std::move(handler));
+    }
+    station.setForms(std::move(forms));
 
     for (const QString &name : CommandNames()) {
         const Command command = CommandNamed(name);
@@ -228,7 +279,16 @@ int runWindow(const CommandLine &line)
         station.tests.TestAborted = true;
         station.view().setItemEnabled(MainView::Item::ExitTestButton, false);
     });
-    form.setFirstActivation([&station] { FormActivate(station); });
+    form.setFirstActivation([&station, &line, &form, running] {
+        FormActivate(station);
+        createRequestedLog(station, line);
+        // The commands of --run follow the start-up, from the event loop; then the window closes.
+        if (running)
+            QTimer::singleShot(0, &form, [&station, &line] {
+                runCommands(station, line);
+                FormUnload(station);
+            });
+    });
     form.setCloseHandler([&station] { FormUnload(station); });
 
     FormLoad(station, line.arguments);

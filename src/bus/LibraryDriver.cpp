@@ -33,7 +33,8 @@ using FileFn = int (*)(int ud, const char *path);
 using RegisterFn = int (*)(int *ibsta, int *iberr, int *ibcnt, long *ibcntl);
 using UnregisterFn = int (*)();
 using StatusFn = int (*)();
-using CountFn = long (*)();
+using LongCountFn = long (*)();
+using IntCountFn = int (*)();
 }
 
 // RegisterGpibGlobalsForThread: 0 registered, 1 this thread was already registered, else failure.
@@ -70,10 +71,12 @@ constexpr EntryNames kEntryNames[] = {
     {LibraryDriver::EntryUnregisterGlobals, "UnregisterGpibGlobalsForThread", nullptr},
     {LibraryDriver::EntryThreadIbsta, "ThreadIbsta", nullptr},
     {LibraryDriver::EntryThreadIberr, "ThreadIberr", nullptr},
-    {LibraryDriver::EntryThreadIbcntl, "ThreadIbcntl", "ThreadIbcnt"},
+    {LibraryDriver::EntryThreadIbcntl, "ThreadIbcntl", nullptr},
+    {LibraryDriver::EntryThreadIbcnt, "ThreadIbcnt", nullptr},
     {LibraryDriver::EntryIbsta, "Ibsta", nullptr},
     {LibraryDriver::EntryIberr, "Iberr", nullptr},
-    {LibraryDriver::EntryIbcnt, "Ibcnt", "Ibcntl"},
+    {LibraryDriver::EntryIbcntl, "Ibcntl", nullptr},
+    {LibraryDriver::EntryIbcnt, "Ibcnt", nullptr},
 };
 static_assert(std::size(kEntryNames) == LibraryDriver::EntryCount, "every entry point has its names");
 
@@ -86,6 +89,15 @@ QString namesOf(LibraryDriver::Entry entry)
     if (names.alternative)
         text += QStringLiteral(" or ") + QString::fromLatin1(names.alternative);
     return text;
+}
+
+// True when the first count entries of a listener list hold a device (address 0 is the board itself).
+bool anyDeviceListed(const std::vector<Addr4882> &found, long count)
+{
+    for (size_t i = 0; i < found.size() && static_cast<long>(i) < count; ++i)
+        if (found[i] != 0 && found[i] != kNoAddr)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -171,11 +183,13 @@ void LibraryDriver::bindEntries()
                 return false;
         return true;
     };
+    const bool threadCount = m_entries[EntryThreadIbcntl] || m_entries[EntryThreadIbcnt];
+    const bool processCount = m_entries[EntryIbcntl] || m_entries[EntryIbcnt];
     if (has({EntryRegisterGlobals, EntryUnregisterGlobals}))
         m_statusSource = StatusSource::RegisteredGlobals;
-    else if (has({EntryThreadIbsta, EntryThreadIberr, EntryThreadIbcntl}))
+    else if (has({EntryThreadIbsta, EntryThreadIberr}) && threadCount)
         m_statusSource = StatusSource::ThreadFunctions;
-    else if (has({EntryIbsta, EntryIberr, EntryIbcnt}))
+    else if (has({EntryIbsta, EntryIberr}) && processCount)
         m_statusSource = StatusSource::ProcessFunctions;
     else
         m_statusSource = StatusSource::None;
@@ -245,13 +259,21 @@ int LibraryDriver::collectStatus(const ThreadGlobals *globals)
         return setStatus(globals->ibsta, globals->iberr, globals->ibcntl);
     case StatusSource::ThreadFunctions:
         return setStatus(entry<StatusFn>(EntryThreadIbsta)(), entry<StatusFn>(EntryThreadIberr)(),
-                         entry<CountFn>(EntryThreadIbcntl)());
+                         count(EntryThreadIbcntl, EntryThreadIbcnt));
     case StatusSource::ProcessFunctions:
-        return setStatus(entry<StatusFn>(EntryIbsta)(), entry<StatusFn>(EntryIberr)(), entry<CountFn>(EntryIbcnt)());
+        return setStatus(entry<StatusFn>(EntryIbsta)(), entry<StatusFn>(EntryIberr)(), count(EntryIbcntl, EntryIbcnt));
     case StatusSource::None:
         break;
     }
     return driverFailure();
+}
+
+long LibraryDriver::count(Entry longCount, Entry intCount) const
+{
+    // The long count first; each is called through a pointer of its own return type.
+    if (m_entries[longCount])
+        return entry<LongCountFn>(longCount)();
+    return entry<IntCountFn>(intCount)();
 }
 
 int LibraryDriver::driverFailure()
@@ -298,10 +320,13 @@ int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *resu
     // Slots the library leaves alone keep what the caller had in them.
     const int slotCount = limit > 0 ? limit : 0;
     std::vector<Addr4882> found(results, results + slotCount);
-    const int status = run(EntryFindLstn, kNoAlternative, "FindLstn",
-                           [&] { entry<FindLstnFn>(EntryFindLstn)(board, pads.data(), found.data(), limit); });
+    int status = run(EntryFindLstn, kNoAlternative, "FindLstn",
+                     [&] { entry<FindLstnFn>(EntryFindLstn)(board, pads.data(), found.data(), limit); });
     for (int i = 0; i < slotCount; ++i)
         results[i] = static_cast<int16_t>(found[static_cast<size_t>(i)]);
+    // linux-gpib returns without an error when no device answered; the interface promises "no listener".
+    if (!(status & Gpib::ERR) && !anyDeviceListed(found, ThreadIbcntl()))
+        status = setStatus(status | Gpib::ERR, Gpib::EBUS, ThreadIbcntl());
     return status;
 }
 

@@ -82,8 +82,10 @@ public:
         EntryThreadIbsta,
         EntryThreadIberr,
         EntryThreadIbcntl,
+        EntryThreadIbcnt,
         EntryIbsta,
         EntryIberr,
+        EntryIbcntl,
         EntryIbcnt,
         EntryCount
     };
@@ -107,6 +109,8 @@ private:
     bool registerThread(ThreadGlobals **globals);
     int collectStatus(const ThreadGlobals *globals);
     int driverFailure();
+    // The byte count of the last call through the library's long function, else its int one.
+    long count(Entry longCount, Entry intCount) const;
     void report(const QString &key, const QString &sentence);
     QString missingCall(const char *call, const QString &names) const;
 

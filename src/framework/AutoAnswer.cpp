@@ -2,6 +2,8 @@
 
 #include "framework/MessageFlags.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -46,4 +48,17 @@ QString AutoAnswer::refusalNote()
 {
     return QStringLiteral("(the same question came %1 times; the fault persists, so the run stops here)")
         .arg(MaxRepeats + 1);
+}
+
+Forms::LogFileRequest AutoAnswer::logFileRequest(const QDateTime &now)
+{
+    Forms::LogFileRequest request;
+    request.LogName = QStringLiteral("PV") + now.toString(QStringLiteral("yyyyMMdd-HHmm"));
+    return request;
+}
+
+QString AutoAnswer::newestLog(const QString &folder)
+{
+    const QFileInfoList logs = QDir(folder).entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
+    return logs.isEmpty() ? QString() : logs.first().completeBaseName();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/Forms.h"
+
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -23,6 +26,12 @@ public:
 
     // The transcript's word on a refused answer.
     static QString refusalNote();
+
+    // The same rule for the program's own dialogs, in the console and in the window alike: the log-file
+    // dialog gets only a name, "PV" and the date and time; the choice of a log to import is the newest
+    // ".log" of the folder, without ".log" ("" when it holds none).
+    static Forms::LogFileRequest logFileRequest(const QDateTime &now);
+    static QString newestLog(const QString &folder);
 
 private:
     struct Seen

@@ -1,6 +1,7 @@
 #include "framework/ConsoleForms.h"
 
 #include "about/AboutText.h"
+#include "framework/AutoAnswer.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/Station.h"
 #include "report/LogFile.h"
@@ -11,7 +12,7 @@
 
 ConsoleForms::ConsoleForms(bool answerYes, FILE *in, FILE *out)
     : m_answerYes(answerYes)
-    , m_in(in, QIODevice::ReadOnly)
+    , m_in(in)
     , m_out(out, QIODevice::WriteOnly)
 {
 }
@@ -42,10 +43,10 @@ QString ConsoleForms::askLine(const QString &prompt)
 {
     m_out << prompt;
     m_out.flush();
-    QString line;
-    if (!m_in.readLineInto(&line))
-        return {};
-    return line.trimmed();
+    const QString line = m_in.readLine().value_or(QString()).trimmed();
+    if (m_in.isPiped())
+        m_out << line << '\n';
+    return line;
 }
 
 Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
@@ -53,14 +54,14 @@ Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
     LogFileRequest request;
     m_out << "\n[Create a Logfile]\n";
     if (m_answerYes) {
-        request.LogName = QStringLiteral("PV") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
+        request = AutoAnswer::logFileRequest(QDateTime::currentDateTime());
         m_out << "  Logfile Name: " << request.LogName << '\n';
         m_out.flush();
         return request;
     }
     request.LogSerial = askLine(QStringLiteral("  Serial Number: ")).toUpper();
     for (;;) {
-        request.LogName = askLine(QStringLiteral("  Logfile Name (empty cancels): ")).left(18);
+        request.LogName = askLine(QStringLiteral("  Logfile Name (empty cancels): ")).left(LogFileNameLength);
         if (request.LogName.isEmpty())
             return {};
         const QString problem = CheckLogFileName(request.LogName);
@@ -82,8 +83,7 @@ QString ConsoleForms::OpenLogFileForm(Station &station, const QString &folder)
         m_out << "  " << log.fileName() << '\n';
     QString name;
     if (m_answerYes) {
-        if (!logs.isEmpty())
-            name = logs.first().completeBaseName();
+        name = AutoAnswer::newestLog(folder);
         m_out << "  -> " << name << '\n';
         m_out.flush();
     } else {
@@ -123,13 +123,15 @@ void ConsoleForms::DlydTrigManualForm(Station &station, const QString &caption)
         showDelayedTrig(dialog);
         m_out << "  Button: ";
         m_out.flush();
-        QString answer;
-        if (!m_in.readLineInto(&answer)) {
+        const std::optional<QString> read = m_in.readLine();
+        if (!read) {
             // No one left to answer: stop rather than wait for ever.
             dialog.cancel();
             break;
         }
-        answer = answer.trimmed().toUpper();
+        const QString answer = read->trimmed().toUpper();
+        if (m_in.isPiped())
+            m_out << answer << '\n';
         int index = -1;
         for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
             if (answer == QString::fromLatin1(DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)].caption).remove(QLatin1Char('&')))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/ConsoleInput.h"
 #include "framework/Forms.h"
 
 #include <QIODevice>
@@ -35,7 +36,7 @@ private:
     void showDelayedTrig(const DelayedTrigDialog &dialog);
 
     bool m_answerYes;
-    QTextStream m_in;
+    ConsoleInput m_in;
     QTextStream m_out;
     DelayedTrigHandler m_delayedTrigHandler;
 };

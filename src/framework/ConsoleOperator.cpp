@@ -6,7 +6,7 @@
 
 ConsoleOperator::ConsoleOperator(bool answerYes, FILE *in, FILE *out)
     : m_answerYes(answerYes)
-    , m_in(in, QIODevice::ReadOnly)
+    , m_in(in)
     , m_out(out, QIODevice::WriteOnly)
 {
 }
@@ -54,13 +54,15 @@ QString ConsoleOperator::captionOf(const QStringList &captions, int code)
 int ConsoleOperator::readAnswer(const QStringList &captions, int fallback)
 {
     for (;;) {
-        QString line;
-        if (!m_in.readLineInto(&line)) {
+        const std::optional<QString> read = m_in.readLine();
+        if (!read) {
             m_out << "(end of input)\n";
             m_out.flush();
             return fallback;
         }
-        line = line.trimmed();
+        const QString line = read->trimmed();
+        if (m_in.isPiped())
+            m_out << line << '\n';
         if (line.isEmpty())
             return fallback;
         for (const QString &caption : captions)
@@ -69,6 +71,14 @@ int ConsoleOperator::readAnswer(const QStringList &captions, int fallback)
         m_out << "  Answer with one of: " << captions.join(QStringLiteral(", ")) << " ? ";
         m_out.flush();
     }
+}
+
+bool ConsoleOperator::readLine(QString *line)
+{
+    const std::optional<QString> read = m_in.readLine();
+    if (read)
+        *line = *read;
+    return read.has_value();
 }
 
 void ConsoleOperator::info(const QString &text)

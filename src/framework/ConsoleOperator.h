@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/AutoAnswer.h"
+#include "framework/ConsoleInput.h"
 #include "framework/Operator.h"
 
 #include <QIODevice>
@@ -20,7 +21,7 @@ public:
     int ask(const QString &text, int flags, const QString &title) override;
     void info(const QString &text) override;
     // One line of standard input for a console tool that shares it (the terminal's line mode).
-    bool readLine(QString *line) { return m_in.readLineInto(line); }
+    bool readLine(QString *line);
 
 private:
     int readAnswer(const QStringList &captions, int fallback);
@@ -28,6 +29,6 @@ private:
 
     bool m_answerYes;
     AutoAnswer m_autoAnswer;
-    QTextStream m_in;
+    ConsoleInput m_in;
     QTextStream m_out;
 };

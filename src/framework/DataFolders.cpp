@@ -15,5 +15,6 @@ QString CalibrationFolder()
 {
     const QString folder = GetSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Settings"),
                                       QStringLiteral("CalibrationFolder"));
-    return folder.isEmpty() ? DataFolder() : folder;
+    // A relative folder is taken in the data folder, not wherever the program was started from.
+    return folder.isEmpty() ? DataFolder() : QDir(DataFolder()).filePath(folder);
 }

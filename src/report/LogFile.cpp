@@ -64,6 +64,9 @@ constexpr int kFieldUnderscores = 62;
 // ours and is refused rather than read into memory.
 constexpr qint64 kLargestLog = 32 * 1024 * 1024;
 constexpr qint64 kLargestStatusFile = 4096;
+// The largest expanded text an import builds: as many characters as the largest log has bytes (64 MB
+// of text), more than our lines ever expand to, as packing rarely saves a third of a line.
+constexpr qsizetype kLargestLogText = kLargestLog;
 
 // The reopening of an imported log is retried on the operator's word, but not for ever.
 constexpr int kReopenTries = 10;
@@ -89,24 +92,67 @@ const char16_t *wordOfCode(QChar c)
     return nullptr;
 }
 
-// Lines end with CR LF in our files; a lone CR or LF from elsewhere ends a line too.
-QStringList splitLines(const QString &text)
+// Lines end with CR LF in our files; a lone CR or LF from elsewhere ends a line too. A line end after
+// the last line does not start another.
+template <typename Visit>
+void forEachLine(QByteArrayView data, Visit &&visit)
 {
-    QStringList lines;
     qsizetype start = 0;
-    const qsizetype size = text.size();
+    const qsizetype size = data.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
             continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+        visit(data.sliced(start, i - start));
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines.append(text.mid(start));
-    return lines;
+        visit(data.sliced(start));
+}
+
+// Walks a packed line: sink.spaces(count) for a run of spaces, sink.word(text) for a word code and
+// sink.character(c) for every other character. codeAt(i) is the code of the line's i-th character.
+template <typename CodeAt, typename Sink>
+void walkPacked(qsizetype size, CodeAt &&codeAt, Sink &sink)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = codeAt(i);
+        if (c == kRunCode && i + 1 < size) {
+            const int count = codeAt(i + 1) - kCountOffset;
+            if (count >= 0 && count <= kLongestRun) {
+                sink.spaces(count);
+                ++i;
+                continue;
+            }
+        }
+        if (const char16_t *word = wordOfCode(QChar(c)))
+            sink.word(QStringView(word));
+        else
+            sink.character(QChar(c));
+    }
+}
+
+struct TextSink
+{
+    QString &text;
+    void spaces(int count) { text.resize(text.size() + count, QLatin1Char(' ')); }
+    void word(QStringView word) { text += word; }
+    void character(QChar c) { text += c; }
+};
+
+struct LengthSink
+{
+    qsizetype length = 0;
+    void spaces(int count) { length += count; }
+    void word(QStringView word) { length += word.size(); }
+    void character(QChar) { ++length; }
+};
+
+char16_t latin1CodeAt(QByteArrayView line, qsizetype i)
+{
+    return static_cast<unsigned char>(line[i]);
 }
 
 // The whole of a regular file no larger than the limit, or nothing.
@@ -124,16 +170,38 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
     return data;
 }
 
-// The display text of a ".log" file: its lines expanded and joined with CR LF.
+// The display text of a ".log" file: its lines expanded and joined with CR LF. Two bytes of a packed
+// run stand for up to 225 spaces, so the expanded size is measured before anything is built: a text
+// beyond what the display ever held is no log of ours and is refused as corrupt.
 std::optional<QString> readLogText(const QString &path)
 {
     const std::optional<QByteArray> data = readSmallFile(path, kLargestLog);
     if (!data)
         return std::nullopt;
-    QStringList lines = splitLines(QString::fromLatin1(*data));
-    for (QString &line : lines)
-        line = UnpackLine(line);
-    return lines.join(QStringLiteral("\r\n"));
+    qsizetype total = 0;
+    bool fits = true;
+    forEachLine(*data, [&](QByteArrayView line) {
+        if (!fits)
+            return;
+        LengthSink length;
+        walkPacked(line.size(), [line](qsizetype i) { return latin1CodeAt(line, i); }, length);
+        total += length.length + 2;
+        fits = total <= kLargestLogText;
+    });
+    if (!fits)
+        return std::nullopt;
+
+    QString text;
+    text.reserve(total);
+    bool first = true;
+    forEachLine(*data, [&](QByteArrayView line) {
+        if (!first)
+            text += QStringLiteral("\r\n");
+        first = false;
+        TextSink sink{text};
+        walkPacked(line.size(), [line](qsizetype i) { return latin1CodeAt(line, i); }, sink);
+    });
+    return text;
 }
 
 std::optional<std::array<int, TestState::TestCount>> readStatusFile(const QString &path)
@@ -283,22 +351,8 @@ QString UnpackLine(const QString &text)
 {
     QString line;
     line.reserve(text.size() * 2);
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() == kRunCode && i + 1 < size) {
-            const int count = text.at(i + 1).unicode() - kCountOffset;
-            if (count >= 0 && count <= kLongestRun) {
-                line.resize(line.size() + count, QLatin1Char(' '));
-                ++i;
-                continue;
-            }
-        }
-        if (const char16_t *word = wordOfCode(c))
-            line += QStringView(word);
-        else
-            line += c;
-    }
+    TextSink sink{line};
+    walkPacked(text.size(), [&text](qsizetype i) { return text.at(i).unicode(); }, sink);
     return line;
 }
 
@@ -396,7 +450,10 @@ QString LogFolderPath(const Station &station)
     return QDir(DataFolder()).filePath(station.scope.LogFolder);
 }
 
-void CreateLogFile(Station &station)
+namespace {
+
+// Creates a log with the dialog's fields, asking the dialog for them unless they are given.
+void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> &given)
 {
     LogState &log = station.log;
     // Only one log is open at a time; the menu item is disabled while one is.
@@ -426,7 +483,7 @@ void CreateLogFile(Station &station)
         }
     }
 
-    const Forms::LogFileRequest request = station.forms().CreateLogFileForm(station);
+    const Forms::LogFileRequest request = given ? *given : station.forms().CreateLogFileForm(station);
     if (request.LogName.isEmpty())
         return;
     QString name = request.LogName;
@@ -480,6 +537,18 @@ void CreateLogFile(Station &station)
     TestStatusUpdate(station);
     station.view().setLogFileLabel(name);
     lockForOpenLog(station.view());
+}
+
+} // namespace
+
+void CreateLogFile(Station &station)
+{
+    createLogFile(station, std::nullopt);
+}
+
+void CreateLogFile(Station &station, const Forms::LogFileRequest &request)
+{
+    createLogFile(station, request);
 }
 
 void CloseLogFile(Station &station)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/Forms.h"
 #include "framework/TestState.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ QString PackLine(const QString &text);
 // Expands a packed line back; characters that are not packing codes are kept as they are.
 QString UnpackLine(const QString &text);
 
+// The longest log name the log-file dialog takes.
+constexpr int LogFileNameLength = 18;
 // The message the log-file dialog shows for a name it refuses, or "" for a name it takes.
 QString CheckLogFileName(const QString &name);
 // Upper case as the serial-number field shows it: letters whose capital is not in the log's
@@ -43,6 +46,8 @@ QString LogFolderPath(const Station &station);
 
 // Menu "Create &New File".
 void CreateLogFile(Station &station);
+// The same with the dialog's fields given (the command line's --log): every question but the dialog's.
+void CreateLogFile(Station &station, const Forms::LogFileRequest &request);
 // Menu "&Close Log File": asks, then closes the log.
 void CloseLogFile(Station &station);
 // Closes an open log without asking (the program is closing).

@@ -1,6 +1,10 @@
 #include "sim/BenchProfile.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -110,6 +114,13 @@ std::optional<BenchProfile> BenchProfile::load(const QString &nameOrPath, QStrin
 {
     if (std::optional<BenchProfile> profile = builtIn(nameOrPath))
         return profile;
+    // Only a regular file: a FIFO would block the start and a device such as /dev/zero never end.
+    const QFileInfo info(nameOrPath);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("The profile \"%1\" is not a regular file.").arg(nameOrPath);
+        return std::nullopt;
+    }
     QFile file(nameOrPath);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -216,6 +227,15 @@ double BenchProfile::number(const QString &section, const QString &key, double d
     return ok ? v : defaultValue;
 }
 
+qint64 BenchProfile::wholeNumber(const QString &section, const QString &key, qint64 defaultValue, qint64 lowest,
+                                 qint64 highest) const
+{
+    const double v = std::trunc(number(section, key, static_cast<double>(defaultValue)));
+    if (!std::isfinite(v) || v < static_cast<double>(lowest) || v > static_cast<double>(highest))
+        return defaultValue;
+    return static_cast<qint64>(v);
+}
+
 bool BenchProfile::flag(const QString &section, const QString &key, bool defaultValue) const
 {
     const QString v = value(section, key).toLower();
@@ -279,7 +299,9 @@ TdsParams BenchProfile::scopeParams() const
     p.probeCompAmplitude = number(s, QStringLiteral("ProbeCompAmplitude"), p.probeCompAmplitude);
     p.probeCompFrequency = number(s, QStringLiteral("ProbeCompFrequency"), p.probeCompFrequency);
     p.selfCalSeconds = number(s, QStringLiteral("SelfCalSeconds"), p.selfCalSeconds);
-    p.selfCalResult = static_cast<int>(number(s, QStringLiteral("SelfCalResult"), p.selfCalResult));
-    p.noiseSeed = static_cast<uint32_t>(number(s, QStringLiteral("NoiseSeed"), p.noiseSeed));
+    p.selfCalResult = static_cast<int>(wholeNumber(s, QStringLiteral("SelfCalResult"), p.selfCalResult,
+                                                   std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    p.noiseSeed = static_cast<uint32_t>(
+        wholeNumber(s, QStringLiteral("NoiseSeed"), p.noiseSeed, 0, std::numeric_limits<uint32_t>::max()));
     return p;
 }

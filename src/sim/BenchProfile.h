@@ -44,6 +44,10 @@ public:
     bool has(const QString &section) const;
     QString value(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     double number(const QString &section, const QString &key, double defaultValue) const;
+    // A whole number (a fraction is cut off); one that is not finite or lies outside lowest..highest
+    // keeps the default.
+    qint64 wholeNumber(const QString &section, const QString &key, qint64 defaultValue, qint64 lowest,
+                       qint64 highest) const;
     bool flag(const QString &section, const QString &key, bool defaultValue = false) const;
 
     void set(const QString &section, const QString &key, const QString &value);

@@ -17,6 +17,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <limits>
+
 namespace {
 
 // Reference levels at the oscilloscope that the flatness table is measured for (volts peak-to-peak):
@@ -68,13 +70,16 @@ int SimBench::address(const QString &section) const
 {
     if (!m_profile.has(section))
         return 0;
-    return static_cast<int>(m_profile.number(section, QStringLiteral("Address"), 0));
+    return static_cast<int>(m_profile.wholeNumber(section, QStringLiteral("Address"), 0, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 void SimBench::attach(const QString &section, const std::shared_ptr<SimDevice> &device)
 {
     SimFaults &faults = device->faults();
-    faults.silentAfter = static_cast<int>(m_profile.number(section, QStringLiteral("SilentAfter"), -1));
+    faults.silentAfter = static_cast<int>(m_profile.wholeNumber(section, QStringLiteral("SilentAfter"), -1,
+                                                                std::numeric_limits<int>::min(),
+                                                                std::numeric_limits<int>::max()));
     faults.replyDelay = m_profile.number(section, QStringLiteral("ReplyDelay"), 0.0);
     faults.garbage = m_profile.flag(section, QStringLiteral("Garbage"));
     m_bus.attach(address(section), device);

@@ -1,4 +1,5 @@
 // The run-time loaded driver against the test libraries in tests/fakegpib, through the real dlopen path.
+#include "bus/BusStartup.h"
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
 #include "bus/LibraryDriver.h"
@@ -208,6 +209,19 @@ TEST_P(Flavour, DevQueryThroughAStationOnTheLibrary)
     int code = -1;
     station.driver().ibask(ud, Gpib::IbaTMO, &code);
     EXPECT_EQ(code, Gpib::T3s);
+}
+
+TEST_P(Flavour, TheStartUpOnAnEmptyBusSaysNoListenersFound)
+{
+    auto op = std::make_unique<ScriptedOperator>();
+    ScriptedOperator &answers = *op;
+    Station station(std::make_unique<VirtualClock>(), std::make_unique<LibraryDriver>(fake.path), std::move(op));
+    station.terminator = [](int code) { throw ProgramEnded{code}; };
+
+    EXPECT_THROW(InitBus(station), ProgramEnded);
+    ASSERT_EQ(answers.questions().size(), 1);
+    EXPECT_EQ(answers.questions()[0].title, QStringLiteral("Initialization Error 14"));
+    EXPECT_TRUE(answers.questions()[0].text.startsWith(QStringLiteral("No listeners found.")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, Flavour, ::testing::Values("linux", "niwin", "nilinux"));

@@ -1,8 +1,9 @@
 // An NI-488.2-compatible C library for the tests, with a simulated bus on a virtual clock inside. One
 // source, built in flavours that report a call's status the way the real libraries do:
-//   FAKEGPIB_LINUX    linux-gpib: ThreadIbsta/ThreadIberr/ThreadIbcntl, direct names
+//   FAKEGPIB_LINUX    linux-gpib: ThreadIbsta/ThreadIberr/ThreadIbcntl, direct names, an empty bus
+//                     searched without an error
 //   FAKEGPIB_NIWIN    NI for Windows: RegisterGpibGlobalsForThread, ibrdfA/ibwrtfA
-//   FAKEGPIB_NILINUX  NI for Linux: Ibsta()/Iberr()/Ibcnt(), ibconfig instead of ibpad/ibtmo/ibsre
+//   FAKEGPIB_NILINUX  NI for Linux: Ibsta()/Iberr()/Ibcnt() (an int), ibconfig instead of ibpad/ibtmo/ibsre
 // FAKEGPIB_WITHOUT_IBWAIT leaves ibwait out. A few fakegpib_ functions let a test set up the bus.
 #include "bus/GpibConstants.h"
 #include "framework/VirtualClock.h"
@@ -178,6 +179,16 @@ FAKEGPIB_EXPORT void FindLstn(int board, const Addr4882 *padList, Addr4882 *resu
         for (long i = 0; i < bus.ThreadIbcntl() && i < static_cast<long>(found.size()); ++i)
             resultList[i] = static_cast<Addr4882>(found[static_cast<size_t>(i)]);
     });
+#ifdef FAKEGPIB_LINUX
+    // linux-gpib finishes a search of an empty bus without an error; only the count tells.
+    const std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    Status &status = state().threadStatus[std::this_thread::get_id()];
+    if ((status.ibsta & Gpib::ERR) && status.iberr == Gpib::EBUS) {
+        status.ibsta &= ~Gpib::ERR;
+        status.iberr = 0;
+        state().processStatus = status;
+    }
+#endif
 }
 
 FAKEGPIB_EXPORT void DevClear(int board, Addr4882 address)
@@ -330,9 +341,9 @@ FAKEGPIB_EXPORT int Iberr()
     return state().processStatus.iberr;
 }
 
-FAKEGPIB_EXPORT unsigned long Ibcnt()
+FAKEGPIB_EXPORT int Ibcnt()
 {
     const std::lock_guard<std::recursive_mutex> lock(state().mutex);
-    return static_cast<unsigned long>(state().processStatus.ibcntl);
+    return static_cast<int>(state().processStatus.ibcntl);
 }
 #endif

@@ -413,6 +413,30 @@ TEST_F(LogCommandsTest, ForeignLogContentIsImportedAsText)
     }
 }
 
+TEST_F(LogCommandsTest, PackedSpacesExpandOnlyWithinABound)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    writeBytes(path("R.tst"), " 0  0  0  0  0  0  0  0  0 ");
+    // Two bytes stand for 225 spaces.
+    const QByteArray longestRun = QByteArray("\x01") + char(225 + 30);
+
+    writeBytes(path("R.log"), longestRun.repeated(40) + "end\r\n");
+    importLog(QStringLiteral("R"));
+    EXPECT_EQ(m_view.displayText(), QString(40 * 225, QLatin1Char(' ')) + QStringLiteral("end"));
+    expectLogOpen(QStringLiteral("R"));
+    ShutLogFile(station());
+
+    // 600 kB that would expand to 67 million characters, twice the bound: refused as corrupt, nothing changed.
+    writeBytes(path("R.log"), (longestRun.repeated(1000) + "\r\n").repeated(300));
+    m_view.setDisplayText(QStringLiteral("before"));
+    m_view.setLogFileLabel(QStringLiteral("N/A"));
+    importLog(QStringLiteral("R"));
+    expectLastQuestion(QStringLiteral("The file R.log is missing or corrupt"), 1, QStringLiteral("File Error"));
+    EXPECT_EQ(m_view.displayText(), QStringLiteral("before"));
+    EXPECT_EQ(m_view.logFileLabel(), QStringLiteral("N/A"));
+    EXPECT_FALSE(station().log.LogActive);
+}
+
 TEST_F(LogCommandsTest, DamagedStatusFileAsksTheQuestion)
 {
     struct Case

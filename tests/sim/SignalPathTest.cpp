@@ -88,6 +88,43 @@ TEST_F(SignalPathTest, ARelayThatDoesNotCloseKeepsTheSignalAway)
     EXPECT_TRUE(sim.bus().errorLog().isEmpty());
 }
 
+TEST_F(SignalPathTest, AStuckRelayCutsOnlyTheRoutesThatUseIt)
+{
+    // The calibrator (C1, the second scanner's A1) routed to a channel (A1 ... A4 of the first).
+    struct Case
+    {
+        const char *router;
+        const char *stuck;
+        ScopeInput input;
+        QByteArray channelRelay;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"Router1", "A1", ScopeInput::CH1, "A1", false},
+        {"Router1", "A1", ScopeInput::CH2, "A2", true},
+        {"Router1", "A1", ScopeInput::CH4, "A4", true},
+        {"Router1", "A2", ScopeInput::CH1, "A1", true},
+        {"Router2", "A1", ScopeInput::CH2, "A2", false}, // the calibrator's own relay: every route of it
+        {"Router2", "A2", ScopeInput::CH2, "A2", true},  // the generator's relay
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.router) + " " + c.stuck + " -> " + c.channelRelay.toStdString());
+        build(QStringLiteral("auto"), [&c](BenchProfile &p) {
+            p.set(QLatin1String(c.router), QStringLiteral("StuckOpen"), QLatin1String(c.stuck));
+        });
+        write(sim.bus(), open(QStringLiteral("Calibrator")), "+5V,N");
+        route("INIT;CLOSE " + c.channelRelay + ",", "INIT;CLOSE A1,");
+        const Signal at = bench->signalPath().signalAt(c.input);
+        if (c.reaches) {
+            EXPECT_EQ(at.waveform, Waveform::DC);
+            EXPECT_NEAR(at.offset, 5.0, 0.005);
+        } else {
+            EXPECT_EQ(at.waveform, Waveform::None);
+        }
+        bench.reset();
+    }
+}
+
 TEST_F(SignalPathTest, CompensatedGeneratorDriveGivesTheWantedAmplitudeThroughTheAttenuator)
 {
     build();

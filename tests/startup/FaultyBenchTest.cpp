@@ -61,4 +61,21 @@ TEST(FaultyBench, ARelayThatDoesNotCloseFailsTheChannelItFeeds)
     EXPECT_EQ(channelOneRows, 3);
 }
 
+TEST(FaultyBench, AStuckChannelRelayLeavesTheOtherChannelsPassing)
+{
+    BenchStation b("auto", [](BenchProfile &p) { p.set("Router1", "StuckOpen", "A1"); });
+    FormLoad(b.station(), {});
+    b.op().queueAnswer(6);
+    FormActivate(b.station());
+    Offset(b.station());
+    int rows = 0;
+    for (const QString &line : b.view().lines()) {
+        if (!line.startsWith(" CH "))
+            continue;
+        ++rows;
+        EXPECT_TRUE(line.endsWith(line.startsWith(" CH 1 ") ? "FAIL" : "PASS")) << line.toStdString();
+    }
+    EXPECT_EQ(rows, 12);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "about/ui/UtilityAboutForm.h"
 #include "about/ui/frmAbout.h"
 #include "framework/AppState.h"
+#include "framework/AutoAnswer.h"
 #include "framework/Station.h"
 #include "framework/ui/IntroForm.h"
 #include "report/ui/CreateLogFileForm.h"
@@ -11,6 +12,7 @@
 #include "verification/ui/DlydTrigManualForm.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 
@@ -48,18 +50,40 @@ void GuiForms::openUrl(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
+void GuiForms::setAutoAnswer(DelayedTrigHandler delayedTrigHandler)
+{
+    m_autoAnswer = true;
+    m_delayedTrigHandler = std::move(delayedTrigHandler);
+}
+
 Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station)
 {
+    if (m_autoAnswer)
+        return AutoAnswer::logFileRequest(QDateTime::currentDateTime());
     return ::CreateLogFileForm::run(station, m_mainWindow);
 }
 
 QString GuiForms::OpenLogFileForm(Station &station, const QString &folder)
 {
+    if (m_autoAnswer) {
+        const QString name = AutoAnswer::newestLog(folder);
+        if (name.isEmpty())
+            station.tests.TestAborted = true;
+        return name;
+    }
     return ::OpenLogFileForm::run(station, folder, m_mainWindow);
 }
 
 void GuiForms::DlydTrigManualForm(Station &station, const QString &caption)
 {
     DelayedTrigDialog dialog(station, caption);
-    ::DlydTrigManualForm::run(dialog, m_mainWindow);
+    if (!m_autoAnswer) {
+        ::DlydTrigManualForm::run(dialog, m_mainWindow);
+        return;
+    }
+    dialog.activate();
+    if (m_delayedTrigHandler)
+        m_delayedTrigHandler(dialog);
+    if (dialog.isOpen())
+        dialog.trigd();
 }

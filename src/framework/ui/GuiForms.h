@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 struct AppState;
+class DelayedTrigDialog;
 class QWidget;
 
 // The program's own windows in the window build.
@@ -26,8 +29,15 @@ public:
 
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 
+    // With --yes the dialogs answer themselves as the console's do (AutoAnswer); the delayed-trigger
+    // dialog is operated by the handler (the simulated technician), else confirmed as triggered.
+    using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
+    void setAutoAnswer(DelayedTrigHandler delayedTrigHandler);
+
 private:
     const AppState &m_app;
     QString m_programTitle;
     QPointer<QWidget> m_mainWindow;
+    bool m_autoAnswer = false;
+    DelayedTrigHandler m_delayedTrigHandler;
 };

@@ -1,11 +1,30 @@
 #include "framework/ui/GuiOperator.h"
 
 #include "framework/DoEvents.h"
+#include "framework/MessageFlags.h"
 #include "framework/ui/InfoForm.h"
 #include "framework/ui/MessBox.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+
+namespace {
+
+// Presses the box's button of this answer once the delay has passed, unless the box has closed by then.
+void pressLater(MessBox &box, int answer, int delayMs)
+{
+    for (int index = 0; index < MessBox::kButtonCount; ++index) {
+        if (!box.buttonShown(index) || MessageFlags::resultOfCaption(box.buttonCaption(index)) != answer)
+            continue;
+        QPushButton *button = box.Button[static_cast<size_t>(index)];
+        QTimer::singleShot(delayMs, button, [button] { button->click(); });
+        return;
+    }
+}
+
+} // namespace
 
 GuiOperator::~GuiOperator()
 {
@@ -20,6 +39,8 @@ int GuiOperator::ask(const QString &text, int flags, const QString &title)
     // On the heap and guarded: the owner may take the box with it if it closes while the box waits.
     QPointer<MessBox> box = new MessBox(text, flags, title, owner);
     box->centreOver(owner);
+    if (m_autoAnswer)
+        pressLater(*box, m_autoAnswer->answer(text, flags, title).code, m_autoAnswerDelayMs);
     box->exec();
     if (!box)
         return 0;
@@ -43,6 +64,12 @@ void GuiOperator::info(const QString &text)
     if (!m_infoForm->isVisible())
         m_infoForm->show();
     DoEvents();
+}
+
+void GuiOperator::setAutoAnswer(int delayMs)
+{
+    m_autoAnswer.emplace();
+    m_autoAnswerDelayMs = delayMs;
 }
 
 void GuiOperator::setMainWindow(QWidget *mainWindow)

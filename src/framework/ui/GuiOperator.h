@@ -1,9 +1,12 @@
 #pragma once
 
+#include "framework/AutoAnswer.h"
 #include "framework/Operator.h"
 
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 class InfoForm;
 class QWidget;
@@ -26,9 +29,16 @@ public:
     // The open information window, or null.
     InfoForm *infoForm() const;
 
+    // With --yes every box shows for delayMs and then answers itself by the rule of AutoAnswer, so a
+    // person can watch the run; a button the person presses first is taken instead.
+    void setAutoAnswer(int delayMs);
+    static constexpr int AutoAnswerDelayMs = 1000;
+
 private:
     QWidget *shownMainWindow() const;
 
     QPointer<QWidget> m_mainWindow;
     QPointer<InfoForm> m_infoForm;
+    std::optional<AutoAnswer> m_autoAnswer;
+    int m_autoAnswerDelayMs = AutoAnswerDelayMs;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
+// The console front end's one way of reading standard input: the operator's answers, the forms' fields
+// and the command loop all take their lines through it. It keeps no read-ahead of its own (the stream's
+// one buffer holds it), so answers piped all at once each reach the question they were written for.
+class ConsoleInput
+{
+public:
+    explicit ConsoleInput(FILE *in = stdin);
+
+    // The next line without its line end, or nothing at the end of the input. A line longer than
+    // LongestLine is cut there; the rest of it is skipped.
+    std::optional<QString> readLine();
+
+    // True when the input is no terminal (answers piped or from a file): the terminal does not show
+    // them, so the front end writes each answer into the transcript itself.
+    bool isPiped() const;
+
+    static constexpr qsizetype LongestLine = 64 * 1024;
+
+private:
+    FILE *m_in;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// Runs the real program binary, with settings and data folders of its own, and collects what it said.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+struct ProgramRun
+{
+    int exitCode = -1; // -1: killed after the time-out (a hang); -2: crashed
+    QString out;
+    QString err;
+};
+
+// home holds the run's config/ and data/ folders; a temporary one when none is given.
+inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &home = {},
+                             int timeoutMs = 120000)
+{
+    QTemporaryDir temporary;
+    const QString folder = home.isEmpty() ? temporary.path() : home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", folder + "/config");
+    env.insert("XDG_DATA_HOME", folder + "/data");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // In a sanitizer build the window's font library leaks at exit, which would change the exit status.
+    env.insert("LSAN_OPTIONS", "suppressions=" OSVANTI_TEST_DATA "/lsan.supp");
+    process.setProcessEnvironment(env);
+    process.start(OSVANTI_PV_BINARY, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    ProgramRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
