@@ -1,6 +1,7 @@
 // Osvanti PV: the command line, the wiring of the back ends, and the window or console front end.
 #include "app/CommandLine.h"
 #include "bus/LibraryDriver.h"
+#include "bus/ui/ResponsiveDriver.h"
 #include "framework/Clock.h"
 #include "framework/Commands.h"
 #include "framework/ConsoleForms.h"
@@ -23,7 +24,9 @@
 #include "verification/TestRegistry.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -76,8 +79,17 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         const QString library =
             line.benchArgument.isEmpty() ? GetSetting(kApp, kSection, QStringLiteral("GpibLibrary")) : line.benchArgument;
         driver = std::make_unique<LibraryDriver>(library, [stationPointer](const QString &problem) {
-            if (*stationPointer)
+            if (!*stationPointer)
+                return;
+            const auto show = [stationPointer, problem] {
                 ShowMessage(**stationPointer, problem, 16, QStringLiteral("GPIB Driver"));
+            };
+            // In the window the bus calls run on a worker thread; the box belongs to the window thread.
+            QCoreApplication *app = QCoreApplication::instance();
+            if (app && QThread::currentThread() != app->thread())
+                QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+            else
+                show();
         });
         break;
     }
@@ -86,6 +98,10 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         return false;
     }
 
+    // In the window a waiting bus call must not freeze it. Simulated time that does not pass in real
+    // time (the console's default) has nothing to wait for and stays on this thread.
+    if (!line.console && (line.bench != CommandLine::Bench::Simulated || dynamic_cast<ScaledClock *>(&clockRef)))
+        driver = std::make_unique<ResponsiveDriver>(std::move(driver));
     wiring.station = std::make_unique<Station>(std::move(clock), std::move(driver), std::move(op));
     *stationPointer = wiring.station.get();
     RegisterTests(*wiring.station);

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBlock>
@@ -297,10 +298,20 @@ QAction *MainForm::menuItem(const QString &name) const
 
 void MainForm::runCommand(const QString &name)
 {
+    // A test runs inside its command and lets events run; only "&Exit Test" and the panel's view switch
+    // may reach it from there, so no second command starts inside the first.
+    if (m_commandRunning && name != QLatin1String("ExitTest") && name != QLatin1String("HideStatus"))
+        return;
     const auto handler = m_commands.constFind(name);
     if (handler != m_commands.constEnd() && *handler) {
         // A copy, so a handler that registers commands does not pull the running one from under itself.
         const std::function<void()> run = *handler;
+        const bool outer = !m_commandRunning;
+        m_commandRunning = true;
+        const auto done = qScopeGuard([this, outer] {
+            if (outer)
+                m_commandRunning = false;
+        });
         run();
     } else if (name == QLatin1String("FExit")) {
         close();
@@ -421,6 +432,14 @@ QString MainForm::title() const
 void MainForm::setMenuEnabled(Menu menu, bool enabled)
 {
     menuAction(menu)->setEnabled(enabled);
+    if (menu == Menu::View)
+        lockPanelButton();
+}
+
+void MainForm::lockPanelButton()
+{
+    // The panel's "&Clear Display" is the View menu's "&Clear Display/Status": locked with its menu.
+    ClearTests2->setEnabled(m_clearTests2Enabled && menuAction(Menu::View)->isEnabled());
 }
 
 bool MainForm::menuEnabled(Menu menu) const
@@ -430,7 +449,10 @@ bool MainForm::menuEnabled(Menu menu) const
 
 void MainForm::setItemEnabled(Item item, bool enabled)
 {
-    if (QAction *action = itemAction(item))
+    if (item == Item::ClearTests2) {
+        m_clearTests2Enabled = enabled;
+        lockPanelButton();
+    } else if (QAction *action = itemAction(item))
         action->setEnabled(enabled);
     else if (QAbstractButton *button = itemButton(item))
         button->setEnabled(enabled);
@@ -438,6 +460,8 @@ void MainForm::setItemEnabled(Item item, bool enabled)
 
 bool MainForm::itemEnabled(Item item) const
 {
+    if (item == Item::ClearTests2)
+        return m_clearTests2Enabled;
     if (const QAction *action = itemAction(item))
         return action->isEnabled();
     if (const QAbstractButton *button = itemButton(item))

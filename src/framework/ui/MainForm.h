@@ -116,6 +116,7 @@ private:
     QAction *menuAction(Menu menu) const;
     QAction *itemAction(Item item) const;
     QAbstractButton *itemButton(Item item) const;
+    void lockPanelButton();
 
     QHash<QString, QAction *> m_menuItems;
     QHash<QString, std::function<void()>> m_commands;
@@ -127,4 +128,6 @@ private:
     bool m_activated = false;
     bool m_closing = false;
     bool m_hourglass = false;
+    bool m_commandRunning = false;
+    bool m_clearTests2Enabled = false;
 };
