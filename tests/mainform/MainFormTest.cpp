@@ -183,6 +183,9 @@ TEST(MainFormTest, ViewSwitchesReachTheirControls)
     }
     for (const char *name : {"F", "P", "U", "V", "A"})
         EXPECT_FALSE(form.menuItem(QLatin1String(name))->isEnabled()) << name;
+    // Unlocked again: the panel's button follows its menu (see the test-lock case below).
+    for (Menu menu : {Menu::File, Menu::PV, Menu::Utilities, Menu::View, Menu::About})
+        form.setMenuEnabled(menu, true);
 
     using Item = MainView::Item;
     const struct
