@@ -17,6 +17,7 @@
 #include "framework/ui/GuiForms.h"
 #include "framework/ui/GuiOperator.h"
 #include "framework/ui/MainForm.h"
+#include "framework/ui/WindowGuard.h"
 #include "sim/BenchProfile.h"
 #include "sim/SimBench.h"
 #include "sim/SimTechnician.h"
@@ -186,6 +187,9 @@ int runWindow(const CommandLine &line)
         return 2;
     Station &station = *wiring.station;
 
+    // Every window, the platform's dialogs too, stays on its screen and shows its default button.
+    WindowGuard guard;
+    QCoreApplication::instance()->installEventFilter(&guard);
     MainForm form;
     station.setView(&form);
     guiOperator->setMainWindow(&form);

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 
 namespace {
@@ -75,6 +80,39 @@ TEST(RunningTestLockTest, NoCommandStartsInsideARunningOne)
     // Once the command has ended, the panel works again.
     w.form.ClearTests2->click();
     EXPECT_EQ(clears, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StatusPanelTest, ShowsAllNineTestLinesAndWholeButtonCaptions)
+{
+    WindowStation w;
+    Station &station = w.s.station();
+    TestStatusUpdate(station);
+    ShowTestStatus(station);
+    w.form.show();
+    QCoreApplication::processEvents();
+    QListWidget *list = w.form.StatusList;
+    ASSERT_EQ(list->count(), 9);
+    const QRect visible = list->viewport()->rect();
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_TRUE(visible.contains(list->visualItemRect(list->item(row)))) << row;
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    // The panel holds its list; the display shown below it covers none of it.
+    EXPECT_TRUE(w.form.TestFrame->rect().contains(list->geometry()));
+    EXPECT_GE(w.form.Display->geometry().top(), w.form.TestFrame->geometry().bottom());
+    EXPECT_LE(w.form.Display->geometry().bottom(), w.form.ExitTestButton->geometry().top());
+
+    for (const QPushButton *button : {w.form.HideStatus, w.form.ClearTests2, w.form.ExitTestButton}) {
+        QString text = button->text();
+        text.remove('&');
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(text) + 4) << text.toStdString();
+        EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << text.toStdString();
+    }
+    EXPECT_FALSE(w.form.HideStatus->geometry().intersects(w.form.ClearTests2->geometry()));
+    EXPECT_GT(w.form.HideStatus->geometry().left(), list->geometry().right());
 }
 
 } // namespace

@@ -33,7 +33,9 @@ void GuiForms::showAbout(Station &station)
     QDialog about(m_mainWindow);
     about.setObjectName(QStringLiteral("frmAbout"));
     about.setWindowTitle(QStringLiteral("About ") + station.app.AppShortName);
+    about.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *layout = new QVBoxLayout(&about);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto *title = new QLabel(m_programTitle, &about);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setTextFormat(Qt::PlainText);
