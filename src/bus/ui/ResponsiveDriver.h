@@ -2,7 +2,6 @@
 
 #include "bus/GpibDriver.h"
 
-#include <QPointer>
 #include <QThread>
 
 #include <functional>

@@ -3,12 +3,10 @@
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
-#include <QString>
 
 #include <vector>
 
 class QAbstractButton;
-class QFontMetrics;
 class QLabel;
 class QPlainTextEdit;
 class QWidget;

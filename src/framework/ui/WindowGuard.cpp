@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 
 namespace {
 
