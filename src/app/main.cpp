@@ -7,6 +7,7 @@
 #include "framework/ConsoleForms.h"
 #include "framework/ConsoleOperator.h"
 #include "framework/ConsoleView.h"
+#include "framework/ExitStatus.h"
 #include "framework/MainProgram.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/RealClock.h"
@@ -138,10 +139,10 @@ int runConsole(const CommandLine &line)
         forms->setDelayedTrigHandler([technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); });
     station.setForms(std::move(forms));
     const bool running = !line.run.isEmpty();
-    station.terminator = [&station, running](int code) {
+    station.terminator = [&station, running, &line](int code) {
         QTextStream(stdout).flush();
         if (code == 0 && running)
-            code = station.tests.TestsNotPassed > 0 ? 1 : 0;
+            code = RunExitStatus(station.tests, line.run);
         std::exit(code);
     };
 
