@@ -386,6 +386,13 @@ void expectWholeTitle(QWidget *window, const QString &name)
     ASSERT_TRUE(showFramed(window));
 }
 
+// The window manager's frame of the window lies on the screen's working area.
+bool onScreen(const QWidget *window, const QRect &area)
+{
+    const std::optional<QRect> frame = frameOf(window);
+    return frame && area.contains(*frame);
+}
+
 void saveShot(const QWidget *window, const QString &name)
 {
     const std::optional<QRect> frame = frameOf(window);
@@ -431,11 +438,11 @@ TEST(ScreenshotWindows, MainWindowDuringATestTheMessageBoxAndTheDelayedTriggerDi
         EXPECT_FALSE(form.ClearTests2->isEnabled());
         EXPECT_TRUE(form.ExitTestButton->isEnabled());
         saveShot(&form, QStringLiteral("mainwindow"));
-        EXPECT_TRUE(area.contains(form.frameGeometry()));
+        EXPECT_TRUE(onScreen(&form, area));
 
         DlydTrigManualForm window(dialog, &form);
         expectWholeTitle(&window, QStringLiteral("delayedtrig"));
-        EXPECT_TRUE(area.contains(window.frameGeometry()));
+        EXPECT_TRUE(onScreen(&window, area));
         EXPECT_TRUE(window.Cancel->isDefault());
         for (const QLabel *label : window.Label1)
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
@@ -451,7 +458,7 @@ TEST(ScreenshotWindows, MainWindowDuringATestTheMessageBoxAndTheDelayedTriggerDi
                 QStringLiteral("Edge Trigger Sensitivity & AUX / End of Test"), &form);
     box.centreOver(&form);
     expectWholeTitle(&box, QStringLiteral("messagebox"));
-    EXPECT_TRUE(area.contains(box.frameGeometry()));
+    EXPECT_TRUE(onScreen(&box, area));
     saveShot(&box, QStringLiteral("messagebox"));
     box.hide();
 }
