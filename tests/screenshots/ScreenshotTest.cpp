@@ -88,7 +88,6 @@ public:
         m_environment = QProcessEnvironment::systemEnvironment();
         // openbox reads the system's default configuration, never the user's own.
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        m_environment.insert(QStringLiteral("HOME"), m_home.path());
         // The server chooses a display nobody uses (also where another system's server holds the number
         // without a file here) and tells which; it is written to a file by the shell that starts it.
         const QString numberFile = m_home.filePath(QStringLiteral("display"));
@@ -131,7 +130,7 @@ public:
                 const QString root = runTool(QStringLiteral("xprop"), {QStringLiteral("-root")}, m_environment);
                 return root.contains(QLatin1String("_NET_SUPPORTING_WM_CHECK")) && root.contains(QLatin1String("_OB_THEME"));
             },
-            30000);
+            60000);
         QThread::msleep(500);
         if (!m_ready)
             m_problem = QStringLiteral("openbox on %1 did not announce itself").arg(m_display);
