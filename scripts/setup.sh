@@ -9,9 +9,8 @@ shift || true
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
           libcups2-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth ccache)
-# The window manager and X utilities of the screenshots taken under Xvfb.
-packages+=(openbox x11-utils)
+          xvfb xauth ccache
+          openbox xdotool x11-utils)
 
 missing=()
 for p in "${packages[@]}"; do

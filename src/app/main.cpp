@@ -3,6 +3,7 @@
 #include "app/ServeBench.h"
 #include "bus/LibraryDriver.h"
 #include "bus/PrologixDriver.h"
+#include "bus/ui/ResponsiveDriver.h"
 #include "framework/Clock.h"
 #include "framework/Commands.h"
 #include "framework/ConsoleForms.h"
@@ -22,6 +23,7 @@
 #include "framework/ui/GuiOperator.h"
 #include "framework/ui/MainForm.h"
 #include "report/LogFile.h"
+#include "framework/ui/WindowGuard.h"
 #include "sim/BenchProfile.h"
 #include "sim/RemoteTechnician.h"
 #include "sim/SimBench.h"
@@ -33,8 +35,10 @@
 #include "verification/TestRegistry.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QTextStream>
 #include <QTimer>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -83,8 +87,17 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     PrologixDriver *adapter = nullptr;
     auto stationPointer = std::make_shared<Station *>(nullptr);
     auto problemBox = [stationPointer](const QString &problem) {
-        if (*stationPointer)
+        if (!*stationPointer)
+            return;
+        const auto show = [stationPointer, problem] {
             ShowMessage(**stationPointer, problem, 16, QStringLiteral("GPIB Driver"));
+        };
+        // In the window the bus calls run on a worker thread; the box belongs to the window thread.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+        else
+            show();
     };
 
     switch (line.bench) {
@@ -119,6 +132,10 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     }
     }
 
+    // In the window a waiting bus call must not freeze it. Simulated time that does not pass in real
+    // time (the console's default) has nothing to wait for and stays on this thread.
+    if (!line.console && (line.bench != CommandLine::Bench::Simulated || dynamic_cast<ScaledClock *>(&clockRef)))
+        driver = std::make_unique<ResponsiveDriver>(std::move(driver));
     wiring.station = std::make_unique<Station>(std::move(clock), std::move(driver), std::move(op));
     *stationPointer = wiring.station.get();
     RegisterTests(*wiring.station);
@@ -256,6 +273,9 @@ int runWindow(const CommandLine &line)
     if (!checkRunCommands(line))
         return 2;
 
+    // Every window, the platform's dialogs too, stays on its screen and shows its default button.
+    WindowGuard guard;
+    QCoreApplication::instance()->installEventFilter(&guard);
     MainForm form;
     station.setView(&form);
     guiOperator->setMainWindow(&form);

@@ -103,8 +103,11 @@ TEST(MainFormTest, FontsAndFixedPlaces)
         QWidget *widget;
         QRect twips;
     } places[] = {
-        {form.Display, {120, 0, 9975, 7680}},      {form.TestFrame, {120, 0, 9975, 1575}},
-        {form.StatusList, {2610, 240, 4755, 1185}}, {form.Label1, {1440, 7800, 7380, 375}},
+        // The panel and its list are as much taller as the nine lines need in the font in use.
+        {form.Display, {120, 0, 9975, 7680}},
+        {form.TestFrame, {120, 0, 9975, 1575 + form.panelGrowthTwips()}},
+        {form.StatusList, {2610, 240, 4755, 1185 + form.panelGrowthTwips()}},
+        {form.Label1, {1440, 7800, 7380, 375}},
     };
     for (const auto &row : places)
         EXPECT_EQ(row.widget->geometry(), Twips::toPixels(row.twips, row.widget)) << row.widget->objectName().toStdString();
@@ -183,6 +186,9 @@ TEST(MainFormTest, ViewSwitchesReachTheirControls)
     }
     for (const char *name : {"F", "P", "U", "V", "A"})
         EXPECT_FALSE(form.menuItem(QLatin1String(name))->isEnabled()) << name;
+    // Unlocked again: the panel's button follows its menu (see the test-lock case below).
+    for (Menu menu : {Menu::File, Menu::PV, Menu::Utilities, Menu::View, Menu::About})
+        form.setMenuEnabled(menu, true);
 
     using Item = MainView::Item;
     const struct
@@ -258,7 +264,10 @@ TEST(MainFormTest, PanelShowsOnlyWhileTheDisplayIsMovedDown)
         form.setDisplayGeometry(step.top, step.height);
         EXPECT_EQ(form.displayTopTwips(), step.top);
         EXPECT_EQ(form.displayHeightTwips(), step.height);
-        EXPECT_EQ(form.Display->geometry(), Twips::toPixels(QRect(120, step.top, 9975, step.height), form.Display));
+        // Below a panel grown for its lines the display starts lower; its bottom stays.
+        const int lowered = step.top > 0 ? form.panelGrowthTwips() : 0;
+        EXPECT_EQ(form.Display->geometry(),
+                  Twips::toPixels(QRect(120, step.top + lowered, 9975, step.height - lowered), form.Display));
         EXPECT_STREQ(onTop(), step.onTop) << step.top;
     }
 }

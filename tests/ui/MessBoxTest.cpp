@@ -9,10 +9,15 @@
 #include <string>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -61,29 +66,31 @@ TEST(MessBoxTest, OneWordInformationHasOneOkAndTheMarkedTitle)
     int width = 0;
     int labelWidth = 0;
     int captionWidth = 0;
+    int windowTitleWidth = 0;
     const int result = askAndAnswer("Done.", 64, "Osvanti PV", [&](MessBox &box) {
         title = box.windowTitle();
         captions = box.visibleCaptions();
         width = box.boxWidth();
         labelWidth = box.labelWidth();
         captionWidth = box.captionWidth();
+        windowTitleWidth = box.windowTitleWidth();
         pressKey(box.focusWidget(), Qt::Key_Return);
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(title, " Osvanti PV  <Info>");
     EXPECT_EQ(captions, QStringList{"OK"});
     EXPECT_EQ(labelWidth, 1115);
-    // The box is 1425 wide unless the upper-case title needs more.
-    EXPECT_EQ(width, std::max(1425, captionWidth + 310));
+    // The box is 1425 wide unless the upper-case title, or the title bar around it, needs more.
+    EXPECT_EQ(width, std::max({1425, captionWidth + 310, windowTitleWidth}));
 }
 
 TEST(MessBoxTest, ShortTitleKeepsTheNarrowestBox)
 {
     const MessBox box("Done.", 64, "PV");
     ASSERT_LE(box.captionWidth(), 1115);
-    EXPECT_EQ(box.boxWidth(), 1425);
+    EXPECT_EQ(box.boxWidth(), std::max(1425, box.windowTitleWidth()));
     EXPECT_EQ(box.labelWidth(), 1115);
-    EXPECT_EQ(box.buttonLeft(0), 120);
+    EXPECT_EQ(box.buttonLeft(0), box.boxWidth() - 1305);
 }
 
 TEST(MessBoxTest, YesNoAnswersNoOnEscapeAndYesOnClick)
@@ -206,12 +213,14 @@ TEST(MessBoxTest, NarrowMessageTakesTheWidthOfItsButtonSet)
                                {3, 3515, 3825}, {4, 2315, 2625}, {5, 2315, 2625}};
     for (const WidthCase &c : cases) {
         const MessBox box("Hi", c.set, "T");
+        // The title bar of a window manager may need more than the narrowest box.
+        const int width = std::max(c.width, box.windowTitleWidth());
         EXPECT_EQ(box.labelWidth(), c.narrowest) << c.set;
-        EXPECT_EQ(box.boxWidth(), c.width) << c.set;
-        EXPECT_EQ(box.frameWidth(), c.width) << c.set;
-        EXPECT_EQ(box.lineX2(), c.width) << c.set;
+        EXPECT_EQ(box.boxWidth(), width) << c.set;
+        EXPECT_EQ(box.frameWidth(), width) << c.set;
+        EXPECT_EQ(box.lineX2(), width) << c.set;
         for (int index = 0; index < MessBox::kButtonCount; ++index)
-            EXPECT_EQ(box.buttonLeft(index), c.width - 1305 - 1200 * index) << c.set;
+            EXPECT_EQ(box.buttonLeft(index), width - 1305 - 1200 * index) << c.set;
     }
 }
 
@@ -232,7 +241,7 @@ TEST(MessBoxTest, LongTitleWidensTheBox)
     const MessBox box("Hi", 0, title);
     EXPECT_EQ(box.Label_Caption->caption(), (" " + title).toUpper());
     ASSERT_GT(box.captionWidth(), 1115);
-    EXPECT_EQ(box.boxWidth(), box.captionWidth() + 310);
+    EXPECT_EQ(box.boxWidth(), std::max(box.captionWidth() + 310, box.windowTitleWidth()));
     EXPECT_EQ(box.labelWidth(), 1115);
     EXPECT_EQ(box.frameWidth(), box.boxWidth());
     EXPECT_EQ(box.buttonLeft(0), box.boxWidth() - 1305);
@@ -316,3 +325,109 @@ TEST(MessBoxTest, BinToDecIgnoresSpaces)
 }
 
 } // namespace
+
+// The title bar a window manager draws: the title in a bold font of at least 9 points, beside a window
+// icon and up to three buttons of at least 16 pixels each at 96 dpi.
+int titleBarNeeds(const QString &title, const QWidget &window)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setPointSizeF(std::max(9.0, font.pointSizeF()));
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + Twips::toPixelsX(4 * 16 * 15, &window);
+}
+
+TEST(MessBoxTest, TitleBarWithoutButtonsHoldsTheWholeTitle)
+{
+    struct Case
+    {
+        const char *text;
+        int flags;
+        const char *title;
+    };
+    // Titles that a narrow box cut short.
+    const Case cases[] = {
+        {"Done.", 64, "Offset"},
+        {"Set the Signal Generator to 50 MHz.", 49, "Set the Signal Generator"},
+        {"Are you sure ?", 36, "Disable Auto Mode"},
+        {"Test Passed.", 64, "Edge Trigger Sensitivity & AUX / End of Test"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        MessBox box(c.text, c.flags, c.title);
+        const Qt::WindowFlags flags = box.windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                      Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+            EXPECT_FALSE(flags.testFlag(button));
+        // Fixed size: no resize handle.
+        EXPECT_EQ(box.minimumSize(), box.maximumSize());
+        EXPECT_GE(box.width(), titleBarNeeds(box.windowTitle(), box));
+        // Never narrower than the upper-case title and its margin.
+        EXPECT_GE(box.boxWidth(), box.captionWidth() + 310);
+    }
+}
+
+TEST(MessBoxTest, FocusedButtonShowsItsFrameFromTheStart)
+{
+    struct Case
+    {
+        int flags;
+        const char *focused;
+    };
+    const Case cases[] = {{36, "No"}, {35, "Cancel"}, {0, "OK"}, {256 + 36, "Yes"}, {512 + 35, "Yes"}};
+    for (const Case &c : cases) {
+        bool hasFocus = false; // the window may not be active on every platform: its focus widget
+        bool isDefault = false;
+        bool framesShown = false;
+        QString focused;
+        askAndAnswer("Go on?", c.flags, "T", [&](MessBox &box) {
+            focused = focusedCaption(box);
+            const auto *button = qobject_cast<const QPushButton *>(box.focusWidget());
+            hasFocus = button && box.focusWidget() == button && button->focusPolicy() != Qt::NoFocus;
+            isDefault = button && button->isDefault();
+            framesShown = box.testAttribute(Qt::WA_KeyboardFocusChange);
+        });
+        EXPECT_EQ(focused, c.focused) << c.flags;
+        EXPECT_TRUE(hasFocus) << c.flags;
+        EXPECT_TRUE(isDefault) << c.flags;
+        EXPECT_TRUE(framesShown) << c.flags;
+    }
+}
+
+TEST(MessBoxTest, LongTextWrapsAndStaysOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QString path = "/usr/lib/x86_64-linux-gnu";
+    while (QFontMetrics(QApplication::font()).horizontalAdvance(path) < 2 * screen.width())
+        path += "/gpib";
+    const QString text = "The GPIB library libgpib.so.0 could not be loaded from " + path
+                         + " because the file is missing or is not a GPIB library of a known kind.";
+    MessBox wide(text, 16, "GPIB Driver");
+    EXPECT_LE(wide.frameGeometry().width(), screen.width());
+    EXPECT_LE(wide.width(), screen.width());
+    EXPECT_GT(wide.labelHeight(), 3 * 195);
+    // Wrapped, not cut: the words are all there, the path broken where it had to be.
+    QString shown = wide.Label_Msg->text();
+    EXPECT_EQ(shown.remove('\n').remove(' '), QString(text).remove(' '));
+    EXPECT_LE(wide.Label_Msg->geometry().right(), wide.width());
+
+    QStringList lines;
+    for (int i = 0; i < 500; ++i)
+        lines << QString("Line %1").arg(i);
+    MessBox tall(lines.join('\n'), 1, "T");
+    EXPECT_LE(tall.height(), screen.height());
+    EXPECT_LE(tall.Button[0]->geometry().bottom(), tall.height());
+    EXPECT_TRUE(tall.Label_Msg->text().endsWith(QChar(0x2026)));
+}
+
+TEST(MessBoxTest, CentredOverAWindowAtTheEdgeStaysOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(screen.right() - 60, screen.bottom() - 40, 100, 80);
+    MessBox box("A message that makes the box wider than the owner.", 0, "T");
+    box.centreOver(&owner);
+    const QRect placed(box.pos(), box.size());
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
+}

@@ -21,6 +21,11 @@ public:
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
 
+    // The largest size the label may take (0: no limit). A longer line wraps at its blanks, or
+    // anywhere in a word longer than the width; lines beyond the height are left out, the last
+    // shown line ending in an ellipsis. Set before the caption.
+    void setMaxSizeTwips(int width, int height);
+
     void moveTwips(int left, int top);
     void setWidthTwips(int width);
 
@@ -38,4 +43,6 @@ private:
     int m_top = 0;
     int m_width = 0;
     int m_height = kLineHeight;
+    int m_maxWidth = 0;
+    int m_maxHeight = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/ui/AutoSizeLabel.h"
 #include "framework/ui/Twips.h"
+#include "framework/ui/WindowGuard.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -40,6 +41,10 @@ QString InfoForm::text() const
 
 void InfoForm::setInfoText(const QString &text)
 {
+    // However long the note, the window stays on its screen.
+    const QRect area = WindowGuard::availableArea(parentWidget());
+    InfoText->setMaxSizeTwips(Twips::fromPixelsX(area.width(), this) - kWidthBesideText,
+                              Twips::fromPixelsY(area.height(), this) - kHeightBesideText);
     InfoText->setCaption(text);
     InfoText->moveTwips(kTextLeft, kTextTop);
     m_width = InfoText->widthTwips() + kWidthBesideText;
@@ -56,4 +61,5 @@ void InfoForm::centreOver(const QWidget *window)
         area = screen->availableGeometry();
     }
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    WindowGuard::keepOnScreen(this);
 }

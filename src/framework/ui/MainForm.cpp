@@ -1,6 +1,9 @@
 #include "framework/ui/MainForm.h"
 
+#include "framework/TestState.h"
+#include "framework/ui/FontFit.h"
 #include "framework/ui/Twips.h"
+#include "framework/ui/WindowGuard.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,12 +24,14 @@
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -210,6 +215,7 @@ void MainForm::buildControls(QWidget *client)
     Display->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Display->setFont(namedFont(QStringLiteral("Courier"), 9.75, QFont::Monospace));
     Display->raise();
+    fitStatusPanel();
     setDisplayGeometry(kDisplayTop, kDisplayHeight);
 
     ExitTestButton = makeButton(client, "ExitTestButton", QStringLiteral("&Exit Test"), kExitTestButton);
@@ -221,6 +227,39 @@ void MainForm::buildControls(QWidget *client)
     QPalette blue = Label1->palette();
     blue.setColor(Label1->foregroundRole(), QColor(0, 0, 255));
     Label1->setPalette(blue);
+}
+
+void MainForm::fitStatusPanel()
+{
+    // Every test line shows without scrolling: the list grows to hold them in its font, the panel
+    // with it, and the display shown below the panel starts lower by as much.
+    StatusList->addItems(QStringList(TestState::TestCount, QStringLiteral("X")));
+    const int rows = StatusList->sizeHintForRow(0) * TestState::TestCount + 2 * StatusList->frameWidth();
+    StatusList->clear();
+    m_panelGrowth = std::max(0, Twips::fromPixelsY(rows, StatusList) - kStatusList.height);
+    placeTwips(StatusList, Place{kStatusList.left, kStatusList.top, kStatusList.width, kStatusList.height + m_panelGrowth});
+    placeTwips(TestFrame, Place{kTestFrame.left, kTestFrame.top, kTestFrame.width, kTestFrame.height + m_panelGrowth});
+
+    // The panel's buttons hold their captions: side by side, ending where the design ends them, while
+    // the two fit right of the list; one above the other otherwise.
+    const int needed = std::max(FontFit::buttonNeeds(HideStatus).width(), FontFit::buttonNeeds(ClearTests2).width());
+    const int width = std::max(kHideStatus.width, Twips::fromPixelsX(needed, HideStatus));
+    const int right = kClearTests2.left + kClearTests2.width;
+    const int gap = kClearTests2.left - kHideStatus.left - kHideStatus.width;
+    if (2 * width + gap <= right - kHideStatus.left) {
+        placeTwips(ClearTests2, Place{right - width, kClearTests2.top, width, kClearTests2.height});
+        placeTwips(HideStatus, Place{right - 2 * width - gap, kHideStatus.top, width, kHideStatus.height});
+        return;
+    }
+    const int column = std::min(width, right - kHideStatus.left);
+    const int below = kHideStatus.top + kHideStatus.height + gap;
+    placeTwips(HideStatus, Place{kHideStatus.left, kHideStatus.top, column, kHideStatus.height});
+    placeTwips(ClearTests2, Place{kHideStatus.left, below, column, kClearTests2.height});
+    const int bottom = below + kClearTests2.height + kStatusList.top - kTestFrame.top;
+    if (bottom > kTestFrame.height + m_panelGrowth) {
+        m_panelGrowth = bottom - kTestFrame.height;
+        placeTwips(TestFrame, Place{kTestFrame.left, kTestFrame.top, kTestFrame.width, bottom});
+    }
 }
 
 void MainForm::buildMenus()
@@ -297,10 +336,20 @@ QAction *MainForm::menuItem(const QString &name) const
 
 void MainForm::runCommand(const QString &name)
 {
+    // A test runs inside its command and lets events run; only "&Exit Test" and the panel's view switch
+    // may reach it from there, so no second command starts inside the first.
+    if (m_commandRunning && name != QLatin1String("ExitTest") && name != QLatin1String("HideStatus"))
+        return;
     const auto handler = m_commands.constFind(name);
     if (handler != m_commands.constEnd() && *handler) {
         // A copy, so a handler that registers commands does not pull the running one from under itself.
         const std::function<void()> run = *handler;
+        const bool outer = !m_commandRunning;
+        m_commandRunning = true;
+        const auto done = qScopeGuard([this, outer] {
+            if (outer)
+                m_commandRunning = false;
+        });
         run();
     } else if (name == QLatin1String("FExit")) {
         close();
@@ -356,6 +405,7 @@ void MainForm::centreOnScreen()
     const QRect area = shownOn->availableGeometry();
     const QRect frame = frameGeometry();
     move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    WindowGuard::keepOnScreen(this);
 }
 
 QAction *MainForm::menuAction(Menu menu) const
@@ -421,6 +471,14 @@ QString MainForm::title() const
 void MainForm::setMenuEnabled(Menu menu, bool enabled)
 {
     menuAction(menu)->setEnabled(enabled);
+    if (menu == Menu::View)
+        lockPanelButton();
+}
+
+void MainForm::lockPanelButton()
+{
+    // The panel's "&Clear Display" is the View menu's "&Clear Display/Status": locked with its menu.
+    ClearTests2->setEnabled(m_clearTests2Enabled && menuAction(Menu::View)->isEnabled());
 }
 
 bool MainForm::menuEnabled(Menu menu) const
@@ -430,7 +488,10 @@ bool MainForm::menuEnabled(Menu menu) const
 
 void MainForm::setItemEnabled(Item item, bool enabled)
 {
-    if (QAction *action = itemAction(item))
+    if (item == Item::ClearTests2) {
+        m_clearTests2Enabled = enabled;
+        lockPanelButton();
+    } else if (QAction *action = itemAction(item))
         action->setEnabled(enabled);
     else if (QAbstractButton *button = itemButton(item))
         button->setEnabled(enabled);
@@ -438,6 +499,8 @@ void MainForm::setItemEnabled(Item item, bool enabled)
 
 bool MainForm::itemEnabled(Item item) const
 {
+    if (item == Item::ClearTests2)
+        return m_clearTests2Enabled;
     if (const QAction *action = itemAction(item))
         return action->isEnabled();
     if (const QAbstractButton *button = itemButton(item))
@@ -526,7 +589,9 @@ void MainForm::setDisplayGeometry(int top, int height)
 {
     m_displayTop = top;
     m_displayHeight = height;
-    placeTwips(Display, Place{kDisplayLeft, top, kDisplayWidth, height});
+    // Below the panel, the display starts as much lower as the panel grew; its bottom stays.
+    const int lowered = top > 0 ? std::min(m_panelGrowth, height) : 0;
+    placeTwips(Display, Place{kDisplayLeft, top + lowered, kDisplayWidth, height - lowered});
 }
 
 void MainForm::setStatusLines(const QStringList &lines)

@@ -59,6 +59,8 @@ public:
     // The display's position in twips.
     int displayTopTwips() const { return m_displayTop; }
     int displayHeightTwips() const { return m_displayHeight; }
+    // How much taller than its design the status panel had to be for all its lines, in twips.
+    int panelGrowthTwips() const { return m_panelGrowth; }
 
     // MainView
     void setTitle(const QString &title) override;
@@ -108,6 +110,7 @@ protected:
 private:
     void buildControls(QWidget *client);
     void buildMenus();
+    void fitStatusPanel();
     void connectButtons();
     void runCommand(const QString &name);
     void runMenuItem(QAction *action, const QString &name);
@@ -116,6 +119,7 @@ private:
     QAction *menuAction(Menu menu) const;
     QAction *itemAction(Item item) const;
     QAbstractButton *itemButton(Item item) const;
+    void lockPanelButton();
 
     QHash<QString, QAction *> m_menuItems;
     QHash<QString, std::function<void()>> m_commands;
@@ -127,4 +131,8 @@ private:
     bool m_activated = false;
     bool m_closing = false;
     bool m_hourglass = false;
+    bool m_commandRunning = false;
+    // How much taller than its design the status panel is, in twips, to show every test line.
+    int m_panelGrowth = 0;
+    bool m_clearTests2Enabled = false;
 };

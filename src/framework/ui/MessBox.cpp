@@ -3,6 +3,7 @@
 #include "framework/MessageFlags.h"
 #include "framework/ui/AutoSizeLabel.h"
 #include "framework/ui/Twips.h"
+#include "framework/ui/WindowGuard.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -43,6 +44,8 @@ constexpr std::array<int, MessBox::kButtonCount> kButtonFromRight{1305, 2505, 37
 // the widgets are laid out in what is left inside.
 constexpr int kNonClientWidth = 90;
 constexpr int kNonClientHeight = 390;
+// Room a window manager's title bar and border take on the screen, beside the box's own height.
+constexpr int kTitleBarRoom = 450;
 
 struct ButtonSet
 {
@@ -132,6 +135,7 @@ void MessBox::centreOver(const QWidget *window)
     }
     const QSize outer = Twips::toPixels(QSize(m_width, m_height), this);
     move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    WindowGuard::keepOnScreen(this);
 }
 
 int MessBox::labelWidth() const
@@ -180,6 +184,8 @@ void MessBox::reject()
 void MessBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Showing resets it; set here, the focused button shows its frame at once.
+    WindowGuard::showFocusFrames(this);
     if (!m_activated) {
         m_activated = true;
         focusFirstButton();
@@ -236,8 +242,8 @@ void MessBox::createControls()
     for (int index = 0; index < kButtonCount; ++index) {
         auto *button = new QPushButton(this);
         button->setObjectName(QStringLiteral("Button_%1").arg(index));
-        button->setAutoDefault(false);
-        button->setDefault(false);
+        // The focused button is the one Enter presses, and it shows so.
+        button->setAutoDefault(true);
         connect(button, &QPushButton::clicked, this, [this, index] { pressButton(index); });
         Button[static_cast<size_t>(index)] = button;
     }
@@ -258,12 +264,19 @@ void MessBox::createControls()
 void MessBox::loadBox()
 {
     m_defaultButton = 0;
+    // However long the text, the box stays on its screen: a wider text wraps, a taller one is cut.
+    const QRect area = WindowGuard::availableArea(parentWidget());
+    m_maxWidth = Twips::fromPixelsX(area.width(), this);
+    Label_Msg->setMaxSizeTwips(m_maxWidth - kSideMargin,
+                               Twips::fromPixelsY(area.height(), this) - kTitleBarRoom - kButtonsBelowLabel
+                                   - kHeightBelowButtonTop);
     Label_Msg->setCaption(m_messageText);
     decodeFlags();
     fitManyLines();
     setButtonSet();
     setTitle();
     fitTitle();
+    fitWindowTitle();
     placeFrameAndButtons();
 }
 
@@ -320,6 +333,17 @@ void MessBox::fitTitle()
     Label_Caption->setCaption(m_title.toUpper());
     if (m_width - kSideMargin < Label_Caption->widthTwips())
         m_width = Label_Caption->widthTwips() + kSideMargin;
+}
+
+void MessBox::fitWindowTitle()
+{
+    // The window manager draws the title in its own font beside its own buttons: room for that too.
+    m_width = std::min(std::max(m_width, windowTitleWidth()), m_maxWidth);
+}
+
+int MessBox::windowTitleWidth() const
+{
+    return Twips::fromPixelsX(WindowGuard::titleBarWidth(m_title, this), this);
 }
 
 void MessBox::placeFrameAndButtons()

@@ -49,6 +49,8 @@ public:
     int labelWidth() const;
     int labelHeight() const;
     int captionWidth() const;
+    // The width in twips the window manager needs to show the title whole (see WindowGuard).
+    int windowTitleWidth() const;
     int buttonLeft(int index) const;
     int buttonTop() const { return m_buttonTop; }
     bool buttonShown(int index) const;
@@ -80,6 +82,7 @@ private:
     void setButtonSet();
     void setTitle();
     void fitTitle();
+    void fitWindowTitle();
     void placeFrameAndButtons();
     void applyLayout();
     void focusFirstButton();
@@ -103,6 +106,8 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     int m_lineX2 = 0;
+    // The widest box its screen holds, in twips.
+    int m_maxWidth = 0;
 
     bool m_activated = false;
     bool m_pressed = false;

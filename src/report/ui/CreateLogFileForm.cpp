@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -39,7 +40,10 @@ CreateLogFileForm::CreateLogFileForm(Station &station, QWidget *parent)
 {
     setObjectName(QStringLiteral("CreateLogFileForm"));
     setWindowTitle(QStringLiteral("Create a Logfile"));
+    // A fixed dialog: it closes through its buttons and keeps the size of its fields.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     createControls();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     setSerialMode(false);
     Button_OK->setEnabled(false);
     Text_SN->setFocus();

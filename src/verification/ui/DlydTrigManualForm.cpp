@@ -1,9 +1,11 @@
 #include "verification/ui/DlydTrigManualForm.h"
 
-#include "framework/ui/Twips.h"
+#include "framework/ui/FontFit.h"
+#include "framework/ui/WindowGuard.h"
 #include "verification/DelayedTrigDialog.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -37,19 +39,26 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *paren
     setObjectName(QStringLiteral("DlydTrigManualForm"));
     setWindowTitle(dialog.caption());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Twips::toPixels(QSize(ClientWidth, ClientHeight), this));
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    // The design places, grown as a whole where the font in use needs more room.
+    FontFit fit(this);
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     Text1->setPlainText(DelayedTrigDialog::instructions());
-    Text1->setGeometry(Twips::toPixels(QRect(120, 120, 4575, 975), this));
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fit.addTextBox(Text1, QRect(120, 120, 4575, 975));
 
     for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
         const DelayedTrigDialog::LevelButton &place = DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)];
         auto *button = new QPushButton(QString::fromLatin1(place.caption), this);
         button->setObjectName(QStringLiteral("TrgLevel_%1").arg(i));
-        button->setGeometry(Twips::toPixels(QRect(place.x, place.y, LevelButtonSize, LevelButtonSize), this));
+        button->setAutoDefault(false);
+        fit.addButton(button, QRect(place.x, place.y, LevelButtonSize, LevelButtonSize));
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, i] { levelClicked(i); });
         TrgLevel[static_cast<size_t>(i)] = button;
@@ -59,22 +68,32 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *paren
         // The labels left of the buttons end at the button; the others start beside it.
         const bool leftOfButton = place.labelX < place.x;
         const int width = leftOfButton ? place.x - place.labelX - 60 : ClientWidth - place.labelX - 120;
-        label->setGeometry(Twips::toPixels(QRect(place.labelX, place.y, width, RowHeight), this));
+        fit.addLabel(label, QRect(place.labelX, place.y, width, RowHeight));
         label->setAlignment((leftOfButton ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         label->installEventFilter(this);
         Label1[static_cast<size_t>(i)] = label;
     }
 
-    const auto makeClosing = [this](const ClosingButton &place) {
+    const auto makeClosing = [this, &fit](const ClosingButton &place) {
         auto *button = new QPushButton(QString::fromLatin1(place.caption), this);
         button->setObjectName(QLatin1String(place.name));
-        button->setGeometry(Twips::toPixels(QRect(place.x, ClosingButtonY, place.width, RowHeight), this));
         button->setAutoDefault(false);
+        fit.addButton(button, QRect(place.x, ClosingButtonY, place.width, RowHeight));
         return button;
     };
     NoTrig = makeClosing(NoTrigButton);
     OK = makeClosing(OkButton);
     Cancel = makeClosing(CancelButton);
+    // Enter and Escape both stop here, as the box's focused button does: never a level the operator
+    // did not confirm. It shows as the default from the start.
+    Cancel->setDefault(true);
+    fit.apply(QSize(ClientWidth, ClientHeight));
+    m_scale = fit.scale();
+    const int titleWidth = WindowGuard::titleBarWidth(windowTitle(), this);
+    if (width() < titleWidth) {
+        // A wider form for the title: the controls keep their places, the right margin grows.
+        setFixedWidth(titleWidth);
+    }
     connect(NoTrig, &QPushButton::clicked, this, [this] {
         m_dialog.wontTrig();
         refresh();
@@ -104,6 +123,7 @@ void DlydTrigManualForm::reject()
 void DlydTrigManualForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    WindowGuard::showFocusFrames(this);
     if (!m_activated) {
         m_activated = true;
         m_dialog.activate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSizeF>
 
 #include <array>
 
@@ -20,6 +21,9 @@ public:
 
     // Shows the window modally until the dialog closes.
     static void run(DelayedTrigDialog &dialog, QWidget *parent = nullptr);
+
+    // How much the design layout grew along each axis for the font in use (1: not at all).
+    QSizeF layoutScale() const { return m_scale; }
 
     QPlainTextEdit *Text1 = nullptr;
     std::array<QPushButton *, 4> TrgLevel{};
@@ -42,4 +46,5 @@ private:
 
     DelayedTrigDialog &m_dialog;
     bool m_activated = false;
+    QSizeF m_scale{1.0, 1.0};
 };
