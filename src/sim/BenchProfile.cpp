@@ -281,5 +281,12 @@ TdsParams BenchProfile::scopeParams() const
     p.selfCalSeconds = number(s, QStringLiteral("SelfCalSeconds"), p.selfCalSeconds);
     p.selfCalResult = static_cast<int>(number(s, QStringLiteral("SelfCalResult"), p.selfCalResult));
     p.noiseSeed = static_cast<uint32_t>(number(s, QStringLiteral("NoiseSeed"), p.noiseSeed));
+    p.servicePassword = value(s, QStringLiteral("ServicePassword"), p.servicePassword);
+    for (int n = 1;; ++n) {
+        const QString entry = value(s, QStringLiteral("ErrorLog.%1").arg(n));
+        if (entry.isEmpty())
+            break;
+        p.errorLog.append(entry);
+    }
     return p;
 }
