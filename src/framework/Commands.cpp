@@ -5,6 +5,7 @@
 #include "framework/MainProgram.h"
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
+#include "framework/TestFrame.h"
 #include "report/LogFile.h"
 
 #include <array>
@@ -23,7 +24,7 @@ struct Entry
 };
 
 const std::array<Entry, 11> kCommands{{
-    {"CreateLogFile", &CreateLogFile},
+    {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
     {"FExit", [](Station &s) { FormUnload(s); }},

@@ -7,7 +7,6 @@
 #include "framework/MessageFlags.h"
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
-#include "framework/TestFrame.h"
 
 #include <QDir>
 #include <QFile>
@@ -396,7 +395,7 @@ QString LogFolderPath(const Station &station)
     return QDir(DataFolder()).filePath(station.scope.LogFolder);
 }
 
-void CreateLogFile(Station &station)
+void CreateLogFile(Station &station, DisplayLinePrinter printLine)
 {
     LogState &log = station.log;
     // Only one log is open at a time; the menu item is disabled while one is.
@@ -473,7 +472,7 @@ void CreateLogFile(Station &station)
     log.LogActive = true;
     ClearDisplay(station);
     for (const QString &line : header)
-        PrintScreen(station, line);
+        printLine(station, line);
 
     setAllStatus(station, 0);
     RewriteStatusFile(station);
