@@ -48,6 +48,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.answerYes = true;
         } else if (a == QLatin1String("--run")) {
             line.run = value(a).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (a == QLatin1String("--printer")) {
+            line.printer = value(a);
+        } else if (a == QLatin1String("--clear-errorlog")) {
+            line.clearErrorLog = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             line.help = true;
         } else if (!a.contains(QLatin1Char('?')) && a.startsWith(QLatin1Char('-'))) {
@@ -77,8 +81,13 @@ QString CommandLine::usage()
         "                          TrigSensitivity, ProbeComp, CreateLogFile, ...); the exit status is 0\n"
         "                          only when every test that ran passed\n"
         "  --yes                   answer every question with its affirmative button\n"
+        "  --printer NAME          the console prints (--run Print) on this print queue, or with\n"
+        "                          pdf:FILE into a PDF file; default: the default destination\n"
+        "  --clear-errorlog        with --yes, --run ErrorLog clears the scope's error log after\n"
+        "                          listing it (otherwise --yes keeps it)\n"
         "  --help                  this text\n"
         "  ?                       an argument holding \"?\" shows the about box and ends\n"
         "\n"
-        "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash.\n");
+        "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash,\n"
+        "ServicePassword (the error log's, default HEMLOCK).\n");
 }

@@ -13,7 +13,9 @@
 #include "framework/Settings.h"
 #include "framework/Station.h"
 #include "framework/VirtualClock.h"
+#include "framework/ui/ConsolePlatform.h"
 #include "framework/ui/GuiForms.h"
+#include "framework/ui/GuiPlatform.h"
 #include "framework/ui/GuiOperator.h"
 #include "framework/ui/MainForm.h"
 #include "sim/BenchProfile.h"
@@ -119,12 +121,14 @@ int runConsole(const CommandLine &line)
     auto forms = std::make_unique<ConsoleForms>(line.answerYes);
     if (SimTechnician *technician = wiring.technician)
         forms->setDelayedTrigHandler([technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); });
+    forms->setClearErrorLog(line.clearErrorLog);
     station.setForms(std::move(forms));
+    station.setPlatform(std::make_unique<ConsolePlatform>(line.printer));
     const bool running = !line.run.isEmpty();
     station.terminator = [&station, running](int code) {
         QTextStream(stdout).flush();
         if (code == 0 && running)
-            code = station.tests.TestsNotPassed > 0 ? 1 : 0;
+            code = station.tests.TestsNotPassed > 0 || station.app.CommandFailed ? 1 : 0;
         std::exit(code);
     };
 
@@ -174,6 +178,7 @@ int runWindow(const CommandLine &line)
     station.setView(&form);
     guiOperator->setMainWindow(&form);
     station.setForms(std::make_unique<GuiForms>(station.app, QStringLiteral("Osvanti Performance Verification"), &form));
+    station.setPlatform(std::make_unique<GuiPlatform>(&form));
 
     for (const QString &name : CommandNames()) {
         const Command command = CommandNamed(name);
@@ -201,10 +206,14 @@ int main(int argc, char **argv)
     const bool console = arguments.contains(QStringLiteral("--console")) || arguments.contains(QStringLiteral("--help"));
 
     std::unique_ptr<QCoreApplication> app;
-    if (console)
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    if (console) {
+        // The console prints too, which needs fonts but no screen.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
         app = std::make_unique<QApplication>(argc, argv);
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Osvanti"));
     QCoreApplication::setApplicationName(kApp);
 

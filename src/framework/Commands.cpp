@@ -7,6 +7,7 @@
 #include "framework/TestCatalogue.h"
 #include "framework/TestFrame.h"
 #include "report/LogFile.h"
+#include "report/PrintModule.h"
 
 #include <array>
 
@@ -23,10 +24,12 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 11> kCommands{{
+const std::array<Entry, 15> kCommands{{
     {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
+    {"PrintStart", &PrintStart},
+    {"Print", &PrintStart},
     {"FExit", [](Station &s) { FormUnload(s); }},
     {"FSeq", &FSeq},
     {"DisableAuto", &DisableAuto},
@@ -34,6 +37,8 @@ const std::array<Entry, 11> kCommands{{
     {"HideStatus", &ShowTestStatus},
     {"ClearTests", &ClearTests},
     {"ClearTests2", &ClearTests},
+    {"ViewErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
+    {"ErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
     {"A", [](Station &s) { s.forms().showAbout(s); }},
 }};
 

@@ -24,6 +24,10 @@ public:
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     void DlydTrigManualForm(Station &station, const QString &caption) override;
+    // Lists the scope's error log, then offers to clear it; with answerYes the offer is declined
+    // unless clearing was asked for on the command line.
+    void ErrorLogForm(Station &station) override;
+    void setClearErrorLog(bool clear) { m_clearErrorLog = clear; }
 
     using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
     void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }
@@ -33,6 +37,7 @@ private:
     void showDelayedTrig(const DelayedTrigDialog &dialog);
 
     bool m_answerYes;
+    bool m_clearErrorLog = false;
     QTextStream m_in;
     QTextStream m_out;
     DelayedTrigHandler m_delayedTrigHandler;

@@ -32,4 +32,6 @@ public:
     // The modal dialog in which the operator sets the delayed trigger level by hand; the level ends in
     // the station's DelayedTrigLevel, and Cancel sets TestAborted.
     virtual void DlydTrigManualForm(Station &station, const QString &caption) = 0;
+    // The oscilloscope's error-log viewer, modal (menu "&Scope Error Log").
+    virtual void ErrorLogForm(Station &station) = 0;
 };

@@ -51,6 +51,8 @@ const char *const KnownMessages[] = {
     "Corrupt or faulty Comp data file",
     "The Log Folder ",
     "The Log File ",
+    "This will clear the error log in the scope.",
+    "Click Yes to confirm.",
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/AppState.h"
 #include "framework/Station.h"
+#include "errorlog/ui/ErrorLogForm.h"
 #include "framework/ui/IntroForm.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
@@ -62,4 +63,9 @@ void GuiForms::DlydTrigManualForm(Station &station, const QString &caption)
 {
     DelayedTrigDialog dialog(station, caption);
     ::DlydTrigManualForm::run(dialog, m_mainWindow);
+}
+
+void GuiForms::ErrorLogForm(Station &station)
+{
+    ::ErrorLogForm::run(station, m_mainWindow);
 }

@@ -21,6 +21,7 @@ public:
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     void DlydTrigManualForm(Station &station, const QString &caption) override;
+    void ErrorLogForm(Station &station) override;
 
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 
