@@ -1,42 +1,9 @@
 // Runs the real program binary through its console front end.
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ProgramRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {})
-{
-    QTemporaryDir home;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(OSVANTI_PV_BINARY, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    ProgramRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 TEST(ConsoleFrontEnd, FullSequenceOnTheSimulatedBenchPasses)
 {
