@@ -24,15 +24,6 @@ QString displayOf(int n)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-std::unique_ptr<QtPrinter> queuePrinter(const QString &queue, int copies)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPrinterName(queue);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setCopyCount(copies);
-    return std::make_unique<QtPrinter>(std::move(printer));
-}
-
 void expectTwoPageReport(const PdfText &pdf)
 {
     ASSERT_EQ(pdf.pages, 2);
@@ -57,7 +48,7 @@ TEST(PrintSystem, AnotherPrinterThanTheDefaultGetsTheJobAndTheDefaultStays)
 
     SimStation sim;
     sim.view().setDisplayText(displayOf(49));
-    sim.platform().queuePrinter(queuePrinter(kOther, 1));
+    sim.platform().queuePrinter(QtPrinter::forQueue(kOther));
     PrintStart(sim.station());
     EXPECT_FALSE(sim.station().app.CommandFailed);
 
@@ -81,7 +72,7 @@ TEST(PrintSystem, TwoCopiesAreTwoJobsEachWithItsOwnPageNumbers)
 
     SimStation sim;
     sim.view().setDisplayText(displayOf(49));
-    sim.platform().queuePrinter(queuePrinter(kDefault, 2));
+    sim.platform().queuePrinter(QtPrinter::forQueue(kDefault, 2));
     PrintStart(sim.station());
 
     ASSERT_TRUE(cups.waitForCompletedJobs(kDefault, 2));

@@ -1,6 +1,6 @@
 #include "errorlog/ui/ErrorLogForm.h"
 #include "framework/MessageFlags.h"
-#include "support/StartedBench.h"
+#include "ErrorLogBench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,14 +10,6 @@
 #include <QTimer>
 
 namespace {
-
-StartedBench benchWithEntries(const QStringList &entries)
-{
-    return StartedBench(QStringLiteral("manual"), 0, [&entries](BenchProfile &profile) {
-        for (int i = 0; i < entries.size(); ++i)
-            profile.set(QStringLiteral("Scope"), QStringLiteral("ErrorLog.%1").arg(i + 1), entries.at(i));
-    });
-}
 
 QStringList items(const QListWidget *list)
 {
@@ -48,7 +40,7 @@ void whileShown(ErrorLogForm &form, const std::function<void()> &check)
 
 TEST(ErrorLogForm, ReadsOnFirstShowingAndEnablesTheCommands)
 {
-    StartedBench s = benchWithEntries({QStringLiteral("201 Acquisition fault"), QStringLiteral("202 Fan")});
+    StartedBench s = benchWithLog({QStringLiteral("201 Acquisition fault"), QStringLiteral("202 Fan")});
     ErrorLogForm form(s.b.station());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Embedded Error Log Viewer"));
     EXPECT_FALSE(form.ClearErrorLog->isEnabled());
@@ -78,7 +70,7 @@ TEST(ErrorLogForm, ReadsOnFirstShowingAndEnablesTheCommands)
 
 TEST(ErrorLogForm, MenuClearWithNoKeepsTheLogAndRefreshReadsAgain)
 {
-    StartedBench s = benchWithEntries({QStringLiteral("301 Fault")});
+    StartedBench s = benchWithLog({QStringLiteral("301 Fault")});
     ErrorLogForm form(s.b.station());
     whileShown(form, [&] {
         EXPECT_EQ(form.Label1->text(), QStringLiteral(" 1 logged error found."));

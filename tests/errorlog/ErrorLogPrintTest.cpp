@@ -1,42 +1,20 @@
 #include "errorlog/ErrorLogViewer.h"
 #include "report/ui/QtPrinter.h"
 #include "support/PdfText.h"
-#include "support/StartedBench.h"
+#include "ErrorLogBench.h"
 
 #include <QDate>
 #include <QPrinter>
 #include <QTemporaryDir>
 
-namespace {
-
-std::unique_ptr<QtPrinter> pdfPrinter(const QString &path, int copies)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setCopyCount(copies);
-    return std::make_unique<QtPrinter>(std::move(printer));
-}
-
-StartedBench benchWithEntries(int n)
-{
-    return StartedBench(QStringLiteral("manual"), 0, [n](BenchProfile &profile) {
-        for (int i = 1; i <= n; ++i)
-            profile.set(QStringLiteral("Scope"), QStringLiteral("ErrorLog.%1").arg(i), QStringLiteral("E%1 fault").arg(i));
-    });
-}
-
-} // namespace
-
 TEST(ErrorLogPrint, TwoCopiesAreTwoDocumentsWithTheHeaderAndEveryEntry)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("errorlog.pdf"));
-    StartedBench s = benchWithEntries(3);
+    StartedBench s = benchWithLog(faultEntries(3));
     ErrorLogViewer viewer(s.b.station());
     viewer.Activate();
-    s.b.platform().queuePrinter(pdfPrinter(path, 2));
+    s.b.platform().queuePrinter(QtPrinter::forPdfFile(path, 2));
     viewer.PrintErrorLog();
     EXPECT_FALSE(s.b.station().app.CommandFailed);
 
@@ -68,11 +46,11 @@ TEST(ErrorLogPrint, ALongLogGoesOnOverFurtherPages)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.pdf"));
-    StartedBench s = benchWithEntries(80);
+    StartedBench s = benchWithLog(faultEntries(80));
     ErrorLogViewer viewer(s.b.station());
     viewer.Activate();
     ASSERT_EQ(viewer.List1().size(), 80);
-    s.b.platform().queuePrinter(pdfPrinter(path, 1));
+    s.b.platform().queuePrinter(QtPrinter::forPdfFile(path, 1));
     viewer.PrintErrorLog();
     const PdfText pdf = PdfText::read(path);
     ASSERT_EQ(pdf.pages, 2);
@@ -85,7 +63,7 @@ TEST(ErrorLogPrint, ALongLogGoesOnOverFurtherPages)
 
 TEST(ErrorLogPrint, CancelPrintsNothing)
 {
-    StartedBench s = benchWithEntries(2);
+    StartedBench s = benchWithLog(faultEntries(2));
     ErrorLogViewer viewer(s.b.station());
     viewer.Activate();
     s.b.op().clearRecord();

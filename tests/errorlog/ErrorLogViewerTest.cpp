@@ -4,7 +4,7 @@
 #include "sim/SimDevice.h"
 #include "sim/TdsScope.h"
 #include "support/SimStation.h"
-#include "support/StartedBench.h"
+#include "ErrorLogBench.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,15 +66,6 @@ struct ReplyBench
     SimStation sim;
     std::shared_ptr<ErrorLogReplies> device;
 };
-
-// The manual bench (the oscilloscope alone) after start-up, its error log preloaded.
-StartedBench benchWithLog(const QStringList &entries)
-{
-    return StartedBench(QStringLiteral("manual"), 0, [&entries](BenchProfile &profile) {
-        for (int i = 0; i < entries.size(); ++i)
-            profile.set(QStringLiteral("Scope"), QStringLiteral("ErrorLog.%1").arg(i + 1), entries.at(i));
-    });
-}
 
 QStringList entriesNumbered(int n)
 {

@@ -21,20 +21,10 @@ QString displayOf(int n, bool endsWithLineBreak = false)
     return lines.join(QStringLiteral("\r\n")) + (endsWithLineBreak ? QStringLiteral("\r\n") : QString());
 }
 
-std::unique_ptr<QtPrinter> pdfPrinter(const QString &path, int copies = 1)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setCopyCount(copies);
-    return std::make_unique<QtPrinter>(std::move(printer));
-}
-
 PdfText printToPdf(SimStation &sim, const QString &display, const QString &path, int copies = 1)
 {
     sim.view().setDisplayText(display);
-    sim.platform().queuePrinter(pdfPrinter(path, copies));
+    sim.platform().queuePrinter(QtPrinter::forPdfFile(path, copies));
     PrintStart(sim.station());
     return PdfText::read(path);
 }

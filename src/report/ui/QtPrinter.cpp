@@ -25,20 +25,22 @@ QtPrinter::~QtPrinter()
     finish();
 }
 
-std::unique_ptr<QtPrinter> QtPrinter::forQueue(const QString &name)
+std::unique_ptr<QtPrinter> QtPrinter::forQueue(const QString &name, int copies)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPrinterName(name);
     printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setCopyCount(copies);
     return std::make_unique<QtPrinter>(std::move(printer));
 }
 
-std::unique_ptr<QtPrinter> QtPrinter::forPdfFile(const QString &path)
+std::unique_ptr<QtPrinter> QtPrinter::forPdfFile(const QString &path, int copies)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(path);
     printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setCopyCount(copies);
     return std::make_unique<QtPrinter>(std::move(printer));
 }
 

@@ -22,8 +22,8 @@ public:
     QtPrinter &operator=(const QtPrinter &) = delete;
 
     // A printer for a queue by name, or for a PDF file, on A4.
-    static std::unique_ptr<QtPrinter> forQueue(const QString &name);
-    static std::unique_ptr<QtPrinter> forPdfFile(const QString &path);
+    static std::unique_ptr<QtPrinter> forQueue(const QString &name, int copies = 1);
+    static std::unique_ptr<QtPrinter> forPdfFile(const QString &path, int copies = 1);
 
     QString DeviceName() const override;
     int Copies() const override { return m_copies; }
