@@ -125,6 +125,12 @@ void PrintStart(Station &station)
     // The print dialog chooses the printer of this one command. The user's default destination is
     // never changed by it, so there is no default printer to put back afterwards: after printing on
     // any printer the default is what it was.
+    // The menu item is disabled while the display is empty; a command line asking for it prints no
+    // blank page.
+    if (station.view().displayIsEmpty()) {
+        station.app.CommandFailed = true;
+        return;
+    }
     std::unique_ptr<PrinterObject> printer = station.platform().PrintDialog(station);
     if (!printer) {
         station.app.CommandFailed = true;

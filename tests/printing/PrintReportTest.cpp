@@ -156,6 +156,12 @@ TEST(PrintReport, CancelInTheDialogPrintsNothingAndSaysNothing)
     EXPECT_EQ(sim.platform().printDialogsShown(), 1);
     EXPECT_TRUE(sim.op().questions().isEmpty());
     EXPECT_EQ(sim.view().pointer(), MainView::Pointer::Default);
+
+    // An empty display asks for no printer at all.
+    SimStation empty;
+    PrintStart(empty.station());
+    EXPECT_EQ(empty.platform().printDialogsShown(), 0);
+    EXPECT_TRUE(empty.station().app.CommandFailed);
 }
 
 TEST(PrintReport, PrintAtPlacesAbsolutelyOrRelativelyAndKeepsToThePalette)
