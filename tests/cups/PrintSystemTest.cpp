@@ -1,4 +1,5 @@
 // Printing on a real print system: a private CUPS scheduler with two file queues.
+#include "framework/ui/GuiPlatform.h"
 #include "report/DefaultPrinter.h"
 #include "report/PrintModule.h"
 #include "report/ui/QtPrinter.h"
@@ -6,7 +7,11 @@
 #include "support/PrivateCups.h"
 #include "support/SimStation.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QPrintDialog>
+#include <QTimer>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -80,4 +85,40 @@ TEST(PrintSystem, TwoCopiesAreTwoJobsEachWithItsOwnPageNumbers)
     // Each job is one copy: the queue's file holds the last job, a whole report of its own.
     expectTwoPageReport(PdfText::read(cups.outputFile(kDefault)));
     EXPECT_EQ(DefaultDestination(), kDefault);
+}
+
+TEST(PrintSystem, ThePrintDialogChoosesThePrinterOfOneJobOnly)
+{
+    PrivateCups cups({kDefault, kOther}, kDefault);
+    ASSERT_TRUE(cups.error().isEmpty()) << qPrintable(cups.error());
+
+    // The operator picks the other queue in Qt's own print dialog and prints.
+    bool chosen = false;
+    QTimer::singleShot(0, [&chosen] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        const int index = printers ? printers->findText(kOther) : -1;
+        if (index >= 0) {
+            printers->setCurrentIndex(index);
+            chosen = true;
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    SimStation sim;
+    sim.station().setPlatform(std::make_unique<GuiPlatform>());
+    sim.view().setDisplayText(displayOf(49));
+    PrintStart(sim.station());
+    ASSERT_TRUE(chosen);
+
+    ASSERT_TRUE(cups.waitForCompletedJobs(kOther, 1));
+    expectTwoPageReport(PdfText::read(cups.outputFile(kOther)));
+    EXPECT_EQ(cups.completedJobs(kDefault), 0);
+    EXPECT_EQ(DefaultDestination(), kDefault);
+    EXPECT_EQ(cups.client(QStringLiteral("lpstat"), {QStringLiteral("-d")}).trimmed(),
+              QStringLiteral("system default destination: Front"));
+    EXPECT_FALSE(QFile::exists(cups.home() + QStringLiteral("/.cups/lpoptions")));
 }
