@@ -6,6 +6,7 @@
 #include "framework/ConsoleForms.h"
 #include "framework/ConsoleOperator.h"
 #include "framework/ConsoleView.h"
+#include "framework/ExitStatus.h"
 #include "framework/MainProgram.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/RealClock.h"
@@ -125,10 +126,10 @@ int runConsole(const CommandLine &line)
     station.setForms(std::move(forms));
     station.setPlatform(std::make_unique<ConsolePlatform>(line.printer));
     const bool running = !line.run.isEmpty();
-    station.terminator = [&station, running](int code) {
+    station.terminator = [&station, running, &line](int code) {
         QTextStream(stdout).flush();
         if (code == 0 && running)
-            code = station.tests.TestsNotPassed > 0 || station.app.CommandFailed ? 1 : 0;
+            code = station.app.CommandFailed ? 1 : RunExitStatus(station.tests, line.run);
         std::exit(code);
     };
 

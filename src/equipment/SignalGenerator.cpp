@@ -53,6 +53,43 @@ constexpr std::array<AttenuationStep, 11> kAttenuation{{
     {5.0f, 4.9f, 5.1f, 0.0f, 1.0f, 1},
 }};
 
+// What each generator model can give: its frequency range and its largest output. Beyond it a setting
+// is a limit of the bench.
+struct Reach
+{
+    int firstModel;
+    int lastModel;
+    float minHz;
+    float maxHz;
+    float maxOutputVpp;   // at the generator; the Fluke family's limit is 1 V rms
+};
+
+constexpr float kFlukeMaxVpp = 2.8284271f;
+constexpr std::array<Reach, 6> kReach{{
+    {2000, 2000, 5e3f, 2.2e9f, 3.5f},
+    {3000, 3000, 5e3f, 3e9f, 3.5f},
+    {6000, 6000, 5e3f, 6e9f, 3.5f},
+    {6060, 6061, 10e3f, 1.05e9f, kFlukeMaxVpp},
+    {6062, 6062, 100e3f, 2.1e9f, kFlukeMaxVpp},
+    {5030, 5030, 50e3f, 550e6f, 5.5f},
+}};
+
+const Reach *reachOf(int model)
+{
+    for (const Reach &reach : kReach)
+        if (model >= reach.firstModel && model <= reach.lastModel)
+            return &reach;
+    return nullptr;
+}
+
+// "5 V pp", "50 kHz": a setting as the technician reads it.
+QString settingText(double value, const QString &unit)
+{
+    QString text = FormatEng(static_cast<float>(value), unit, 1.1f).trimmed();
+    text.replace(QStringLiteral(".0 "), QStringLiteral(" "));
+    return text;
+}
+
 constexpr int kLastPoint = 21;
 constexpr float kHzPerMHz = 1000000.0f;
 const double kPeakToPeakPerRms = 2.0 * std::sqrt(2.0);
@@ -106,18 +143,27 @@ public:
     {
     }
 
-    void run()
+    QString run()
     {
+        const float previousAmplitude = m_roster.PrevAmp;
         readFrequency();
         readAmplitude();
         if (m_automatic)
             compensatedOutput();
         else
             plainOutput();
-        if (m_roster.SGDevice != 0)
-            driveGenerator();
-        else
+        if (m_roster.SGDevice == 0) {
             askOperator();
+            return {};
+        }
+        const QString limit = benchLimit();
+        if (!limit.isEmpty()) {
+            // Nothing was sent, so nothing is remembered either.
+            m_roster.PrevAmp = previousAmplitude;
+            return limit;
+        }
+        driveGenerator();
+        return {};
     }
 
 private:
@@ -214,6 +260,21 @@ private:
         m_factor = 1;
     }
 
+    // In automatic mode a setting beyond the generator's reach is a limit of the bench, told to the
+    // caller; elsewhere it stays a fault that ends the program.
+    QString benchLimit() const
+    {
+        const Reach *reach = reachOf(m_roster.SGModel);
+        if (!m_station.tests.AutoMode || reach == nullptr)
+            return {};
+        const QString cannot = m_roster.SGName + QStringLiteral(" cannot deliver ");
+        if (!m_frequencyUnchanged && (m_frequency < reach->minHz || m_frequency > reach->maxHz))
+            return cannot + settingText(m_frequency, QStringLiteral("Hz"));
+        if (m_output > reach->maxOutputVpp)
+            return cannot + settingText(m_amplitude, QStringLiteral("V pp"));
+        return {};
+    }
+
     QString generatorCommand()
     {
         const bool sendAmplitude = !m_amplitudeUnchanged || m_automatic;
@@ -306,22 +367,20 @@ private:
 
 } // namespace
 
-void SetSG(Station &station, float frequencyMHz, float amplitude)
+QString SetSG(Station &station, float frequencyMHz, float amplitude)
 {
     if (frequencyMHz == 0 && amplitude == 0) {
         station.roster.PrevAtt = 0;
         station.roster.PrevAmp = 0;
-        return;
+        return {};
     }
-    SgRequest(station, frequencyMHz, amplitude).run();
+    return SgRequest(station, frequencyMHz, amplitude).run();
 }
 
-void SetSGOrPrompt(Station &station, float frequencyMHz, float amplitudeVpp)
+QString SetSGOrPrompt(Station &station, float frequencyMHz, float amplitudeVpp)
 {
-    if (!(amplitudeVpp > 0 && station.roster.SGDevice == 0)) {
-        SetSG(station, frequencyMHz, amplitudeVpp);
-        return;
-    }
+    if (!(amplitudeVpp > 0 && station.roster.SGDevice == 0))
+        return SetSG(station, frequencyMHz, amplitudeVpp);
     QString text = frequencyMHz != 0
                        ? QStringLiteral("Frequency: ") +
                              FormatEng(std::fabs(frequencyMHz) * kHzPerMHz, QStringLiteral("Hz"), 1.1f)
@@ -331,6 +390,13 @@ void SetSGOrPrompt(Station &station, float frequencyMHz, float amplitudeVpp)
     if (ShowMessage(station, text, 48 + 1, QStringLiteral("Set the ") + station.roster.SGName) ==
         MessageFlags::Cancel)
         station.tests.TestAborted = true;
+    return {};
+}
+
+float SGMaxOutput(int sgModel)
+{
+    const Reach *reach = reachOf(sgModel);
+    return reach ? reach->maxOutputVpp : 0.0f;
 }
 
 void SGOutput(Station &station, bool on)

@@ -30,14 +30,25 @@ int ConsoleOperator::ask(const QString &text, int flags, const QString &title)
     m_out << "  " << shown.join(QLatin1Char(' '));
 
     if (m_answerYes) {
-        const int answer = MessageFlags::affirmative(flags);
-        m_out << " -> " << captions.first() << '\n';
+        const AutoAnswer::Answer answer = m_autoAnswer.answer(text, flags, title);
+        m_out << " -> " << captionOf(captions, answer.code);
+        if (answer.refused)
+            m_out << "  " << AutoAnswer::refusalNote();
+        m_out << '\n';
         m_out.flush();
-        return answer;
+        return answer.code;
     }
     m_out << " ? ";
     m_out.flush();
     return readAnswer(captions, fallback);
+}
+
+QString ConsoleOperator::captionOf(const QStringList &captions, int code)
+{
+    for (const QString &caption : captions)
+        if (MessageFlags::resultOfCaption(caption) == code)
+            return caption;
+    return captions.first();
 }
 
 int ConsoleOperator::readAnswer(const QStringList &captions, int fallback)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/AutoAnswer.h"
 #include "framework/Operator.h"
 
 #include <QIODevice>
@@ -8,8 +9,9 @@
 #include <cstdio>
 
 // The operator of the console front end: prints every message box with its title and buttons and
-// reads the answer from standard input. With answerYes every question gets its affirmative button;
-// at the end of the input the box's focused button is chosen, as Escape would.
+// reads the answer from standard input. With answerYes every question gets its affirmative button (a
+// question that keeps coming back is declined in the end); at the end of the input the box's focused
+// button is chosen, as Escape would.
 class ConsoleOperator : public Operator
 {
 public:
@@ -20,8 +22,10 @@ public:
 
 private:
     int readAnswer(const QStringList &captions, int fallback);
+    static QString captionOf(const QStringList &captions, int code);
 
     bool m_answerYes;
+    AutoAnswer m_autoAnswer;
     QTextStream m_in;
     QTextStream m_out;
 };

@@ -32,6 +32,7 @@ void FSeq(Station &station)
         return;
 
     tests.SequenceActive = true;
+    ++tests.SequencesBegun;
     if (!station.log.LogActive
         && ShowMessage(station, QStringLiteral("Logging has not been selected.\nDo you want to create a Log File ?"),
                        kYesNoQuestion, QStringLiteral("Log File"))
@@ -42,6 +43,7 @@ void FSeq(Station &station)
         tests.TestStatus[static_cast<size_t>(i)] = 0;
     TestStatusUpdate(station);
     tests.FullSeqFailed = false;
+    tests.FullSeqIncomplete = false;
 
     if (tests.SelfCalProcedure)
         tests.SelfCalProcedure(station);
@@ -54,12 +56,18 @@ void FSeq(Station &station)
 void EndFullSeq(Station &station)
 {
     TestState &tests = station.tests;
-    if (tests.FullSeqFailed)
+    // Passed only when every test recorded PASS: a test without a verdict leaves the sequence incomplete.
+    if (tests.FullSeqFailed) {
         ShowMessage(station, QStringLiteral("Full Sequence Failed."), 48, QStringLiteral("Full Sequence"));
-    else
+    } else if (tests.FullSeqIncomplete) {
+        ShowMessage(station, QStringLiteral("Full Sequence Incomplete."), 48, QStringLiteral("Full Sequence"));
+    } else {
         ShowMessage(station, QStringLiteral("Full Sequence Passed."), 64, QStringLiteral("Full Sequence"));
+        ++tests.SequencesPassed;
+    }
     tests.SequenceActive = false;
     tests.FullSeqFailed = false;
+    tests.FullSeqIncomplete = false;
 }
 
 void DisableAuto(Station &station)

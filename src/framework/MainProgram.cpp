@@ -14,6 +14,7 @@
 #include "framework/ResetAll.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
+#include "framework/SystemCabling.h"
 #include "framework/TestCatalogue.h"
 #include "framework/TestFrame.h"
 #include "report/LogFile.h"
@@ -43,16 +44,6 @@ bool allAutoModeInstruments(const Roster &roster)
 {
     return roster.AttDevice != 0 && roster.SGDevice != 0 && roster.CalGenDevice != 0
            && roster.CalibratorDevice != 0 && roster.RouterDevice2 != 0;
-}
-
-QString cablingInstruction(int scopeType)
-{
-    const QString channels = ChannelCount(scopeType) == 2
-                                 ? QStringLiteral("Connect the System Channel cables (1 & 2) to CH 1 and CH 2.")
-                                 : QStringLiteral("Connect the System Channel cables (1 thru 4) to CH 1 thru CH 4.");
-    return channels + QStringLiteral(" - Don't use any terminators.\n\n")
-           + QStringLiteral("Connect the System AUX TRIG cable (#2) to the rear panel AUX TRIG via a 50 ohm terminator.\n\n")
-           + QStringLiteral("Connect the System Probe Cal cable via clips to the front panel PROBE COMP and GROUND");
 }
 
 void enterAutoMode(Station &station)
@@ -128,7 +119,7 @@ void FormActivate(Station &station)
     ResetAll(station);
     InitScope(station);
     if (station.tests.AutoMode)
-        ShowMessage(station, cablingInstruction(station.scope.ScopeType), 64, QStringLiteral("Setup"));
+        ShowSystemCabling(station);
 
     SetMenusEnabled(station, true);
     if (!QDir(QDir(DataFolder()).filePath(station.scope.LogFolder)).exists())

@@ -11,8 +11,11 @@ int ScriptedOperator::ask(const QString &text, int flags, const QString &title)
     } else if (m_rule) {
         question.answer = m_rule(question);
     }
-    if (question.answer == 0)
-        question.answer = MessageFlags::affirmative(flags);
+    if (question.answer == 0) {
+        const AutoAnswer::Answer automatic = m_autoAnswer.answer(text, flags, title);
+        question.answer = automatic.code;
+        question.refused = automatic.refused;
+    }
     m_questions.append(question);
     return question.answer;
 }

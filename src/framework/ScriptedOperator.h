@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/AutoAnswer.h"
 #include "framework/Operator.h"
 
 #include <QList>
@@ -8,8 +9,8 @@
 #include <deque>
 #include <functional>
 
-// An operator for tests: answers from a list (then with the affirmative button, or by a rule) and
-// records every question and note.
+// An operator for tests: answers from a list (then by a rule, or as an unattended run would: the
+// affirmative button, declining a question that keeps coming back) and records every question and note.
 class ScriptedOperator : public Operator
 {
 public:
@@ -19,6 +20,8 @@ public:
         int flags = 0;
         QString title;
         int answer = 0;
+        // Declined because the same question kept coming back.
+        bool refused = false;
     };
 
     int ask(const QString &text, int flags, const QString &title) override;
@@ -37,6 +40,7 @@ public:
 private:
     std::deque<int> m_answers;
     std::function<int(const Question &)> m_rule;
+    AutoAnswer m_autoAnswer;
     QList<Question> m_questions;
     QStringList m_notes;
 };

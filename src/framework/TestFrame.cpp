@@ -7,6 +7,7 @@
 #include "framework/MessageFlags.h"
 #include "framework/ResetAll.h"
 #include "framework/Station.h"
+#include "framework/SystemCabling.h"
 #include "framework/TestCatalogue.h"
 #include "report/LogFile.h"
 #include "scope/ScopeControl.h"
@@ -46,9 +47,12 @@ QString abortMessage(Station &station, int testNr, int failed)
 QString verdictMessage(Station &station, int testNr, int failed)
 {
     TestState &tests = station.tests;
-    // A test without a complete verdict (an ungraded row) records nothing: an ungraded test is no pass.
-    if (failed == 1)
+    // A test without a complete verdict (an ungraded row) records nothing: an ungraded test is no pass,
+    // and a full sequence that holds one cannot pass.
+    if (failed == 1) {
+        tests.FullSeqIncomplete = true;
         return {};
+    }
     const bool valid = testNr >= 1 && testNr <= TestState::TestCount;
     QString message;
     if (failed == -1) {
@@ -102,6 +106,11 @@ void BeginTest(Station &station, const QString &testNameExt)
     if (hasExt) {
         ResetAll(station);
         ResetScope(station);
+    }
+    // A test that ran its manual form on the automatic bench had the cables moved by hand.
+    if (station.tests.AutoMode && station.tests.SystemCablingMoved) {
+        station.tests.SystemCablingMoved = false;
+        ShowSystemCabling(station);
     }
 }
 

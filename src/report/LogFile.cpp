@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -360,12 +361,14 @@ QByteArray StatusFileText(const std::array<int, TestState::TestCount + 1> &testS
 
 std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByteArray &data)
 {
+    static const QRegularExpression number(QStringLiteral(R"(^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$)"));
     std::array<int, TestState::TestCount> status{};
     size_t count = 0;
     qsizetype i = 0;
     const qsizetype size = data.size();
     const auto isSeparator = [](char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n' || c == '\t'; };
-    while (i < size) {
+    // The nine verdicts in order; whatever follows the ninth is not read.
+    while (i < size && count < status.size()) {
         if (isSeparator(data.at(i))) {
             ++i;
             continue;
@@ -373,17 +376,14 @@ std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByte
         const qsizetype start = i;
         while (i < size && !isSeparator(data.at(i)))
             ++i;
-        const QByteArray token = data.mid(start, i - start);
-        // Whole numbers only, as stored; a sign is allowed, nothing else.
-        const qsizetype digitsFrom = (token.startsWith('-') || token.startsWith('+')) ? 1 : 0;
-        if (token.size() == digitsFrom
-            || !std::all_of(token.begin() + digitsFrom, token.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        const QString token = QString::fromLatin1(data.mid(start, i - start));
+        if (!number.match(token).hasMatch())
             return std::nullopt;
-        bool ok = false;
-        const short value = token.toShort(&ok);
-        if (!ok || count == status.size())
+        // Only a verdict (-1, 0 or 1) is carried forward: anything else is no verdict the program wrote.
+        const double value = token.toDouble();
+        if (value != -1.0 && value != 0.0 && value != 1.0)
             return std::nullopt;
-        status[count++] = value;
+        status[count++] = static_cast<int>(value);
     }
     if (count != status.size())
         return std::nullopt;

@@ -34,8 +34,8 @@ QStringList LogHeaderLines(const QString &scopeModel, const QString &serial, boo
 
 // The ".tst" text of the verdicts TestStatus(1..9): " 0  0 -1 ..." on one line, no line break.
 QByteArray StatusFileText(const std::array<int, TestState::TestCount + 1> &testStatus);
-// The nine verdicts of a ".tst" text, or nothing when it does not hold exactly nine whole numbers
-// separated by spaces, commas or line breaks.
+// The nine verdicts of a ".tst" text: its first nine numbers, separated by spaces, commas or line
+// breaks ("1.0" reads as 1); nothing when there are fewer, or one is no number or no verdict (-1, 0, 1).
 std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByteArray &data);
 
 // The folder of the connected model's logs (DataFolder + "/" + LogFolder).

@@ -119,6 +119,8 @@ void SelfCal(Station &station, const QString &duration)
     QString text = resultText(result);
     ShowInfo(station, QString());
     TestState &tests = station.tests;
+    if (result != 0)
+        ++tests.SelfCalsNotPassed;
     if (tests.SequenceActive) {
         if (result == 1) {
             text += QStringLiteral("\nFull Sequence disabled.");

@@ -8,7 +8,6 @@
 #include "framework/Station.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -28,30 +27,14 @@ constexpr float kNothingMeasured = 100.0f;
 constexpr int kAskAgain = 6;
 constexpr int kSkip = 7;
 
-// The most a generator model can give at the scope (V pp); a correction beyond it would stop the
-// program in the driver over what is most likely a bad cable or terminator.
-struct GeneratorLimit
-{
-    int firstModel;
-    int lastModel;
-    float maxVpp;
-};
+// The most the generator can give (V pp); a correction beyond it would stop the program in the driver
+// over what is most likely a bad cable or terminator.
 constexpr float kAnyGeneratorMaxVpp = 10.0f;
-constexpr std::array<GeneratorLimit, 5> kGeneratorLimits{{
-    {2000, 2000, 3.5f},
-    {3000, 3000, 3.5f},
-    {6000, 6000, 3.5f},
-    {5030, 5030, 5.5f},
-    {6060, 6062, 2.8284271f},   // 1 V rms
-}};
 
 float generatorMaxVpp(int model)
 {
-    for (const GeneratorLimit &limit : kGeneratorLimits) {
-        if (model >= limit.firstModel && model <= limit.lastModel)
-            return std::min(limit.maxVpp, kAnyGeneratorMaxVpp);
-    }
-    return kAnyGeneratorMaxVpp;
+    const float reach = SGMaxOutput(model);
+    return reach > 0 ? std::min(reach, kAnyGeneratorMaxVpp) : kAnyGeneratorMaxVpp;
 }
 
 QString withoutUnits(const QString &reply)
@@ -206,8 +189,12 @@ void SourceCheck::checkFrequency(float wanted, float tolerance, bool operatorMod
         if (generatorPresent() && !operatorMode) {
             if (k < kAskAgain) {
                 setting = wanted * setting / m_frequency;
-                SetSG(m_station, setting, 0);
-            } else if (k == kAskAgain) {
+                // A correction the generator cannot give is not made; the operator is asked instead.
+                if (SetSG(m_station, setting, 0).isEmpty())
+                    continue;
+                k = kAskAgain;
+            }
+            if (k == kAskAgain) {
                 if (abortedBy(ask(tryAgainText(QStringLiteral("frequency"), tolerance), kYesNo, title), MessageFlags::No))
                     break;
                 k = 1;
@@ -265,9 +252,8 @@ void SourceCheck::checkAmplitude(float wanted, float tolerance, bool operatorMod
             const float corrected = k < kAskAgain ? wanted * setting / m_amplitude : 0.0f;
             // A correction the generator cannot give is not sent; the operator is asked instead.
             const bool beyondGenerator = corrected > generatorMaxVpp(m_station.roster.SGModel);
-            if (k < kAskAgain && !beyondGenerator) {
+            if (k < kAskAgain && !beyondGenerator && SetSG(m_station, 0, corrected).isEmpty()) {
                 setting = corrected;
-                SetSG(m_station, 0, setting);
             } else if (k <= kAskAgain) {
                 if (abortedBy(ask(tryAgainText(QStringLiteral("amplitude"), tolerance), kYesNo, title), MessageFlags::No))
                     break;

@@ -49,6 +49,7 @@ const char *const KnownMessages[] = {
     "GPIB ERROR",
     "Comp data file for",
     "Corrupt or faulty Comp data file",
+    "SG Comp file error",
     "The Log Folder ",
     "The Log File ",
     "This will clear the error log in the scope.",
@@ -208,7 +209,7 @@ bool SimTechnician::carryOut(const QString &text, const QString &title)
     if (text.startsWith(QLatin1String("Use the General Purpose knob to move the active cursor"))
         || text.startsWith(QLatin1String("Turn the General Purpose knob to align the active cursor")))
         return turnKnob();
-    return isKnownMessage(text);
+    return isKnownMessage(text) || isKnownMessage(title);
 }
 
 bool SimTechnician::connectNamed(const QString &name, ScopeInput input)

@@ -100,7 +100,15 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
         DevWrite(station, scope, QStringLiteral("TRIG:MAIN:EDGE:COUP HFR"));
     const float f = TestFrequency(entry, i);
     const float amplitude = divisions * s;
-    SetSG(station, ReferenceMHz, amplitude);
+    // A setting the generator cannot give leaves this row unverified; the test goes on without it.
+    const auto benchLimit = [&](const QString &reason) {
+        if (i == 0 && n > 1)
+            PrintScreen(station, QString());
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), BandwidthLimitRow(n, s, f, reason), 1);
+        return ScaleResult::Done;
+    };
+    if (const QString limit = SetSG(station, ReferenceMHz, amplitude); !limit.isEmpty())
+        return benchLimit(limit);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     if (automatic)
@@ -117,7 +125,8 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     DevWrite(station, scope, QStringLiteral("HOR:MAI:SEC ") + QLatin1String(f > 200 ? "2E-9" : "5E-9"));
     if (s < 0.01f)
         DevWrite(station, scope, QStringLiteral("TRIG:MAIN:EDGE:COUP DC"));
-    SetSG(station, f, 0);
+    if (const QString limit = SetSG(station, f, 0); !limit.isEmpty())
+        return benchLimit(limit);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     VerifySource(station, scope, f, 3, 0, 0);
@@ -159,10 +168,12 @@ void BandWidth(Station &station)
                         QStringLiteral("MEASU:METH MINM")});
     const QString connect = QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to CH 1.");
     bool connected = true;
-    if (automatic)
+    if (automatic) {
         SetRoute(station, QStringLiteral("SG,CH1"));
-    else
+    } else {
+        station.tests.SystemCablingMoved = station.tests.AutoMode;
         OperatorPrompt(station, connect, 1);
+    }
     connected = !station.tests.TestAborted;
     if (!connected) {
         EndOfTest(station, -TestNumber, 1);
@@ -200,24 +211,50 @@ void BandWidth(Station &station)
     outcome.finish(station, TestNumber);
 }
 
+namespace {
+
+QString ScaleColumns(int n, float scale)
+{
+    return QStringLiteral(" ") + ChannelLabel(n).trimmed() + FormatEng(scale, QStringLiteral("V"), 7) + QStringLiteral("/div");
+}
+
+QString FrequencyColumn(float frequencyMHz)
+{
+    return FormatEng(frequencyMHz * 1000000.0f, QStringLiteral("Hz"), 5) + QStringLiteral("  ");
+}
+
+// The width of the dB figure's column.
+qsizetype DbColumnWidth()
+{
+    return (FormatNumber(-3.0f, 1.2f) + QStringLiteral(" dB")).size();
+}
+
+} // namespace
+
 QString BandwidthRow(int n, float scale, const BandwidthReading &reference,
                      const BandwidthReading &measured, float frequencyMHz,
                      int &status)
 {
-    QString row = QStringLiteral(" ") + ChannelLabel(n).trimmed() + FormatEng(scale, QStringLiteral("V"), 7)
-        + QStringLiteral("/div") + FormatEng(reference.value, QStringLiteral("V"), 504)
+    QString row = ScaleColumns(n, scale) + FormatEng(reference.value, QStringLiteral("V"), 504)
         + FormatEng(reference.value * ThreeDb, QStringLiteral("V"), 504)
         + FormatEng(measured.value, QStringLiteral("V/"), 304);
     const bool gradable = reference.valid && measured.valid && reference.value > 0 && measured.value > 0;
-    const QString dbFigure = FormatNumber(-3.0f, 1.2f) + QStringLiteral(" dB");
     if (gradable)
         row += FormatNumber(-20.0f * std::log10(reference.value / measured.value), 1.2f) + QStringLiteral(" dB");
     else
-        row += QString(dbFigure.size(), QLatin1Char(' '));
-    row += FormatEng(frequencyMHz * 1000000.0f, QStringLiteral("Hz"), 5) + QStringLiteral("  ");
+        row += QString(DbColumnWidth(), QLatin1Char(' '));
+    row += FrequencyColumn(frequencyMHz);
     if (!gradable) {
         status = -1;
         return row + QStringLiteral(" FAIL");
     }
     return row + CheckLimits(reference.value, 30, -1, measured.value, status);
+}
+
+QString BandwidthLimitRow(int n, float scale, float frequencyMHz, const QString &reason)
+{
+    const qsizetype readings = 2 * FormatEng(0, QStringLiteral("V"), 504).size()
+        + FormatEng(0, QStringLiteral("V/"), 304).size() + DbColumnWidth();
+    return ScaleColumns(n, scale) + QString(readings, QLatin1Char(' ')) + FrequencyColumn(frequencyMHz)
+        + BenchLimitVerdict(reason);
 }

@@ -19,3 +19,5 @@ struct BandwidthReading
 // or zero or less, leaves the dB figure blank and fails the row.
 QString BandwidthRow(int n, float scale, const BandwidthReading &reference, const BandwidthReading &measured,
                      float frequencyMHz, int &status);
+// The row of a scale the generator could not drive: the readings blank, " ????" and the reason.
+QString BandwidthLimitRow(int n, float scale, float frequencyMHz, const QString &reason);

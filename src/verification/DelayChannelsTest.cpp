@@ -202,10 +202,11 @@ bool ConnectCoupler(Station &station)
     return !station.tests.TestAborted;
 }
 
-bool ApplySine(Station &station)
+// False when the operator stopped the test, or the generator cannot give the sine (benchLimit says why).
+bool ApplySine(Station &station, QString &benchLimit)
 {
-    SetSGOrPrompt(station, SineMHz, SineVpp);
-    if (station.tests.TestAborted)
+    benchLimit = SetSGOrPrompt(station, SineMHz, SineVpp);
+    if (!benchLimit.isEmpty() || station.tests.TestAborted)
         return false;
     // The handle negated: no warning about a large amplitude error.
     VerifySource(station, -station.scope.ScopeDevice, SineMHz, SourceTolerance, SineVpp, SourceTolerance);
@@ -396,12 +397,12 @@ QStringList ShowReferenceCommands(const Station &station, bool bars)
 
 enum class ManualResult { Measured, StoppedEarly, StoppedAtCursors };
 
-ManualResult MeasureManual(Station &station, Delays &delays)
+ManualResult MeasureManual(Station &station, Delays &delays, QString &benchLimit)
 {
     SendSetup(station, {QStringLiteral("MEASU:MEAS1:STATE 1;TYP PK2;SOURCE1 CH1"),
                         QStringLiteral("MEASU:MEAS2:STATE 1;TYP FREQ;SOURCE1 CH1"), QStringLiteral("MEASU:METH MINM"),
                         QStringLiteral("HOR:MAI:SEC 1E-9")});
-    if (!ConnectCoupler(station) || !ApplySine(station))
+    if (!ConnectCoupler(station) || !ApplySine(station, benchLimit))
         return ManualResult::StoppedEarly;
     Send(station, QStringLiteral("TRIG:MAI SETL"));
     AcquireReferences(station);
@@ -439,9 +440,17 @@ void DelayChannels(Station &station)
     Delays delays;
     if (automatic) {
         MeasureAutomatic(station, delays);
-    } else if (MeasureManual(station, delays) == ManualResult::StoppedEarly) {
-        EndOfTest(station, -1, 1);
-        return;
+    } else {
+        station.tests.SystemCablingMoved = station.tests.AutoMode;
+        QString benchLimit;
+        if (MeasureManual(station, delays, benchLimit) == ManualResult::StoppedEarly) {
+            // A sine the generator cannot give: said on the display, and the test has no verdict.
+            if (!benchLimit.isEmpty())
+                outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header),
+                                 BenchLimitVerdict(benchLimit), 1);
+            EndOfTest(station, -1, 1);
+            return;
+        }
     }
     WriteRows(station, delays, outcome);
     ResetCalGenerator(station);

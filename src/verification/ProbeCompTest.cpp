@@ -10,6 +10,8 @@
 
 #include <QLatin1Char>
 
+#include <optional>
+
 namespace {
 
 constexpr int TestNumber = 9;
@@ -66,15 +68,19 @@ bool CheckPrerequisites(Station &station, Prerequisites &flags)
     return !station.tests.TestAborted;
 }
 
-// Averaged amplitude of the signal on CH1.
-float AveragedAmplitude(Station &station)
+// Averages the signal on CH1 and queries its amplitude.
+QString AveragedAmplitudeReply(Station &station)
 {
     const int scope = station.scope.ScopeDevice;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD AVE;NUMAV 48"));
     DevWrite(station, scope, QStringLiteral("TRIG:MAI SETLEV"));
     Pause(station, AverageSettle);
-    const float amplitude = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP AMPL;VAL?"));
-    return amplitude;
+    return DevQuery(station, scope, QStringLiteral("MEASU:IMM:TYP AMPL;VAL?"));
+}
+
+float AveragedAmplitude(Station &station)
+{
+    return ReplyNumber(AveragedAmplitudeReply(station));
 }
 
 float PeakToPeak(Station &station)
@@ -97,22 +103,28 @@ bool CheckSignal(Station &station)
     return true;
 }
 
-// The amplitude corrected against a 0.5 V reference; a reference that does not show a signal leaves it
-// as measured (never divided by a zero reading).
-float Corrected(float amplitude, float reference)
+// The amplitude corrected against the 0.5 V reference; none when the reference shows no usable
+// signal (no reading, or 0.25 V or less), so the amplitude is never graded behind a broken path.
+std::optional<float> Corrected(float amplitude, Station &station)
 {
-    return reference > SignalPresent ? amplitude * NominalAmplitude / reference : amplitude;
+    const std::optional<double> reference = MeasuredNumber(AveragedAmplitudeReply(station));
+    DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
+    if (!reference || !(*reference > SignalPresent))
+        return std::nullopt;
+    return static_cast<float>(amplitude * NominalAmplitude / *reference);
 }
 
+// The amplitude after the reference correction. With automatic mode an unusable reference makes the
+// amplitude unverifiable; by hand the amplitude becomes verifiable only when the correction was made.
 float ReferenceCorrection(Station &station, float amplitude, Prerequisites &flags)
 {
-    const int scope = station.scope.ScopeDevice;
     if (station.tests.AutoMode) {
         SetRoute(station, QStringLiteral("CH1,CG"));
         DevWrite(station, station.roster.CalGenDevice, QStringLiteral("MODE V;U/D  5.0E-1;OUT ON"));
-        const float reference = AveragedAmplitude(station);
-        DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
-        return Corrected(amplitude, reference);
+        const std::optional<float> corrected = Corrected(amplitude, station);
+        if (!corrected)
+            flags.amplitudeUnverifiable = true;
+        return corrected.value_or(amplitude);
     }
     station.tests.TestAborted = false;
     OperatorPrompt(station,
@@ -125,10 +137,11 @@ float ReferenceCorrection(Station &station, float amplitude, Prerequisites &flag
     }
     if (!(PeakToPeak(station) > SignalPresent))
         return amplitude;
-    const float reference = AveragedAmplitude(station);
-    DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
+    const std::optional<float> corrected = Corrected(amplitude, station);
+    if (!corrected)
+        return amplitude;
     flags.amplitudeUnverifiable = false;
-    return Corrected(amplitude, reference);
+    return *corrected;
 }
 
 QString Verdict(bool unverifiable, float nominal, float tol, float measured, int &status)

@@ -48,6 +48,8 @@ constexpr float LongMainScale = 0.001f;
 constexpr float LongDelayedScale = 5e-7f;
 constexpr float LongDelayTime = 0.01f;
 constexpr float LongHalfWidth = 4.5f;
+// The row's tolerance: the sample clock's 150 ppm over the delay time (1.5 us).
+constexpr float LongLimit = LongDelayTime * RateTolerance;
 constexpr float LongCoarseStep = 0.3f;
 constexpr float LongFineEnd = 4.6f;
 // Firmware below this version has no paired cursors: the operator sets a vertical bar.
@@ -59,7 +61,7 @@ struct DelayStep
 {
     float mainScale; // s/div
     float delayTime; // s
-    float limit;     // s, shown for the reader; the verdict is the search window
+    float limit;     // s, the row's tolerance
     float halfWidth; // delayed divisions either side of the delay time
 };
 constexpr std::array<DelayStep, 3> DelaySteps{{
@@ -280,7 +282,7 @@ QString LongDelayRow(std::optional<float> position, int &status)
 {
     const QString row = Last(FormatEng(LongMainScale, QStringLiteral("s/div"), 4), 10)
         + FormatEng(LongDelayedScale, QStringLiteral("s/div"), 5) + FormatEng(LongDelayTime, QStringLiteral("s"), 4.5f)
-        + Last(QStringLiteral("     ±") + FormatEng(LongDelayTime * RateTolerance, QStringLiteral(";s"), 103), 10)
+        + Last(QStringLiteral("     ±") + FormatEng(LongLimit, QStringLiteral(";s"), 103), 10)
         + QStringLiteral("/±") + FormatEng(RateTolerance * 1e6f, QStringLiteral(";ppm"), 3);
     if (!position || !(std::abs(*position) < LongHalfWidth * LongDelayedScale)) {
         status = -1;
@@ -292,7 +294,7 @@ QString LongDelayRow(std::optional<float> position, int &status)
         ppm.remove(0, 1);
     ppm += QLatin1Char(' ');
     return row + FormatEng(*position, QStringLiteral("s"), 203) + QStringLiteral("/")
-        + (ppm + QStringLiteral("ppm      ")).left(9) + CheckLimits(0, -2, 0, *position, status);
+        + (ppm + QStringLiteral("ppm      ")).left(9) + CheckLimits(0, -LongLimit, 0, *position, status);
 }
 
 QString DelayStepRow(int step, std::optional<double> difference, int &status)
@@ -307,7 +309,7 @@ QString DelayStepRow(int step, std::optional<double> difference, int &status)
     }
     const float diff = static_cast<float>(*difference);
     return row + FormatEng(diff, QStringLiteral("s"), 11) + QString(10, QLatin1Char(' '))
-        + CheckLimits(0, -2, 0, diff, status);
+        + CheckLimits(0, -s.limit, 0, diff, status);
 }
 
 void SampleRate(Station &station)

@@ -93,13 +93,20 @@ void TestOutcome::writeRow(Station &station, const QString &subtitle, const QStr
     ++m_rows;
     if (status == -1)
         m_value = -1;
+    if (status == 1)
+        m_unverified = true;
+}
+
+QString BenchLimitVerdict(const QString &reason)
+{
+    return QStringLiteral(" ????  ") + reason;
 }
 
 void TestOutcome::finish(Station &station, int testNumber)
 {
     if (station.tests.TestAborted && !anyRow())
         abandon();
-    EndOfTest(station, testNumber, m_value);
+    EndOfTest(station, testNumber, value());
 }
 
 std::optional<double> MeasuredNumber(const QString &reply)

@@ -44,15 +44,21 @@ std::optional<double> QueryMeasured(Station &station, const QString &query);
 // the test ends without a verdict instead of asking for ever.
 constexpr int MaxLowSignalPrompts = 10;
 
+// The verdict column of a row that the bench could not drive, with the reason the technician reads
+// (" ????  R&S SME03 cannot deliver 5 V pp").
+QString BenchLimitVerdict(const QString &reason);
+
 // The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
 class TestOutcome
 {
 public:
-    // Writes one result row; the heading comes before the test's first row.
+    // Writes one result row; the heading comes before the test's first row. status: -1 failed, 0
+    // passed, 1 no verdict (" ????").
     void writeRow(Station &station, const QString &subtitle, const QString &header, const QString &row,
                   int status);
     bool anyRow() const { return m_rows > 0; }
-    int value() const { return m_value; }
+    // A failed row decides the test; otherwise an unverified row leaves it without a verdict.
+    int value() const { return m_value == 0 && m_unverified ? 1 : m_value; }
     void abandon() { m_value = 1; }
     // Ends the test through the frame; a test stopped before its first row has no verdict.
     void finish(Station &station, int testNumber);
@@ -60,4 +66,5 @@ public:
 private:
     int m_value = 0;
     int m_rows = 0;
+    bool m_unverified = false;
 };

@@ -125,7 +125,9 @@ private:
     void searchLevel(const TriggerSystem &system, int direction, int start, int &count);
     bool triggered();
     void storeLevel(int direction, int level);
+    QString rowStart(const SensitivityStep &step, const TriggerSystem &system, bool falling) const;
     QString row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count, int &status) const;
+    void writeLimitRows(const SensitivityStep &step);
 
     Station &m_station;
     int m_scope;
@@ -135,6 +137,8 @@ private:
     int m_negLevel = 0;
     int m_posLevel = 0;
     int m_midLevel = 0;
+    // Why the generator could not give the current step's signal; empty when it could.
+    QString m_benchLimit;
     TestOutcome m_outcome;
 };
 
@@ -166,6 +170,10 @@ void SensitivityRun::runSteps()
     for (const SensitivityStep &step : Steps) {
         if (!(step.aux ? prepareAux(step) : prepareSignal(step)))
             return;
+        if (!m_benchLimit.isEmpty()) {
+            writeLimitRows(step);
+            continue;
+        }
         send(QStringLiteral("TRIG:MAI:MOD NORM"));
         send(QStringLiteral("TRIG FORC"));
         if (step.aux) {
@@ -187,9 +195,12 @@ void SensitivityRun::finish()
 }
 
 // Sets the generator and checks the signal on the scope; false when the operator stopped the test.
+// False when the operator stopped the test; a signal the generator cannot give leaves m_benchLimit set.
 bool SensitivityRun::applySource(const SensitivityStep &step, float megahertz)
 {
-    SetSGOrPrompt(m_station, megahertz, step.amplitude);
+    m_benchLimit = SetSGOrPrompt(m_station, megahertz, step.amplitude);
+    if (!m_benchLimit.isEmpty())
+        return true;
     if (aborted())
         return false;
     VerifySource(m_station, step.sourceDeviceSign * m_scope, megahertz, 10, step.amplitude, step.amplitudeTolerance);
@@ -203,6 +214,8 @@ bool SensitivityRun::prepareSignal(const SensitivityStep &step)
     send(QStringLiteral("HOR:MAI:SEC") + NumberText(static_cast<float>(step.verificationSweep)) + QStringLiteral("E-9"));
     if (!applySource(step, megahertz))
         return false;
+    if (!m_benchLimit.isEmpty())
+        return true;
     const QString sweep = NumberText(static_cast<float>(step.measuringSweep)) + QStringLiteral("E-9");
     send(QStringLiteral("CH1:SCA .1"));
     send(QStringLiteral("HOR:MAI:SEC") + sweep);
@@ -232,6 +245,8 @@ bool SensitivityRun::prepareAux(const SensitivityStep &step)
     const float megahertz = frequency(step);
     if (!applySource(step, megahertz))
         return false;
+    if (!m_benchLimit.isEmpty())
+        return true;
     if (autoMode) {
         SGOutput(m_station, false);
         SetRoute(m_station, QStringLiteral("AUXTR,SG"));
@@ -374,11 +389,30 @@ void SensitivityRun::storeLevel(int direction, int level)
         m_posLevel = level;
 }
 
+QString SensitivityRun::rowStart(const SensitivityStep &step, const TriggerSystem &system, bool falling) const
+{
+    return QLatin1String(step.amplitudeText) + FormatNumber(frequency(step), 7) + QStringLiteral(" MHz") + Blanks(9)
+        + QLatin1String(system.name) + Blanks(10) + QLatin1String(falling ? "-" : "+");
+}
+
+// The rows of a step whose signal the generator cannot give: no level, no verdict, and why.
+void SensitivityRun::writeLimitRows(const SensitivityStep &step)
+{
+    const TriggerSystem &first = step.aux ? AuxSystem : MainSystem;
+    for (const TriggerSystem *system : {&first, &DelayedSystem}) {
+        if (system == &DelayedSystem && step.systems < 2)
+            break;
+        for (const bool falling : {false, true})
+            m_outcome.writeRow(m_station, QLatin1String(Subtitle), QLatin1String(Header),
+                               rowStart(step, *system, falling) + Blanks(20 + 6) + BenchLimitVerdict(m_benchLimit), 1);
+    }
+    m_benchLimit.clear();
+}
+
 QString SensitivityRun::row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count,
                             int &status) const
 {
-    QString text = QLatin1String(step.amplitudeText) + FormatNumber(frequency(step), 7) + QStringLiteral(" MHz")
-        + Blanks(9) + QLatin1String(system.name) + Blanks(10) + QLatin1String(falling ? "-" : "+");
+    QString text = rowStart(step, system, falling);
     if (count != 2)
         text += QStringLiteral("        NOT TRIG'D  ");
     else if (step.aux)

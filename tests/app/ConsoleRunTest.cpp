@@ -1,6 +1,9 @@
 // Runs the real program binary through its console front end.
 #include "ProgramRun.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,12 +19,38 @@ TEST(ConsoleFrontEnd, FullSequenceOnTheSimulatedBenchPasses)
 
 TEST(ConsoleFrontEnd, AnswersComeFromStandardInput)
 {
-    // No to automatic mode, then No to the full sequence: nothing runs, the program closes.
+    // No to automatic mode, then No to the full sequence: nothing runs, the program closes, and a run
+    // that verified nothing does not pass.
     const ProgramRun run = runProgram({"--console", "--run", "FSeq"}, "No\nNo\n");
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("[Auto mode possible  < ? >]"));
     EXPECT_TRUE(run.out.contains("[Adjust  < ? >]"));
     EXPECT_FALSE(run.out.contains("Full Sequence Passed."));
+}
+
+// A bench of the automatic profile with one line of its own.
+QString profileFile(const QTemporaryDir &dir, const QString &section, const QString &line)
+{
+    const QString path = dir.filePath("bench.ini");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QStringLiteral("[Profile]\nBase=auto\n[%1]\n%2\n").arg(section, line).toUtf8());
+    return path;
+}
+
+TEST(ConsoleFrontEnd, UnattendedRunsThatVerifyNothingOrMeetAPersistentFaultDoNotPass)
+{
+    QTemporaryDir dir;
+    const ProgramRun selfCal =
+        runProgram({"--console", "--run", "FSeq", "--yes", "--bench", "sim:" + profileFile(dir, "Scope", "SelfCalResult=1")});
+    EXPECT_EQ(selfCal.exitCode, 1) << selfCal.out.toStdString();
+    EXPECT_TRUE(selfCal.out.contains("Full Sequence disabled.")) << selfCal.out.toStdString();
+
+    const ProgramRun stuck = runProgram(
+        {"--console", "--run", "FSeq", "--yes", "--bench", "sim:" + profileFile(dir, "Generator", "StuckFrequency=1E6")});
+    EXPECT_EQ(stuck.exitCode, 1) << stuck.out.toStdString();
+    EXPECT_TRUE(stuck.out.contains("the fault persists")) << stuck.out.toStdString();
+    EXPECT_FALSE(stuck.out.contains("Full Sequence Passed."));
 }
 
 TEST(ConsoleFrontEnd, OptionsAndMisuse)

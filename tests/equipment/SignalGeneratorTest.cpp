@@ -154,15 +154,19 @@ TEST(SignalGenerator, WrongCallsEndTheProgram)
         float amplitude;
         const char *title;
         const char *text;
+        bool autoMode;
     } cases[] = {
-        {3000, 1, 0, "No Amplitude change ERROR", "No previous value found !"},
-        {3000, -1, 4, "SetSG Parameter mismatch", " 1000000, 4\n\nCorrect problem and restart."},
-        {5030, -1, 5.6f, "SetSG Parameter mismatch", " 1000000, 5.6\n\nCorrect problem and restart."},
-        {6062, -1, 2.9f, "SetSG Parameter mismatch", " 1000000, 2.9\n\nCorrect problem and restart."},
-        {3000, 1100, 0.006f, "SetSG Parameter mismatch", " 1.1E+09, .006\n\nCorrect problem and restart."},
+        {3000, 1, 0, "No Amplitude change ERROR", "No previous value found !", true},
+        // Outside automatic mode a setting beyond the generator is still a wrong call.
+        {3000, -1, 4, "SetSG Parameter mismatch", " 1000000, 4\n\nCorrect problem and restart.", false},
+        {5030, -1, 5.6f, "SetSG Parameter mismatch", " 1000000, 5.6\n\nCorrect problem and restart.", false},
+        {6062, -1, 2.9f, "SetSG Parameter mismatch", " 1000000, 2.9\n\nCorrect problem and restart.", false},
+        // A frequency point beyond the flatness table ends the program in automatic mode too.
+        {3000, 1100, 0.006f, "SetSG Parameter mismatch", " 1.1E+09, .006\n\nCorrect problem and restart.", true},
     };
     for (const auto &c : cases) {
         GeneratorBench b(c.model, "GEN");
+        b.st().tests.AutoMode = c.autoMode;
         EXPECT_THROW(SetSG(b.st(), c.frequency, c.amplitude), ProgramEnded) << c.text;
         ASSERT_EQ(b.questions().size(), 1);
         EXPECT_EQ(b.questions()[0].title, c.title);
@@ -170,6 +174,39 @@ TEST(SignalGenerator, WrongCallsEndTheProgram)
         EXPECT_EQ(b.questions()[0].flags, 16);
         EXPECT_TRUE(b.messages().isEmpty());
     }
+}
+
+TEST(SignalGenerator, ASettingBeyondTheGeneratorIsABenchLimitInAutomaticMode)
+{
+    const struct
+    {
+        int model;
+        const char *name;
+        float frequency;
+        float amplitude;
+        bool compensated;
+        const char *limit;
+    } cases[] = {
+        {3000, "R&S SME03", 0.05f, 5, true, "R&S SME03 cannot deliver 5 V pp"},
+        {3000, "R&S SME03", -1, 4, true, "R&S SME03 cannot deliver 4 V pp"},
+        {6060, "Fluke 6060B", 0.05f, 3, false, "Fluke 6060B cannot deliver 3 V pp"},
+        {6062, "Fluke 6062A", 0.05f, 0.006f, true, "Fluke 6062A cannot deliver 50 kHz"},
+        {5030, "SG 5030", 1, 5.6f, false, "SG 5030 cannot deliver 5.6 V pp"},
+    };
+    for (const auto &c : cases) {
+        GeneratorBench b(c.model, c.name, c.compensated);
+        b.roster().PrevAmp = 0.5f;
+        EXPECT_EQ(SetSG(b.st(), c.frequency, c.amplitude), c.limit);
+        // Nothing sent, nothing asked, nothing remembered, nothing ended.
+        EXPECT_TRUE(b.messages().isEmpty()) << c.limit;
+        EXPECT_TRUE(b.questions().isEmpty()) << c.limit;
+        EXPECT_EQ(b.roster().PrevAmp, 0.5f) << c.limit;
+        EXPECT_FALSE(b.st().tests.TestAborted);
+    }
+    // Within reach nothing is reported.
+    GeneratorBench sg(5030, "SG 5030");
+    EXPECT_EQ(SetSG(sg.st(), 0.05f, 5), QString());
+    EXPECT_EQ(sg.lastSg(), "AMPL 5;FRE 50000;OUT ON");
 }
 
 TEST(SignalGenerator, AsksTheOperatorWithoutAGenerator)

@@ -12,7 +12,7 @@ namespace {
 struct FakeTest
 {
     int index;
-    int verdict; // -1 fail, 0 pass, 2 operator stop
+    int verdict; // -1 fail, 0 pass, 1 no verdict, 2 operator stop
     QList<int> *ran;
 
     void operator()(Station &station) const
@@ -85,6 +85,31 @@ TEST_F(Sequence, OneFailureGivesTheFailedVerdict)
     EXPECT_EQ(sim.op().questions().last().flags, 48);
     EXPECT_EQ(st().tests.TestStatus[3], -1);
     EXPECT_FALSE(st().tests.FullSeqFailed);
+}
+
+TEST_F(Sequence, ATestWithoutAVerdictLeavesTheSequenceIncomplete)
+{
+    st().tests.TestProcedures[3] = FakeTest{3, 1, &ran};
+    sim.op().queueAnswers({6, 7});
+    FSeq(st());
+    EXPECT_EQ(ran.size(), 9);
+    EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Incomplete.");
+    EXPECT_EQ(sim.op().questions().last().flags, 48);
+    EXPECT_EQ(st().tests.TestStatus[3], 0);
+    EXPECT_EQ(st().tests.SequencesPassed, 0);
+
+    // A failure elsewhere outweighs it; the next sequence starts clean.
+    st().tests.TestProcedures[5] = FakeTest{5, -1, &ran};
+    sim.op().queueAnswers({6, 7});
+    FSeq(st());
+    EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Failed.");
+    st().tests.TestProcedures[3] = FakeTest{3, 0, &ran};
+    st().tests.TestProcedures[5] = FakeTest{5, 0, &ran};
+    sim.op().queueAnswers({6, 7});
+    FSeq(st());
+    EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Passed.");
+    EXPECT_EQ(st().tests.SequencesBegun, 3);
+    EXPECT_EQ(st().tests.SequencesPassed, 1);
 }
 
 TEST_F(Sequence, NoAtTheFirstQuestionStartsNothing)

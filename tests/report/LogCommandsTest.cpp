@@ -423,7 +423,7 @@ TEST_F(LogCommandsTest, DamagedStatusFileAsksTheQuestion)
     const Case cases[] = {
         {"empty", ""},
         {"short", " 1  1  1 "},
-        {"long", " 1  1  1  1  1  1  1  1  1  1 "},
+        {"no verdict", " 1  5  1  1  1  1  1  1 -1 "},
         {"not numbers", "PASS PASS PASS PASS PASS PASS PASS PASS PASS"},
         {"binary", QByteArray("\x00\x01\xfe\xff 1 1 1 1 1 1 1 1 1", 22)},
         {"huge", QByteArray(" 1  1  1  1  1  1  1  1  1 ") + QByteArray(8000, ' ')},
@@ -442,15 +442,15 @@ TEST_F(LogCommandsTest, DamagedStatusFileAsksTheQuestion)
         ShutLogFile(station());
     }
 
-    // A number the program never writes is kept and shown, and counted nowhere.
-    writeBytes(path("D.tst"), " 1  5  1  1  1  1  1  1 -1 ");
+    // The first nine numbers are the verdicts: a tenth is ignored, "1.0" reads as 1.
+    writeBytes(path("D.tst"), "1.0,1,1\r\n1 1 -1\n0 0 1 1\r\n");
     m_view.setDisplayText(QString());
     op().clearRecord();
     importLog(QStringLiteral("D"));
     EXPECT_TRUE(op().questions().isEmpty());
-    EXPECT_EQ(status()[2], 5);
-    EXPECT_TRUE(m_view.statusLines()[1].contains(QLatin1Char('5')));
-    EXPECT_EQ(m_view.countText(0).toInt() + m_view.countText(1).toInt() + m_view.countText(2).toInt(), 8);
+    EXPECT_EQ(status(), (Status{0, 1, 1, 1, 1, 1, -1, 0, 0, 1}));
+    expectLogOpen(QStringLiteral("D"));
+    ShutLogFile(station());
 }
 
 TEST_F(LogCommandsTest, FailedWriteIsReportedOnce)

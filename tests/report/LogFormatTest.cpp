@@ -165,7 +165,7 @@ TEST(StatusFileTest, WritesNineNumbersOnOneLine)
     EXPECT_EQ(StatusFileText(status), QByteArray(" 1 -1  1  1  1  1  1  1  12 "));
 }
 
-TEST(StatusFileTest, ReadsNineNumbersOrNothing)
+TEST(StatusFileTest, ReadsTheFirstNineVerdictsOrNothing)
 {
     using Status = std::array<int, TestState::TestCount>;
     struct Case
@@ -177,16 +177,19 @@ TEST(StatusFileTest, ReadsNineNumbersOrNothing)
         {" 0  0 -1  0  0  0  0  0  0 ", Status{0, 0, -1, 0, 0, 0, 0, 0, 0}},
         {"1,-1,1,0,0,0,0,0,1", Status{1, -1, 1, 0, 0, 0, 0, 0, 1}},
         {"1\r\n-1\r\n1\n0\r0\r\n\r\n0, 0 ,0\t+1\r\n", Status{1, -1, 1, 0, 0, 0, 0, 0, 1}},
-        {" 0  5  0  0  0  0  0  0 -32768 ", Status{0, 5, 0, 0, 0, 0, 0, 0, -32768}},
+        {" 1.0  -1.  0  0  0  0  0  0 1E0 ", Status{1, -1, 0, 0, 0, 0, 0, 0, 1}},
+        {" 0  0  0  0  0  0  0  0  1  7 ", Status{0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {QByteArray(" 0  0  0  0  0  0  0  0  0 \0", 28), Status{}},
         {"", std::nullopt},
         {" 0  0  0  0  0  0  0  0 ", std::nullopt},
-        {" 0  0  0  0  0  0  0  0  0  0 ", std::nullopt},
         {" 0  0  0  0  x  0  0  0  0 ", std::nullopt},
         {" 0  0  0  0  1.5  0  0  0  0 ", std::nullopt},
         {" 0  0  0  0  - 0  0  0  0 ", std::nullopt},
         {" 0  0  0  0  0  0  0  0  40000 ", std::nullopt},
+        {" 0  5  0  0  0  0  0  0  0 ", std::nullopt},
+        {" 0  0  0  0  0  0  0  0 -32768 ", std::nullopt},
+        {" 0  0  0  0  0  0  0  0 .5 ", std::nullopt},
         {QByteArray("\0\xff\x01 0 0 0 0 0 0 0 0 0", 21), std::nullopt},
-        {QByteArray(" 0  0  0  0  0  0  0  0  0 \0", 28), std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseStatusFile(c.text), c.status) << c.text.toStdString();

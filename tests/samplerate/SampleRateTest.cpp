@@ -150,12 +150,16 @@ void expectHeading(const Bench &t, const char *header)
     EXPECT_EQ(lines[3], "");
 }
 
-// A passing row: the fixed columns, a measured value within `within` of `expected`, and the verdict.
-void expectMeasured(const QString &row, const char *columns, const QString &tail, double expected, double within)
+// A measured row: the fixed columns, a measured value within `within` of `expected`, the padding and a
+// verdict (the test's status tells which).
+void expectMeasured(const QString &row, const char *columns, const QString &padding, double expected, double within)
 {
     SCOPED_TRACE(row.toStdString());
     const QString fixed = QString::fromUtf8(columns);
     ASSERT_TRUE(row.startsWith(fixed));
+    const QString verdict = row.right(5);
+    ASSERT_TRUE(verdict == " PASS" || verdict == ">PASS" || verdict == " FAIL");
+    const QString tail = padding + verdict;
     ASSERT_TRUE(row.endsWith(tail));
     const QString field = row.mid(fixed.size(), row.size() - fixed.size() - tail.size());
     const std::optional<double> value = SimTechnician::engineeringValue(field.section('/', 0, 0), "s");
@@ -169,7 +173,7 @@ void expectNonARow(const Bench &t, std::optional<double> expected, double within
     const QStringList rows = t.rows();
     ASSERT_EQ(rows.size(), 1) << rows.join("\n").toStdString();
     if (expected)
-        expectMeasured(rows[0], NonAColumns, " PASS", *expected, within);
+        expectMeasured(rows[0], NonAColumns, "", *expected, within);
     else
         EXPECT_EQ(rows[0], QString::fromUtf8(NonAColumns) + NonANotMeasurable);
 }
@@ -182,7 +186,7 @@ void expectARows(const Bench &t, const std::array<std::optional<double>, 3> &exp
     ASSERT_EQ(rows.size(), 3) << rows.join("\n").toStdString();
     for (int i = 0; i < 3; ++i) {
         if (expected[i])
-            expectMeasured(rows[i], AColumns[i], "           PASS", *expected[i], within);
+            expectMeasured(rows[i], AColumns[i], "          ", *expected[i], within);
         else
             EXPECT_EQ(rows[i], QString::fromUtf8(AColumns[i]) + ANotMeasurable);
     }
@@ -191,7 +195,7 @@ void expectARows(const Bench &t, const std::array<std::optional<double>, 3> &exp
 // ---------------------------------------------------------------------------------------------
 // The rows
 
-TEST(SampleRateRows, NonAModelRowShowsPositionPpmAndWindowVerdict)
+TEST(SampleRateRows, NonAModelRowIsGradedAgainstItsPrintedLimit)
 {
     struct Case
     {
@@ -201,7 +205,8 @@ TEST(SampleRateRows, NonAModelRowShowsPositionPpmAndWindowVerdict)
     };
     const Case cases[] = {
         {1.04e-6f, " 1.04 µs/104 ppm   PASS", 0},
-        {-2.2e-6f, "-2.20 µs/-220 ppm  PASS", 0},    // beyond the printed limit, inside the window
+        {1.2e-6f, " 1.20 µs/120 ppm  >PASS", 0},    // outside 70 % of the 1.5 us limit
+        {-2.2e-6f, "-2.20 µs/-220 ppm  FAIL", -1},   // inside the window, beyond the printed limit
         {5e-9f, " 5.00 ns/1 ppm     PASS", 0},       // 0.5 ppm, written with no decimals
         {0.0f, " 0.00 s /0 ppm     PASS", 0},
         {2.3e-6f, NonANotMeasurable, -1},             // window 2.25 us
@@ -216,7 +221,7 @@ TEST(SampleRateRows, NonAModelRowShowsPositionPpmAndWindowVerdict)
     }
 }
 
-TEST(SampleRateRows, AModelRowVerdictFollowsTheStepsSearchWindow)
+TEST(SampleRateRows, AModelRowIsGradedAgainstItsStepsLimit)
 {
     struct Case
     {
@@ -226,10 +231,12 @@ TEST(SampleRateRows, AModelRowVerdictFollowsTheStepsSearchWindow)
         int status;
     };
     const Case cases[] = {
-        {3, 190e-9, "      190 ns           PASS", 0},    // window 2.0 divisions of 100 ns
-        {3, -190e-9, "     -190 ns           PASS", 0},
+        {3, 190e-9, "      190 ns           FAIL", -1},   // inside the window of 2.0 divisions, beyond 150 ns
+        {3, -120e-9, "     -120 ns          >PASS", 0},   // outside 70 % of 150 ns
+        {3, 100e-9, "      100 ns           PASS", 0},
         {3, 210e-9, ANotMeasurable, -1},
-        {1, 140e-9, "      140 ns           PASS", 0},    // window 1.5 divisions; the 50 ns shown is for the reader
+        {1, 140e-9, "      140 ns           FAIL", -1},   // inside the window of 1.5 divisions, beyond 50 ns
+        {1, 40e-9, "       40 ns          >PASS", 0},
         {2, -160e-9, ANotMeasurable, -1},
         {1, 0.0, "        0 s            PASS", 0},
         {2, std::nullopt, ANotMeasurable, -1},
@@ -295,7 +302,7 @@ TEST(SampleRate, NominalRunPassesOnEveryFamilyBenchAndCursorKind)
     }
 }
 
-TEST(SampleRate, TimebaseErrorFailsExactlyTheRowsOutsideTheirWindow)
+TEST(SampleRate, TimebaseErrorFailsTheRowsBeyondTheirLimit)
 {
     struct Case
     {
@@ -304,32 +311,30 @@ TEST(SampleRate, TimebaseErrorFailsExactlyTheRowsOutsideTheirWindow)
         double ppm;
         std::optional<double> nonA;                       // expected position (non-A)
         std::array<std::optional<double>, 3> a;           // expected differences (A)
+        int status;
     };
     const Case cases[] = {
-        // After 10 us, 100 us and 1 ms: 5 ns, 50 ns (beyond the printed 50 ns, inside the window), 500 ns.
-        {"420A", nullptr, 500, {}, {5e-9, 50e-9, std::nullopt}},
-        {"460A", nullptr, 2500, {}, {25e-9, std::nullopt, std::nullopt}},
-        // 180 ns after 1 ms lies inside the last step's window of two divisions: it is found and passes.
-        {"430A", nullptr, 180, {}, {1.8e-9, 18e-9, 180e-9}},
-        {"420", "2.1", 104, 1.04e-6, {}},
-        {"420", "2.1", -220, -2.2e-6, {}},
-        {"420", "2.1", 300, std::nullopt, {}},
-        {"410", "1.0", 300, std::nullopt, {}}, // the knob finds the edge outside the window
+        // After 10 us, 100 us and 1 ms: 5 ns, 50 ns, and 500 ns outside the last window.
+        {"420A", nullptr, 500, {}, {5e-9, 50e-9, std::nullopt}, -1},
+        {"460A", nullptr, 2500, {}, {25e-9, std::nullopt, std::nullopt}, -1},
+        // 180 ns after 1 ms is found inside the last step's window, and fails its 150 ns limit.
+        {"430A", nullptr, 180, {}, {1.8e-9, 18e-9, 180e-9}, -1},
+        {"430A", nullptr, 100, {}, {1e-9, 10e-9, 100e-9}, 1},
+        {"420", "2.1", 104, 1.04e-6, {}, 1},
+        // 2.2 us after 10 ms is found inside the window, and fails the 1.5 us limit.
+        {"420", "2.1", -220, -2.2e-6, {}, -1},
+        {"420", "2.1", 300, std::nullopt, {}, -1},
+        {"410", "1.0", 300, std::nullopt, {}, -1}, // the knob finds the edge outside the window
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.ppm));
         Bench t("auto", 6, scopeOf(c.model, c.firmware, c.ppm, 0));
         SampleRate(t.b.station());
-        const bool aModel = QByteArray(c.model).endsWith('A');
-        bool fails = false;
-        if (aModel) {
+        if (QByteArray(c.model).endsWith('A'))
             expectARows(t, c.a);
-            fails = std::any_of(c.a.begin(), c.a.end(), [](const auto &d) { return !d; });
-        } else {
+        else
             expectNonARow(t, c.nonA);
-            fails = !c.nonA;
-        }
-        EXPECT_EQ(t.status(), fails ? -1 : 1);
+        EXPECT_EQ(t.status(), c.status);
         t.expectCleanBench();
     }
     // The figure in parts per million comes with the position.

@@ -1,0 +1,85 @@
+// The answers of an unattended run, and the exit status that tells a script what was verified.
+#include "framework/AutoAnswer.h"
+#include "framework/ExitStatus.h"
+#include "framework/MessageFlags.h"
+#include "framework/TestState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int YesNo = 4 + 16;
+constexpr int OkCancel = 1 + 48;
+
+// Asks the questions in turn, round after round, until one is declined; returns the answers.
+QList<int> askUntilDeclined(AutoAnswer &answers, const QList<QPair<QString, int>> &loop, int rounds)
+{
+    QList<int> codes;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto &question : loop) {
+            const AutoAnswer::Answer a = answers.answer(question.first, question.second, QStringLiteral("Title"));
+            codes.append(a.code);
+            if (a.refused)
+                return codes;
+        }
+    }
+    return codes;
+}
+
+TEST(AutoAnswer, AQuestionThatKeepsComingBackIsDeclinedAfterTenAffirmativeAnswers)
+{
+    {
+        AutoAnswer answers;
+        const QList<int> codes = askUntilDeclined(answers, {{"Try again ?", YesNo}}, 50);
+        ASSERT_EQ(codes.size(), AutoAnswer::MaxRepeats + 1);
+        EXPECT_EQ(codes.count(MessageFlags::Yes), AutoAnswer::MaxRepeats);
+        EXPECT_EQ(codes.last(), MessageFlags::No);
+    }
+    {
+        // Two questions taking turns in one loop: Cancel where the box has it.
+        AutoAnswer answers;
+        const QList<int> codes = askUntilDeclined(answers, {{"Continue ?", YesNo}, {"Increase it.", OkCancel}}, 50);
+        EXPECT_EQ(codes.size(), 2 * AutoAnswer::MaxRepeats + 1);
+        EXPECT_EQ(codes.last(), MessageFlags::No);
+    }
+    {
+        // A box with OK alone cannot be declined: it is answered, and its caller has its own bound.
+        AutoAnswer answers;
+        EXPECT_EQ(askUntilDeclined(answers, {{"Note", 64}}, 30).size(), 30);
+    }
+    {
+        // A run that moves on (other questions between) starts counting again.
+        AutoAnswer answers;
+        QList<QPair<QString, int>> progress;
+        for (int i = 0; i < 4; ++i)
+            progress.append({QStringLiteral("Step %1").arg(i), OkCancel});
+        progress.append({"Set the generator.", OkCancel});
+        EXPECT_EQ(askUntilDeclined(answers, progress, 20).size(), 5 * 20);
+    }
+}
+
+TEST(RunExitStatus, ZeroOnlyWhenSomethingWasVerifiedAndAllOfItPassed)
+{
+    const struct
+    {
+        const char *what;
+        TestState tests;
+        QStringList commands;
+        int status;
+    } cases[] = {
+        {"a passed test", [] { TestState t; t.TestsEnded = 1; return t; }(), {"Offset"}, 0},
+        {"a failed test", [] { TestState t; t.TestsEnded = 2; t.TestsNotPassed = 1; return t; }(), {"Offset", "Gain"}, 1},
+        {"no test ran", TestState{}, {"FSeq"}, 1},
+        {"a passed sequence",
+         [] { TestState t; t.TestsEnded = 9; t.SequencesBegun = 1; t.SequencesPassed = 1; return t; }(), {"FSeq"}, 0},
+        {"an incomplete sequence", [] { TestState t; t.TestsEnded = 9; t.SequencesBegun = 1; return t; }(), {"FSeq"}, 1},
+        {"a failed self calibration", [] { TestState t; t.SequencesBegun = 1; t.SelfCalsNotPassed = 1; return t; }(),
+         {"FSeq"}, 1},
+        {"a self calibration alone", TestState{}, {"SPC"}, 0},
+        {"a log alone", TestState{}, {"CreateLogFile"}, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RunExitStatus(c.tests, c.commands), c.status) << c.what;
+}
+
+} // namespace
