@@ -1,5 +1,7 @@
 #include "framework/Commands.h"
 
+#include "about/ModuleVersions.h"
+#include "about/UpdateCheck.h"
 #include "framework/Forms.h"
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
@@ -24,7 +26,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 15> kCommands{{
+const std::array<Entry, 18> kCommands{{
     {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -40,6 +42,12 @@ const std::array<Entry, 15> kCommands{{
     {"ViewErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
     {"ErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
     {"A", [](Station &s) { s.forms().showAbout(s); }},
+    {"ShowVersions", &ShowVersions},
+    {"About", [](Station &s) {
+         s.forms().showAbout(s);
+         ShowVersions(s);
+     }},
+    {"CheckUpdate", [](Station &s) { CheckForUpdate(s); }},
 }};
 
 } // namespace

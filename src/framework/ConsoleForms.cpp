@@ -1,6 +1,7 @@
 #include "framework/ConsoleForms.h"
 
 #include "errorlog/ErrorLogViewer.h"
+#include "about/AboutText.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/Station.h"
 #include "report/LogFile.h"
@@ -18,8 +19,23 @@ ConsoleForms::ConsoleForms(bool answerYes, FILE *in, FILE *out)
 
 void ConsoleForms::showAbout(Station &station)
 {
-    m_out << "Osvanti Performance Verification, v" << station.app.AppVersion << " - " << station.app.ReleaseText
-          << " / QX\n";
+    m_out << "\n[" << AboutCaption() << "]\n  " << VersionDateText(station.app) << "\n\n";
+    for (const QString &line : DescriptionLines())
+        m_out << "  " << ShownCaption(line) << '\n';
+    m_out << "\n  " << AuthorCredit() << "\n  " << AuthorEmail() << '\n';
+    m_out.flush();
+}
+
+void ConsoleForms::showUtilityAbout(Station &, const QString &caption, const QString &versionLine)
+{
+    m_out << "\n[" << caption << "]\n  " << versionLine << "\n  " << AuthorCredit() << "\n  " << AuthorEmail() << '\n';
+    m_out.flush();
+}
+
+void ConsoleForms::openUrl(const QUrl &url)
+{
+    // No desktop to hand it to: the address is for the reader.
+    m_out << "  (Open " << url.toString(QUrl::FullyEncoded) << ")\n";
     m_out.flush();
 }
 

@@ -28,6 +28,8 @@ public:
     // unless clearing was asked for on the command line.
     void ErrorLogForm(Station &station) override;
     void setClearErrorLog(bool clear) { m_clearErrorLog = clear; }
+    void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
+    void openUrl(const QUrl &url) override;
 
     using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
     void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }

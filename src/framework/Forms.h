@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 class Station;
 
@@ -34,4 +35,9 @@ public:
     virtual void DlydTrigManualForm(Station &station, const QString &caption) = 0;
     // The oscilloscope's error-log viewer, modal (menu "&Scope Error Log").
     virtual void ErrorLogForm(Station &station) = 0;
+    // The about box of an embedded utility (terminal, error-log viewer), modal: its caption and its
+    // version line.
+    virtual void showUtilityAbout(Station &, const QString &, const QString &) {}
+    // Hands a web or "mailto:" address to the desktop's handler for it.
+    virtual void openUrl(const QUrl &) {}
 };

@@ -28,6 +28,8 @@ public:
     using ErrorLogHandler = std::function<void(ErrorLogViewer &)>;
     void setErrorLogHandler(ErrorLogHandler handler) { m_errorLogHandler = std::move(handler); }
     int errorLogShown() const { return m_errorLogShown; }
+    void showUtilityAbout(Station &, const QString &caption, const QString &) override { m_utilityAbouts.append(caption); }
+    void openUrl(const QUrl &url) override { m_openedUrls.append(url); }
 
     using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
     void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }
@@ -39,6 +41,9 @@ public:
 
     const QList<int> &introIntervals() const { return m_introIntervals; }
     int aboutShown() const { return m_aboutShown; }
+    // The captions of the utility about boxes shown, and the addresses handed to the desktop, in order.
+    const QStringList &utilityAbouts() const { return m_utilityAbouts; }
+    const QList<QUrl> &openedUrls() const { return m_openedUrls; }
 
 private:
     std::deque<LogFileRequest> m_logFiles;
@@ -49,4 +54,6 @@ private:
     QStringList m_delayedTrigCaptions;
     ErrorLogHandler m_errorLogHandler;
     int m_errorLogShown = 0;
+    QStringList m_utilityAbouts;
+    QList<QUrl> m_openedUrls;
 };

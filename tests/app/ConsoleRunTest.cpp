@@ -85,3 +85,21 @@ TEST(ConsoleFrontEnd, MissingDriverLibraryIsReportedNotACrash)
 }
 
 } // namespace
+
+TEST(ConsoleFrontEnd, AboutAndUpdateCheck)
+{
+    const ProgramRun about = runProgram({"--console", "--run", "About", "--yes"});
+    EXPECT_EQ(about.exitCode, 0) << about.err.toStdString();
+    EXPECT_TRUE(about.out.contains("[About Osvanti Performance Verification]")) << about.out.toStdString();
+    EXPECT_TRUE(about.out.contains("Version: 2.04,   Date: Feb 2025"));
+    EXPECT_TRUE(about.out.contains("Tek SG5030 or R&S SME03"));
+    EXPECT_TRUE(about.out.contains("[Current Module versions]"));
+    EXPECT_TRUE(about.out.contains("          Main Program: 2025-02-23 - v2.04\n"));
+
+    // No server answers for the default host here: the check still ends in its message.
+    const ProgramRun update = runProgram({"--console", "--run", "CheckUpdate", "--yes"});
+    EXPECT_EQ(update.exitCode, 0) << update.err.toStdString();
+    EXPECT_TRUE(update.out.contains("[Current Version: 2.04]")) << update.out.toStdString();
+    EXPECT_TRUE(update.out.contains("Web Datafile not found."));
+    EXPECT_TRUE(update.out.contains("(Open http://www.osvanti.example/dl/Osvanti_pv.htm)"));
+}

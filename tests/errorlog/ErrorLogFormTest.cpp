@@ -81,3 +81,11 @@ TEST(ErrorLogForm, MenuClearWithNoKeepsTheLogAndRefreshReadsAgain)
         EXPECT_EQ(items(form.List1), QStringList{QStringLiteral("301 Fault")});
     });
 }
+
+TEST(ErrorLogForm, AboutShowsTheViewersOwnBox)
+{
+    StartedBench s = benchWithLog({});
+    ErrorLogForm form(s.b.station());
+    form.About->trigger();
+    EXPECT_EQ(s.b.forms().utilityAbouts(), QStringList{QStringLiteral("About embedded Error Log Viewer")});
+}

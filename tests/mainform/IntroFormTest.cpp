@@ -162,7 +162,7 @@ TEST(GuiFormsTest, DialogsOpenModallyOverTheMainWindow)
                              aboutTitle = about.windowTitle();
                              about.accept();
                          }));
-    EXPECT_EQ(aboutTitle, QStringLiteral("About Osvanti PV"));
+    EXPECT_EQ(aboutTitle, QStringLiteral("About Osvanti Performance Verification"));
 
     // Cancelled log-file dialogs hand back nothing.
     bool createShown = false;

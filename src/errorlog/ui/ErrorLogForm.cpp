@@ -1,12 +1,12 @@
 #include "errorlog/ui/ErrorLogForm.h"
 
+#include "about/AboutText.h"
 #include "framework/ui/Twips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +21,7 @@ constexpr int kHeight = 5400;
 
 ErrorLogForm::ErrorLogForm(Station &station, QWidget *parent)
     : QDialog(parent)
+    , m_station(station)
     , m_viewer(station)
 {
     setObjectName(QStringLiteral("ErrorLogForm"));
@@ -137,7 +138,5 @@ void ErrorLogForm::showViewer()
 
 void ErrorLogForm::showAbout()
 {
-    QMessageBox::about(this, QStringLiteral("About Embedded Error Log Viewer"),
-                       QStringLiteral("Embedded Error Log Viewer\nReads, clears, prints and saves the error log "
-                                      "kept inside a TDS 400-series oscilloscope."));
+    ShowErrorLogAbout(m_station);
 }

@@ -47,6 +47,7 @@ private:
     void showViewer();
     void showAbout();
 
+    Station &m_station;
     ErrorLogViewer m_viewer;
     bool m_activationQueued = false;
 };

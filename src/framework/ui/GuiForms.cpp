@@ -1,5 +1,7 @@
 #include "framework/ui/GuiForms.h"
 
+#include "about/ui/UtilityAboutForm.h"
+#include "about/ui/frmAbout.h"
 #include "framework/AppState.h"
 #include "framework/Station.h"
 #include "errorlog/ui/ErrorLogForm.h"
@@ -9,10 +11,9 @@
 #include "verification/DelayedTrigDialog.h"
 #include "verification/ui/DlydTrigManualForm.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 
 GuiForms::GuiForms(const AppState &app, const QString &programTitle, QWidget *mainWindow)
     : m_app(app)
@@ -31,22 +32,21 @@ void GuiForms::Intro(int interval)
 
 void GuiForms::showAbout(Station &station)
 {
-    QDialog about(m_mainWindow);
-    about.setObjectName(QStringLiteral("frmAbout"));
-    about.setWindowTitle(QStringLiteral("About ") + station.app.AppShortName);
-    auto *layout = new QVBoxLayout(&about);
-    auto *title = new QLabel(m_programTitle, &about);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setTextFormat(Qt::PlainText);
-    layout->addWidget(title);
-    auto *version = new QLabel(QStringLiteral("Version ") + station.app.AppVersion, &about);
-    version->setObjectName(QStringLiteral("lblVersion"));
-    version->setTextFormat(Qt::PlainText);
-    layout->addWidget(version);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
-    layout->addWidget(buttons);
+    // The control library is shipped beside the program.
+    frmAbout about(station, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libStrivel.so")),
+                   m_mainWindow);
     about.exec();
+}
+
+void GuiForms::showUtilityAbout(Station &station, const QString &caption, const QString &versionLine)
+{
+    UtilityAboutForm about(station, caption, versionLine, m_mainWindow);
+    about.exec();
+}
+
+void GuiForms::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
 }
 
 Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station)
