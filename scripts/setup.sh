@@ -11,6 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config
           libcups2-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth ccache
           cups-daemon cups-client poppler-utils fonts-liberation)
+# The window manager and X utilities of the screenshots taken under Xvfb.
+packages+=(openbox x11-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,8 @@
 #include "sim/SimBench.h"
 #include "sim/SimTechnician.h"
 #include "sim/SimulatedBus.h"
+#include "terminal/LineTerminal.h"
+#include "terminal/ui/ManualForm.h"
 #include "verification/TestRegistry.h"
 
 #include <QApplication>
@@ -114,9 +116,14 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
 int runConsole(const CommandLine &line)
 {
     Wiring wiring;
-    if (!wireStation(wiring, line, std::make_unique<ConsoleOperator>(line.answerYes)))
+    auto console = std::make_unique<ConsoleOperator>(line.answerYes);
+    ConsoleOperator *consoleOperator = console.get();
+    if (!wireStation(wiring, line, std::move(console)))
         return 2;
     Station &station = *wiring.station;
+    station.terminal.Open = [consoleOperator](Station &s) {
+        LineTerminal(s, [consoleOperator](QString *text) { return consoleOperator->readLine(text); }).run();
+    };
     ConsoleView view;
     station.setView(&view);
     auto forms = std::make_unique<ConsoleForms>(line.answerYes);
@@ -178,6 +185,7 @@ int runWindow(const CommandLine &line)
     MainForm form;
     station.setView(&form);
     guiOperator->setMainWindow(&form);
+    station.terminal.Open = [&form](Station &s) { ManualForm::open(s, &form); };
     station.setForms(std::make_unique<GuiForms>(station.app, QStringLiteral("Osvanti Performance Verification"), &form));
     station.setPlatform(std::make_unique<GuiPlatform>(&form));
 

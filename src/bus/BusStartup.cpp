@@ -130,7 +130,11 @@ int firstListener(Station &station)
         driver.ibrsp(scratch, &statusByte);
     }
     driver.ibpad(scratch, bus.ListenerList[1]);
+    // Slot 1 may already hold an instrument's handle (the oscilloscope's); that one stays recorded.
+    const int16_t recorded = bus.ListenerDevices[1];
     const int device = handOver(station, 1);
+    if (recorded != 0)
+        bus.ListenerDevices[1] = recorded;
     GpibCheck(station);
     return device;
 }

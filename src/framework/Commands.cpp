@@ -10,6 +10,7 @@
 #include "framework/TestFrame.h"
 #include "report/LogFile.h"
 #include "report/PrintModule.h"
+#include "terminal/OpenTerminal.h"
 
 #include <array>
 
@@ -26,7 +27,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 18> kCommands{{
+const std::array<Entry, 20> kCommands{{
     {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -48,6 +49,8 @@ const std::array<Entry, 18> kCommands{{
          ShowVersions(s);
      }},
     {"CheckUpdate", [](Station &s) { CheckForUpdate(s); }},
+    {"FManual", &OpenTerminal},
+    {"Baltrix", &OpenTerminal},
 }};
 
 } // namespace

@@ -19,6 +19,8 @@ public:
 
     int ask(const QString &text, int flags, const QString &title) override;
     void info(const QString &text) override;
+    // One line of standard input for a console tool that shares it (the terminal's line mode).
+    bool readLine(QString *line) { return m_in.readLineInto(line); }
 
 private:
     int readAnswer(const QStringList &captions, int fallback);

@@ -6,6 +6,7 @@
 #include "framework/TestState.h"
 #include "report/LogState.h"
 #include "scope/ScopeState.h"
+#include "terminal/TerminalState.h"
 
 #include <QString>
 
@@ -56,6 +57,7 @@ public:
     Roster roster;
     TestState tests;
     LogState log;
+    TerminalState terminal;
 
 private:
     std::unique_ptr<Clock> m_clock;

@@ -250,10 +250,14 @@ int SimulatedBus::ibrdf(int ud, const QString &fileName)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(Gpib::EFSO);
     SimDevice *device = deviceAt(h->pad);
-    if (!device || !device->hasOutput()) {
+    // A reply that is not there, or not ready within the handle's timeout, times the read out.
+    const double wait = device && device->hasOutput() ? device->readyAt() - m_clock.now() : 0.0;
+    if (!device || !device->hasOutput() || wait > timeoutOf(*h)) {
         file.close();
         return timeout(*h);
     }
+    if (wait > 0)
+        m_clock.sleep(wait);
     bool end = false;
     long total = 0;
     while (!end) {
