@@ -42,7 +42,7 @@ void BM_PrintScreenWithLog(benchmark::State &state)
         auto forms = std::make_unique<ScriptedForms>();
         forms->queueLogFile({QString(), QStringLiteral("Bench"), QString(), QString()});
         station->setForms(std::move(forms));
-        CreateLogFile(*station);
+        CreateLogFile(*station, &PrintScreen);
         state.ResumeTiming();
         for (int i = 0; i < state.range(0); ++i)
             PrintScreen(*station, kRow);

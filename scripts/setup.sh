@@ -10,7 +10,8 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
           libcups2-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth ccache
-          openbox xdotool x11-utils)
+          openbox xdotool x11-utils
+          cups-daemon cups-client poppler-utils fonts-liberation)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -79,6 +79,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.logOperator = value(a);
         } else if (a == QLatin1String("--comments")) {
             line.logComments = value(a);
+        } else if (a == QLatin1String("--printer")) {
+            line.printer = value(a);
+        } else if (a == QLatin1String("--clear-errorlog")) {
+            line.clearErrorLog = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             line.help = true;
         } else if (!a.contains(QLatin1Char('?')) && a.startsWith(QLatin1Char('-'))) {
@@ -129,8 +133,13 @@ QString CommandLine::usage()
         "  --log NAME              create the log NAME at start-up, without the dialog (with --serial S,\n"
         "                          --operator O, --comments C for its header); a refused name ends the\n"
         "                          program before anything runs\n"
+        "  --printer NAME          the console prints (--run Print) on this print queue, or with\n"
+        "                          pdf:FILE into a PDF file; default: the default destination\n"
+        "  --clear-errorlog        with --yes, --run ErrorLog clears the scope's error log after\n"
+        "                          listing it (otherwise --yes keeps it)\n"
         "  --help                  this text\n"
         "  ?                       an argument holding \"?\" shows the about box and ends\n"
         "\n"
-        "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash.\n");
+        "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash,\n"
+        "ServicePassword (the error log's, default HEMLOCK).\n");
 }

@@ -24,6 +24,8 @@ struct CommandLine
     QString logSerial;
     QString logOperator;
     QString logComments;
+    QString printer;         // the print queue (or "pdf:FILE") of the console's print dialog
+    bool clearErrorLog = false;  // with --yes, the console clears the scope's error log after listing it
     bool help = false;
     QString error;           // a misuse of the options, for the user
     QStringList arguments;   // every argument as given (one holding "?" shows the about box)

@@ -18,8 +18,11 @@
 #include "framework/ScaledClock.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
+#include "framework/TestFrame.h"
 #include "framework/VirtualClock.h"
+#include "framework/ui/ConsolePlatform.h"
 #include "framework/ui/GuiForms.h"
+#include "framework/ui/GuiPlatform.h"
 #include "framework/ui/GuiOperator.h"
 #include "framework/ui/MainForm.h"
 #include "report/LogFile.h"
@@ -175,7 +178,7 @@ void installExitStatus(Station &station, const CommandLine &line)
     station.terminator = [&station, running, &line](int code) {
         QTextStream(stdout).flush();
         if (code == 0 && running)
-            code = RunExitStatus(station.tests, line.run);
+            code = station.app.CommandFailed ? 1 : RunExitStatus(station.tests, line.run);
         std::exit(code);
     };
 }
@@ -185,7 +188,8 @@ void createRequestedLog(Station &station, const CommandLine &line)
 {
     if (line.logName.isEmpty())
         return;
-    CreateLogFile(station, Forms::LogFileRequest{line.logSerial, line.logName, line.logOperator, line.logComments});
+    CreateLogFile(station, Forms::LogFileRequest{line.logSerial, line.logName, line.logOperator, line.logComments},
+                  &PrintScreen);
     if (!station.log.LogActive) {
         printError(QStringLiteral("the log \"%1\" was not created.").arg(line.logName));
         EndProgram(station, 2);
@@ -226,7 +230,9 @@ int runConsole(const CommandLine &line)
     auto forms = std::make_unique<ConsoleForms>(line.answerYes);
     if (wiring.delayedTrig)
         forms->setDelayedTrigHandler(wiring.delayedTrig);
+    forms->setClearErrorLog(line.clearErrorLog);
     station.setForms(std::move(forms));
+    station.setPlatform(std::make_unique<ConsolePlatform>(line.printer));
     const bool running = !line.run.isEmpty();
     installExitStatus(station, line);
     if (!checkRunCommands(line))
@@ -290,6 +296,7 @@ int runWindow(const CommandLine &line)
         forms->setAutoAnswer(std::move(handler));
     }
     station.setForms(std::move(forms));
+    station.setPlatform(std::make_unique<GuiPlatform>(&form));
 
     for (const QString &name : CommandNames()) {
         const Command command = CommandNamed(name);
@@ -327,10 +334,14 @@ int main(int argc, char **argv)
                          || arguments.contains(QStringLiteral("--serve"));
 
     std::unique_ptr<QCoreApplication> app;
-    if (console)
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    if (console) {
+        // The console prints too, which needs fonts but no screen.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
         app = std::make_unique<QApplication>(argc, argv);
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Osvanti"));
     QCoreApplication::setApplicationName(kApp);
 

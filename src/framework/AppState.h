@@ -12,6 +12,9 @@ struct AppState
     QString MainCaption;
     QString MainVersionText;
     QString AppShortName = QStringLiteral("Osvanti PV");
+    // A command could not do its work (nothing printed, the error log not read); the console's exit
+    // status reports it.
+    bool CommandFailed = false;
     // Index 1..9; index 0 is not used.
     std::array<QString, 10> TestNames{};
 };

@@ -7,7 +7,9 @@
 #include "framework/MainProgram.h"
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
+#include "framework/TestFrame.h"
 #include "report/LogFile.h"
+#include "report/PrintModule.h"
 #include "terminal/OpenTerminal.h"
 
 #include <array>
@@ -25,10 +27,12 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 16> kCommands{{
-    {"CreateLogFile", &CreateLogFile},
+const std::array<Entry, 20> kCommands{{
+    {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
+    {"PrintStart", &PrintStart},
+    {"Print", &PrintStart},
     {"FExit", [](Station &s) { FormUnload(s); }},
     {"FSeq", &FSeq},
     {"DisableAuto", &DisableAuto},
@@ -36,6 +40,8 @@ const std::array<Entry, 16> kCommands{{
     {"HideStatus", &ShowTestStatus},
     {"ClearTests", &ClearTests},
     {"ClearTests2", &ClearTests},
+    {"ViewErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
+    {"ErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
     {"A", [](Station &s) { s.forms().showAbout(s); }},
     {"ShowVersions", &ShowVersions},
     {"About", [](Station &s) {

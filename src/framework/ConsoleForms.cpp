@@ -1,5 +1,6 @@
 #include "framework/ConsoleForms.h"
 
+#include "errorlog/ErrorLogViewer.h"
 #include "about/AboutText.h"
 #include "framework/AutoAnswer.h"
 #include "framework/MessageBoxApi.h"
@@ -148,4 +149,24 @@ void ConsoleForms::DlydTrigManualForm(Station &station, const QString &caption)
     }
     m_out << "  -> " << dialog.level() << " mV\n";
     m_out.flush();
+}
+
+void ConsoleForms::ErrorLogForm(Station &station)
+{
+    ErrorLogViewer viewer(station);
+    const auto list = [this, &viewer] {
+        for (const QString &entry : viewer.List1())
+            m_out << "  " << entry << '\n';
+        m_out << viewer.Label1() << '\n';
+        m_out.flush();
+    };
+    viewer.Activate();
+    m_out << '\n' << '[' << viewer.Caption() << "]\n";
+    list();
+    if (viewer.ReadFailed())
+        station.app.CommandFailed = true;
+    if (!viewer.CommandsEnabled() || (m_answerYes && !m_clearErrorLog))
+        return;
+    if (viewer.ClearErrorLog())
+        list();
 }

@@ -25,6 +25,10 @@ public:
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     void DlydTrigManualForm(Station &station, const QString &caption) override;
+    // Lists the scope's error log, then offers to clear it; with answerYes the offer is declined
+    // unless clearing was asked for on the command line.
+    void ErrorLogForm(Station &station) override;
+    void setClearErrorLog(bool clear) { m_clearErrorLog = clear; }
     void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
     void openUrl(const QUrl &url) override;
 
@@ -37,6 +41,7 @@ private:
 
     bool m_answerYes;
     ConsoleInput m_in;
+    bool m_clearErrorLog = false;
     QTextStream m_out;
     DelayedTrigHandler m_delayedTrigHandler;
 };

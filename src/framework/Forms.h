@@ -33,6 +33,8 @@ public:
     // The modal dialog in which the operator sets the delayed trigger level by hand; the level ends in
     // the station's DelayedTrigLevel, and Cancel sets TestAborted.
     virtual void DlydTrigManualForm(Station &station, const QString &caption) = 0;
+    // The oscilloscope's error-log viewer, modal (menu "&Scope Error Log").
+    virtual void ErrorLogForm(Station &station) = 0;
     // The about box of an embedded utility (terminal, error-log viewer), modal: its caption and its
     // version line.
     virtual void showUtilityAbout(Station &, const QString &, const QString &) {}

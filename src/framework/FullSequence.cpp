@@ -37,7 +37,7 @@ void FSeq(Station &station)
         && ShowMessage(station, QStringLiteral("Logging has not been selected.\nDo you want to create a Log File ?"),
                        kYesNoQuestion, QStringLiteral("Log File"))
                == MessageFlags::Yes)
-        CreateLogFile(station);
+        CreateLogFile(station, &PrintScreen);
 
     for (int i = 1; i <= TestState::TestCount; ++i)
         tests.TestStatus[static_cast<size_t>(i)] = 0;

@@ -1,5 +1,6 @@
 #include "framework/ScriptedForms.h"
 
+#include "errorlog/ErrorLogViewer.h"
 #include "verification/DelayedTrigDialog.h"
 
 Forms::LogFileRequest ScriptedForms::CreateLogFileForm(Station &)
@@ -28,4 +29,14 @@ void ScriptedForms::DlydTrigManualForm(Station &station, const QString &caption)
     if (m_delayedTrigHandler)
         m_delayedTrigHandler(dialog);
     dialog.wontTrig();
+}
+
+void ScriptedForms::ErrorLogForm(Station &station)
+{
+    ++m_errorLogShown;
+    ErrorLogViewer viewer(station);
+    viewer.Activate();
+    if (m_errorLogHandler)
+        m_errorLogHandler(viewer);
+    viewer.Closed();
 }

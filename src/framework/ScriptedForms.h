@@ -8,6 +8,7 @@
 #include <functional>
 
 class DelayedTrigDialog;
+class ErrorLogViewer;
 
 // Forms answered from a script (the tests, and the console front end until it asks on its own).
 class ScriptedForms : public Forms
@@ -20,6 +21,13 @@ public:
     // Hands the dialog to the handler, who clicks its buttons; without a handler, or when the handler
     // leaves it open, the answer is Won't Trig.
     void DlydTrigManualForm(Station &station, const QString &caption) override;
+    // Opens the viewer (its first activation reads the log), hands it to the handler, who uses its
+    // commands, and closes it.
+    void ErrorLogForm(Station &station) override;
+
+    using ErrorLogHandler = std::function<void(ErrorLogViewer &)>;
+    void setErrorLogHandler(ErrorLogHandler handler) { m_errorLogHandler = std::move(handler); }
+    int errorLogShown() const { return m_errorLogShown; }
     void showUtilityAbout(Station &, const QString &caption, const QString &) override { m_utilityAbouts.append(caption); }
     void openUrl(const QUrl &url) override { m_openedUrls.append(url); }
 
@@ -44,6 +52,8 @@ private:
     int m_aboutShown = 0;
     DelayedTrigHandler m_delayedTrigHandler;
     QStringList m_delayedTrigCaptions;
+    ErrorLogHandler m_errorLogHandler;
+    int m_errorLogShown = 0;
     QStringList m_utilityAbouts;
     QList<QUrl> m_openedUrls;
 };

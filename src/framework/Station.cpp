@@ -4,6 +4,7 @@
 #include "framework/Clock.h"
 #include "framework/RecordingView.h"
 #include "framework/ScriptedForms.h"
+#include "framework/ScriptedPlatform.h"
 #include "framework/Operator.h"
 
 #include <cstdlib>
@@ -14,6 +15,7 @@ Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> drive
     , m_driver(std::move(driver))
     , m_operator(std::move(op))
     , m_forms(std::make_unique<ScriptedForms>())
+    , m_platform(std::make_unique<ScriptedPlatform>())
     , m_nullView(std::make_unique<RecordingView>())
     , m_view(m_nullView.get())
 {
@@ -35,4 +37,9 @@ void Station::setView(MainView *view)
 void Station::setForms(std::unique_ptr<Forms> forms)
 {
     m_forms = std::move(forms);
+}
+
+void Station::setPlatform(std::unique_ptr<Platform> platform)
+{
+    m_platform = std::move(platform);
 }

@@ -18,6 +18,7 @@ class Forms;
 class GpibDriver;
 class MainView;
 class Operator;
+class Platform;
 
 // The program-wide values and the replaceable parts (bus driver, clock, operator). main() makes one
 // and passes it by reference; a test makes a fresh one per case.
@@ -36,6 +37,9 @@ public:
     Forms &forms() { return *m_forms; }
     // Replaces the program's forms (the window build's dialogs); the default answers from a script.
     void setForms(std::unique_ptr<Forms> forms);
+    // The platform's dialogs (print, save); the default answers from a script.
+    Platform &platform() { return *m_platform; }
+    void setPlatform(std::unique_ptr<Platform> platform);
 
     // Replaces the operator (the window's message boxes once the window exists); returns the old one.
     std::unique_ptr<Operator> setOperator(std::unique_ptr<Operator> op);
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<GpibDriver> m_driver;
     std::unique_ptr<Operator> m_operator;
     std::unique_ptr<Forms> m_forms;
+    std::unique_ptr<Platform> m_platform;
     std::unique_ptr<MainView> m_nullView;
     MainView *m_view;
 };

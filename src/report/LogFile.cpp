@@ -7,7 +7,6 @@
 #include "framework/MessageFlags.h"
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
-#include "framework/TestFrame.h"
 
 #include <QDir>
 #include <QFile>
@@ -453,7 +452,7 @@ QString LogFolderPath(const Station &station)
 namespace {
 
 // Creates a log with the dialog's fields, asking the dialog for them unless they are given.
-void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> &given)
+void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> &given, DisplayLinePrinter printLine)
 {
     LogState &log = station.log;
     // Only one log is open at a time; the menu item is disabled while one is.
@@ -530,7 +529,7 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
     log.LogActive = true;
     ClearDisplay(station);
     for (const QString &line : header)
-        PrintScreen(station, line);
+        printLine(station, line);
 
     setAllStatus(station, 0);
     RewriteStatusFile(station);
@@ -541,14 +540,14 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
 
 } // namespace
 
-void CreateLogFile(Station &station)
+void CreateLogFile(Station &station, DisplayLinePrinter printLine)
 {
-    createLogFile(station, std::nullopt);
+    createLogFile(station, std::nullopt, printLine);
 }
 
-void CreateLogFile(Station &station, const Forms::LogFileRequest &request)
+void CreateLogFile(Station &station, const Forms::LogFileRequest &request, DisplayLinePrinter printLine)
 {
-    createLogFile(station, request);
+    createLogFile(station, request, printLine);
 }
 
 void CloseLogFile(Station &station)

@@ -44,10 +44,14 @@ std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByte
 // The folder of the connected model's logs (DataFolder + "/" + LogFolder).
 QString LogFolderPath(const Station &station);
 
-// Menu "Create &New File".
-void CreateLogFile(Station &station);
+// Shows one line on the display and writes it to the open log. The caller hands in the frame's
+// PrintScreen, so the log does not call up into the frame that calls it.
+using DisplayLinePrinter = void (*)(Station &station, const QString &line);
+
+// Menu "Create &New File"; the header lines go out through printLine.
+void CreateLogFile(Station &station, DisplayLinePrinter printLine);
 // The same with the dialog's fields given (the command line's --log): every question but the dialog's.
-void CreateLogFile(Station &station, const Forms::LogFileRequest &request);
+void CreateLogFile(Station &station, const Forms::LogFileRequest &request, DisplayLinePrinter printLine);
 // Menu "&Close Log File": asks, then closes the log.
 void CloseLogFile(Station &station);
 // Closes an open log without asking (the program is closing).

@@ -303,5 +303,12 @@ TdsParams BenchProfile::scopeParams() const
                                                    std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     p.noiseSeed = static_cast<uint32_t>(
         wholeNumber(s, QStringLiteral("NoiseSeed"), p.noiseSeed, 0, std::numeric_limits<uint32_t>::max()));
+    p.servicePassword = value(s, QStringLiteral("ServicePassword"), p.servicePassword);
+    for (int n = 1;; ++n) {
+        const QString entry = value(s, QStringLiteral("ErrorLog.%1").arg(n));
+        if (entry.isEmpty())
+            break;
+        p.errorLog.append(entry);
+    }
     return p;
 }

@@ -18,7 +18,8 @@
 //     CHn.GainError, CHn.OffsetError, CHn.Bandwidth, CHn.BandwidthLowScale, CHn.LowScaleLimit,
 //     CHn.Skew, CHn.Noise, TriggerSensitivityDiv, TriggerSensitivityHighDiv, TriggerHysteresisDiv,
 //     TriggerLevelError, AuxSensitivity, AuxLevelError, TimeBaseErrorPpm, ProbeCompAmplitude,
-//     ProbeCompFrequency, SelfCalSeconds, SelfCalResult, NoiseSeed
+//     ProbeCompFrequency, SelfCalSeconds, SelfCalResult, NoiseSeed, ServicePassword, ErrorLog.1,
+//     ErrorLog.2, ... (the embedded error log's entries, oldest first, up to the first one missing)
 //   [Attenuator] AccuracyError
 //   [CalibrationGenerator] MarkerErrorPpm, AmplitudeError, EdgeRiseTime, ClearRecovery
 //   [Calibrator] GainError, OffsetError, SettlingTime

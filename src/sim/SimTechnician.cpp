@@ -52,6 +52,8 @@ const char *const KnownMessages[] = {
     "SG Comp file error",
     "The Log Folder ",
     "The Log File ",
+    "This will clear the error log in the scope.",
+    "Click Yes to confirm.",
 };
 
 } // namespace

@@ -13,7 +13,6 @@ constexpr double kAcquisitionOverhead = 0.02;  // seconds of processing per acqu
 constexpr double kFactorySeconds = 5.0;
 constexpr double kResetSeconds = 0.5;
 constexpr double kNever = 1e9;
-constexpr int kErrorLogPerReply = 4;
 
 } // namespace
 
@@ -48,6 +47,7 @@ TdsScope::TdsScope(TdsParams params)
           "TRIGger:DELay", "TRIGger:DELay:LEVel", "TRIGger:DELay:EDGE:SOUrce", "TRIGger:DELay:EDGE:SLOpe",
           "TRIGger:DELay:EDGE:COUPling", "TRIGger:STATE",
       })
+    , m_errorLog(m_params.errorLog, m_params.servicePassword)
     , m_random(m_params.noiseSeed)
 {
     buildHandlers();
@@ -62,7 +62,7 @@ void TdsScope::buildHandlers()
         {"CLEARM", &TdsScope::cmdClearMenu}, {"DESE", &TdsScope::cmdDese},
         {"EVENT", &TdsScope::cmdEvent},     {"EVM", &TdsScope::cmdEvent},
         {"ALLE", &TdsScope::cmdEvent},      {"BUSY", &TdsScope::cmdBusy},
-        {"PASSWORD", &TdsScope::cmdPassword}, {"ERRLOG", &TdsScope::cmdErrorLog},
+        {"PASSWORD", &TdsScope::cmdErrorLog}, {"ERRLOG", &TdsScope::cmdErrorLog},
         {"ERRLOG:NEXT", &TdsScope::cmdErrorLog}, {"SAV:WAVE", &TdsScope::cmdSave},
         {"MEASU:METH", &TdsScope::cmdMeasurement},
     };
@@ -464,48 +464,13 @@ bool TdsScope::cmdBusy(const Command &c, QByteArrayList &r)
     return true;
 }
 
-bool TdsScope::cmdPassword(const Command &c, QByteArrayList &)
-{
-    if (c.query)
-        return false;
-    QByteArray word = c.argument;
-    if (word.size() >= 2 && (word.startsWith('"') || word.startsWith('\'')) && word.endsWith(word.at(0)))
-        word = word.mid(1, word.size() - 2);
-    if (word.isEmpty())
-        return false;
-    // A wrong password is accepted as a command but opens nothing.
-    m_serviceMode = QString::fromLatin1(word) == m_params.servicePassword;
-    return true;
-}
-
 bool TdsScope::cmdErrorLog(const Command &c, QByteArrayList &r)
 {
-    if (!m_serviceMode)
+    QByteArray reply;
+    if (!m_errorLog.execute(c, &reply))
         return false;
-    const QStringList &log = m_params.errorLog;
-    auto quoted = [](const QString &entry) { return '"' + entry.toLatin1() + '"'; };
-    if (c.key == "ERRLOG:NEXT") {
-        if (!c.query)
-            return false;
-        const QByteArray entry = m_errorLogNext < log.size() ? quoted(log.at(m_errorLogNext)) : "\"\"";
-        m_errorLogNext = std::min<int>(m_errorLogNext + 1, static_cast<int>(log.size()));
-        r.append(withHeader("ERRLOG:NEXT", entry));
-        return true;
-    }
-    if (!c.query) {
-        if (!TekCommandParser::matches(c.argument, "CLEAR"))
-            return false;
-        m_params.errorLog.clear();
-        m_errorLogNext = 0;
-        return true;
-    }
-    QByteArrayList entries;
-    m_errorLogNext = 0;
-    while (m_errorLogNext < log.size() && entries.size() < kErrorLogPerReply)
-        entries.append(quoted(log.at(m_errorLogNext++)));
-    if (entries.isEmpty())
-        entries.append("\"\"");
-    r.append(withHeader("ERRLOG", entries.join(',')));
+    if (c.query)
+        r.append(withHeader(c.key == "ERRLOG:NEXT" ? "ERRLOG:NEXT" : "ERRLOG", reply));
     return true;
 }
 

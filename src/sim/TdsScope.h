@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/SimDevice.h"
+#include "sim/TdsErrorLog.h"
 #include "sim/TdsParams.h"
 #include "sim/TdsWaveform.h"
 #include "sim/TekCommandParser.h"
@@ -29,6 +30,8 @@ public:
     void deviceClear() override;
 
     const TdsParams &params() const { return m_params; }
+    // The embedded error log as it stands (entries cleared over the bus are gone).
+    const TdsErrorLog &embeddedErrorLog() const { return m_errorLog; }
     // With no path every input reads as unconnected.
     void setSignalPath(const SignalPath *path) { m_path = path; }
     // The PROBE COMP output on the front panel, for the bench to route.
@@ -180,7 +183,6 @@ private:
     bool cmdDese(const Command &c, QByteArrayList &r);
     bool cmdEvent(const Command &c, QByteArrayList &r);
     bool cmdBusy(const Command &c, QByteArrayList &r);
-    bool cmdPassword(const Command &c, QByteArrayList &r);
     bool cmdErrorLog(const Command &c, QByteArrayList &r);
     bool cmdSelect(const Command &c, QByteArrayList &r);
     bool cmdAcquire(const Command &c, QByteArrayList &r);
@@ -219,9 +221,8 @@ private:
     QList<QPair<int, QString>> m_events;
     double m_replyReadyAt = 0.0;
 
-    // Error log access.
-    bool m_serviceMode = false;
-    int m_errorLogNext = 0;
+    // The embedded error log and its service password.
+    TdsErrorLog m_errorLog;
 
     std::mt19937 m_random;
 };

@@ -1,9 +1,12 @@
 #pragma once
 
 // Runs the real program binary, with settings and data folders of its own, and collects what it said.
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <utility>
 
 struct ProgramRun
 {
@@ -12,9 +15,12 @@ struct ProgramRun
     QString err;
 };
 
-// home holds the run's config/ and data/ folders; a temporary one when none is given.
+using Environment = QList<std::pair<QString, QString>>;
+
+// home holds the run's config/ and data/ folders; a temporary one when none is given. Extra environment
+// variables may be given (XDG_CONFIG_HOME and XDG_DATA_HOME among them replace the private ones).
 inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &home = {},
-                             int timeoutMs = 120000)
+                             int timeoutMs = 120000, const Environment &environment = {})
 {
     QTemporaryDir temporary;
     const QString folder = home.isEmpty() ? temporary.path() : home;
@@ -25,6 +31,8 @@ inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &inp
     env.insert("QT_QPA_PLATFORM", "offscreen");
     // In a sanitizer build the window's font library leaks at exit, which would change the exit status.
     env.insert("LSAN_OPTIONS", "suppressions=" OSVANTI_TEST_DATA "/lsan.supp");
+    for (const auto &[name, value] : environment)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.start(OSVANTI_PV_BINARY, arguments);
     process.write(input);
@@ -39,4 +47,9 @@ inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &inp
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input, const Environment &environment)
+{
+    return runProgram(arguments, input, QString(), 120000, environment);
 }

@@ -72,7 +72,7 @@ protected:
                    const QString &comments = QString())
     {
         m_forms->queueLogFile({serial, name, logOperator, comments});
-        CreateLogFile(station());
+        CreateLogFile(station(), &PrintScreen);
     }
 
     void importLog(const QString &name)
@@ -201,7 +201,7 @@ TEST_F(LogCommandsTest, CreationStopsWithoutTouchingAnyFile)
         op().clearRecord();
         const QString logFolder = station().scope.LogFolder;
         c.arrange();
-        CreateLogFile(station());
+        CreateLogFile(station(), &PrintScreen);
         station().scope.LogFolder = logFolder;
         EXPECT_FALSE(station().log.LogActive);
         EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());

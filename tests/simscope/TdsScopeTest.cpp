@@ -1,6 +1,7 @@
 #include "ScopeBench.h"
 
 #include "bus/GpibConstants.h"
+#include "sim/BenchProfile.h"
 
 #include <QFile>
 
@@ -307,6 +308,32 @@ TEST(TdsScopeStatus, ErrorLogNeedsThePassword)
     EXPECT_EQ(bench.query("ERRLOG:NEXT?"), QByteArray("\"\""));
     bench.write("ERRLOG CLEAR");
     EXPECT_EQ(bench.query("ERRLOG?"), QByteArray("\"\""));
+    EXPECT_TRUE(bench.scope().embeddedErrorLog().entries().isEmpty());
+    EXPECT_TRUE(bench.bus().errorLog().entries().size() == 1) << qPrintable(bench.bus().errorLog().describe());
+}
+
+TEST(TdsScopeStatus, ErrorLogEndsWithAnEmptyEntry)
+{
+    // A log that fits in the first reply carries the end marker there; the next entry is empty too.
+    TdsParams params;
+    params.errorLog = QStringList{QStringLiteral("7 a"), QStringLiteral("8 b")};
+    ScopeBench bench(params);
+    bench.write("HEADER OFF;PASSWORD \"HEMLOCK\"");
+    EXPECT_EQ(bench.query("ERRLOG?"), QByteArray("\"7 a\",\"8 b\",\"\""));
+    EXPECT_EQ(bench.query("ERRLOG:NEXT?"), QByteArray("\"\""));
+    bench.write("HEADER ON");
+    EXPECT_EQ(bench.query("ERRLOG:NEXT?"), QByteArray(":ERRLOG:NEXT \"\""));
+    EXPECT_TRUE(bench.bus().errorLog().isEmpty()) << qPrintable(bench.bus().errorLog().describe());
+}
+
+TEST(TdsScopeStatus, ProfilePreloadsTheErrorLog)
+{
+    auto profile = BenchProfile::fromText(QStringLiteral("[Scope]\nAddress=1\nServicePassword=ASPEN\n"
+                                                         "ErrorLog.1=12 fan\nErrorLog.2=13 \"x\"\nErrorLog.4=lost\n"));
+    ASSERT_TRUE(profile);
+    const TdsParams params = profile->scopeParams();
+    EXPECT_EQ(params.servicePassword, QStringLiteral("ASPEN"));
+    EXPECT_EQ(params.errorLog, (QStringList{QStringLiteral("12 fan"), QStringLiteral("13 \"x\"")}));
 }
 
 TEST(TdsScopeSignals, DcLevelsReadThroughTheChannelErrors)

@@ -22,6 +22,9 @@ BenchStation::BenchStation(const QString &profileName, const std::function<void(
     auto forms = std::make_unique<ScriptedForms>();
     m_forms = forms.get();
     m_station->setForms(std::move(forms));
+    auto platform = std::make_unique<ScriptedPlatform>();
+    m_platform = platform.get();
+    m_station->setPlatform(std::move(platform));
 
     m_bench = std::make_unique<SimBench>(*m_bus, *profile);
     auto technician = std::make_unique<SimTechnician>(std::move(op), *m_bench);

@@ -4,6 +4,7 @@
 #include "framework/RecordingView.h"
 #include "framework/ScriptedForms.h"
 #include "framework/ScriptedOperator.h"
+#include "framework/ScriptedPlatform.h"
 #include "framework/Station.h"
 #include "framework/VirtualClock.h"
 #include "sim/BenchProfile.h"
@@ -33,6 +34,7 @@ public:
     RecordingView &view() { return m_view; }
     const RecordingView &view() const { return m_view; }
     ScriptedForms &forms() const { return *m_forms; }
+    ScriptedPlatform &platform() const { return *m_platform; }
 
 private:
     VirtualClock *m_clock = nullptr;
@@ -40,6 +42,7 @@ private:
     ScriptedOperator *m_operator = nullptr;
     SimTechnician *m_technician = nullptr;
     ScriptedForms *m_forms = nullptr;
+    ScriptedPlatform *m_platform = nullptr;
     RecordingView m_view;
     std::unique_ptr<Station> m_station;
     std::unique_ptr<SimBench> m_bench;

@@ -14,6 +14,9 @@ SimStation::SimStation()
     auto forms = std::make_unique<ScriptedForms>();
     m_forms = forms.get();
     m_station->setForms(std::move(forms));
+    auto platform = std::make_unique<ScriptedPlatform>();
+    m_platform = platform.get();
+    m_station->setPlatform(std::move(platform));
 }
 
 int SimStation::openDevice(int pad, int timeoutCode)

@@ -4,6 +4,7 @@
 #include "framework/RecordingView.h"
 #include "framework/ScriptedForms.h"
 #include "framework/ScriptedOperator.h"
+#include "framework/ScriptedPlatform.h"
 #include "framework/Station.h"
 #include "framework/VirtualClock.h"
 #include "sim/SimulatedBus.h"
@@ -23,6 +24,7 @@ public:
     ScriptedOperator &op() { return *m_operator; }
     RecordingView &view() { return m_view; }
     ScriptedForms &forms() { return *m_forms; }
+    ScriptedPlatform &platform() { return *m_platform; }
 
     // Opens a device handle at an address with the given timeout code, as discovery would.
     int openDevice(int pad, int timeoutCode = 12);
@@ -32,6 +34,7 @@ private:
     SimulatedBus *m_bus;
     ScriptedOperator *m_operator;
     ScriptedForms *m_forms;
+    ScriptedPlatform *m_platform;
     RecordingView m_view;
     std::unique_ptr<Station> m_station;
 };

@@ -1,5 +1,6 @@
 // A verification test run with a log open: the log holds the display's lines and the status file the verdict.
 #include "framework/MainProgram.h"
+#include "framework/TestFrame.h"
 #include "report/LogFile.h"
 #include "support/BenchStation.h"
 #include "verification/DcGainTest.h"
@@ -30,7 +31,7 @@ TEST(LoggedRun, LogAndStatusFileFollowTheDisplay)
     b.op().queueAnswer(6);
     FormActivate(b.station());
     b.forms().queueLogFile({QStringLiteral("b1234"), QStringLiteral("B1234"), QStringLiteral("Ann"), QString()});
-    CreateLogFile(b.station());
+    CreateLogFile(b.station(), &PrintScreen);
     ASSERT_TRUE(b.station().log.LogActive);
 
     Offset(b.station());

@@ -5,6 +5,7 @@
 #include "framework/AppState.h"
 #include "framework/AutoAnswer.h"
 #include "framework/Station.h"
+#include "errorlog/ui/ErrorLogForm.h"
 #include "framework/ui/IntroForm.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
@@ -86,4 +87,9 @@ void GuiForms::DlydTrigManualForm(Station &station, const QString &caption)
         m_delayedTrigHandler(dialog);
     if (dialog.isOpen())
         dialog.trigd();
+}
+
+void GuiForms::ErrorLogForm(Station &station)
+{
+    ::ErrorLogForm::run(station, m_mainWindow);
 }

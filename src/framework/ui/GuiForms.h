@@ -24,6 +24,7 @@ public:
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     void DlydTrigManualForm(Station &station, const QString &caption) override;
+    void ErrorLogForm(Station &station) override;
     void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
     void openUrl(const QUrl &url) override;
 

@@ -1,0 +1,46 @@
+#include "framework/ui/GuiPlatform.h"
+
+#include "report/ui/QtPrinter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+
+GuiPlatform::GuiPlatform(QWidget *mainWindow)
+    : m_mainWindow(mainWindow)
+{
+}
+
+QWidget *GuiPlatform::owner() const
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return m_mainWindow.data();
+}
+
+std::unique_ptr<PrinterObject> GuiPlatform::PrintDialog(Station &)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setCopyCount(1);
+    QPrintDialog dialog(printer.get(), owner());
+    // No selection and no page range: the whole text is printed.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return std::make_unique<QtPrinter>(std::move(printer));
+}
+
+QString GuiPlatform::SaveFileDialog(Station &, const SaveFileRequest &request)
+{
+    QFileDialog dialog(owner(), request.title, request.folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
