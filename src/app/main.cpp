@@ -35,7 +35,7 @@
 #include "terminal/LineTerminal.h"
 #include "terminal/ui/ManualForm.h"
 #include "verification/DelayedTrigDialog.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <QApplication>
 #include <QMetaObject>
