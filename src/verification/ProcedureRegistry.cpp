@@ -3,14 +3,14 @@
 #include "framework/Station.h"
 #include "scope/SelfCalibration.h"
 #include "verification/AnalogBandwidth.h"
-#include "verification/DcVoltageAccuracy.h"
 #include "verification/ChannelDelay.h"
+#include "verification/DcVoltageAccuracy.h"
 #include "verification/DeltaTime.h"
 #include "verification/OffsetAccuracy.h"
 #include "verification/ProbeCompensator.h"
 #include "verification/SampleRate.h"
-#include "verification/TriggerSensitivity.h"
 #include "verification/TriggerLevel.h"
+#include "verification/TriggerSensitivity.h"
 
 #include <array>
 
