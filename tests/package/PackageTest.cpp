@@ -41,15 +41,18 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Every long option a text names (--bench, --run, ...), with the manual page's escapes undone.
-QSet<QString> longOptions(QString text)
+// Every long option a text names (--bench, --run, ...), sorted, with the manual page's escapes undone.
+QStringList longOptions(QString text)
 {
-    text.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    static const QRegularExpression fontChange(QStringLiteral("\\\\f(\\[[^\\]]*\\]|\\(..|.)|\\\\[,/&]"));
+    text.remove(fontChange).replace(QStringLiteral("\\-"), QStringLiteral("-"));
     static const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*"));
     QSet<QString> found;
     for (const QRegularExpressionMatch &match : option.globalMatch(text))
         found.insert(match.captured());
-    return found;
+    QStringList sorted(found.begin(), found.end());
+    sorted.sort();
+    return sorted;
 }
 
 class PackageTest : public ::testing::Test
@@ -194,9 +197,9 @@ TEST_F(PackageTest, ManualPageMatchesHelp)
     const ProgramRun page = tool("gzip", {"-dc", unpacked("usr/share/man/man1/osvanti-pv.1.gz")});
     ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
 
-    const QSet<QString> helpOptions = longOptions(help.out);
+    const QStringList helpOptions = longOptions(help.out);
     EXPECT_TRUE(helpOptions.contains("--version"));
-    EXPECT_EQ(longOptions(page.out), helpOptions) << page.out.toStdString();
+    EXPECT_EQ(longOptions(page.out).join(' ').toStdString(), helpOptions.join(' ').toStdString());
     const QString header = page.out.section(QStringLiteral("\n.TH "), 1).section('\n', 0, 0);
     EXPECT_TRUE(header.startsWith("OSVANTI-PV \"1\"")) << header.toStdString();
     EXPECT_TRUE(header.contains(programVersion())) << header.toStdString();
