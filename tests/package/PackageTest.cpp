@@ -207,7 +207,7 @@ TEST_F(PackageTest, ManualPageMatchesHelp)
 
 TEST_F(PackageTest, LintianFindsNoErrors)
 {
-    const ProgramRun lintian = tool("lintian", {"--fail-on", "error", packageFile()});
+    const ProgramRun lintian = tool("lintian", {"--display-info", "--fail-on", "error", packageFile()});
     // The warnings and notes go into the test's output for whoever reads it.
     std::cout << lintian.out.toStdString() << lintian.err.toStdString();
     EXPECT_EQ(lintian.exitCode, 0);
