@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config
           xvfb xauth ccache
           openbox xdotool x11-utils
           cups-daemon cups-client poppler-utils fonts-liberation
-          python3)
+          python3
+          dpkg-dev fakeroot file help2man desktop-file-utils appstream lintian)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "about/AboutText.h"
+#include "framework/ProgramVersion.h"
 #include "report/LogFile.h"
 
 #include <cmath>
@@ -85,6 +87,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.clearErrorLog = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             line.help = true;
+        } else if (a == QLatin1String("--version")) {
+            line.version = true;
         } else if (!a.contains(QLatin1Char('?')) && a.startsWith(QLatin1Char('-'))) {
             line.error = QStringLiteral("Unknown option %1.").arg(a);
         }
@@ -138,8 +142,18 @@ QString CommandLine::usage()
         "  --clear-errorlog        with --yes, --run ErrorLog clears the scope's error log after\n"
         "                          listing it (otherwise --yes keeps it)\n"
         "  --help                  this text\n"
+        "  --version               the program's name and version\n"
         "  ?                       an argument holding \"?\" shows the about box and ends\n"
         "\n"
         "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash,\n"
         "ServicePassword (the error log's, default HEMLOCK).\n");
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("osvanti-pv (%1) %2.%3.%4\n")
+        .arg(ProgramTitle())
+        .arg(ProgramVersionMajor)
+        .arg(ProgramVersionMinor)
+        .arg(ProgramVersionRevision);
 }

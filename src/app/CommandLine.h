@@ -27,6 +27,7 @@ struct CommandLine
     QString printer;         // the print queue (or "pdf:FILE") of the console's print dialog
     bool clearErrorLog = false;  // with --yes, the console clears the scope's error log after listing it
     bool help = false;
+    bool version = false;
     QString error;           // a misuse of the options, for the user
     QStringList arguments;   // every argument as given (one holding "?" shows the about box)
 
@@ -36,4 +37,6 @@ struct CommandLine
 
     static CommandLine parse(const QStringList &arguments, const QString &defaultBench);
     static QString usage();
+    // The --version text: the command, the program's title and its version (major.minor.revision).
+    static QString versionText();
 };

@@ -333,6 +333,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const bool console = arguments.contains(QStringLiteral("--console")) || arguments.contains(QStringLiteral("--help"))
+                         || arguments.contains(QStringLiteral("--version"))
                          || arguments.contains(QStringLiteral("--serve"));
 
     std::unique_ptr<QCoreApplication> app;
@@ -349,8 +350,8 @@ int main(int argc, char **argv)
 
     const CommandLine line =
         CommandLine::parse(arguments, GetSetting(kApp, kSection, QStringLiteral("Bench"), QStringLiteral("sim")));
-    if (line.help) {
-        QTextStream(stdout) << CommandLine::usage();
+    if (line.help || line.version) {
+        QTextStream(stdout) << (line.help ? CommandLine::usage() : CommandLine::versionText());
         return 0;
     }
     if (!line.error.isEmpty()) {

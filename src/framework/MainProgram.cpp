@@ -11,6 +11,7 @@
 #include "framework/MainView.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
+#include "framework/ProgramVersion.h"
 #include "framework/ResetAll.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
@@ -24,16 +25,13 @@
 
 namespace {
 
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 0;
-constexpr int kVersionRevision = 4;
 const QString kProgramTitle = QStringLiteral("Osvanti Performance Verification");
 const QString kReleaseText = QStringLiteral("Feb 2025");
 
 void buildTitle(Station &station)
 {
     AppState &app = station.app;
-    app.AppVersion = AppVersionText(kVersionMajor, kVersionMinor, kVersionRevision);
+    app.AppVersion = AppVersionText(ProgramVersionMajor, ProgramVersionMinor, ProgramVersionRevision);
     app.ReleaseText = kReleaseText;
     app.MainCaption = kProgramTitle + QStringLiteral(", v") + app.AppVersion + QStringLiteral(" - ")
                       + app.ReleaseText + QStringLiteral(" / QX");
@@ -75,7 +73,7 @@ void FormLoad(Station &station, const QStringList &arguments)
         }
     }
 
-    station.app.MainVersionText = QStringLiteral("2025-02-23 - v") + station.app.AppVersion;
+    station.app.MainVersionText = QLatin1String(ProgramReleaseDate) + QStringLiteral(" - v") + station.app.AppVersion;
     station.app.AppShortName = QStringLiteral("Osvanti PV");
     QDir().mkpath(DataFolder());
 

@@ -17,10 +17,11 @@ struct ProgramRun
 
 using Environment = QList<std::pair<QString, QString>>;
 
-// home holds the run's config/ and data/ folders; a temporary one when none is given. Extra environment
-// variables may be given (XDG_CONFIG_HOME and XDG_DATA_HOME among them replace the private ones).
-inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &home = {},
-                             int timeoutMs = 120000, const Environment &environment = {})
+// Runs program (the build's own or another copy, such as one unpacked from the package). home holds the
+// run's config/ and data/ folders; a temporary one when none is given. Extra environment variables may be
+// given (XDG_CONFIG_HOME and XDG_DATA_HOME among them replace the private ones).
+inline ProgramRun runProgramFile(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                                 const QString &home = {}, int timeoutMs = 120000, const Environment &environment = {})
 {
     QTemporaryDir temporary;
     const QString folder = home.isEmpty() ? temporary.path() : home;
@@ -34,7 +35,7 @@ inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &inp
     for (const auto &[name, value] : environment)
         env.insert(name, value);
     process.setProcessEnvironment(env);
-    process.start(OSVANTI_PV_BINARY, arguments);
+    process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
     ProgramRun run;
@@ -49,7 +50,15 @@ inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &inp
     return run;
 }
 
+#ifdef OSVANTI_PV_BINARY
+inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &home = {},
+                             int timeoutMs = 120000, const Environment &environment = {})
+{
+    return runProgramFile(OSVANTI_PV_BINARY, arguments, input, home, timeoutMs, environment);
+}
+
 inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input, const Environment &environment)
 {
     return runProgram(arguments, input, QString(), 120000, environment);
 }
+#endif

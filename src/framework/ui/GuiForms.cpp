@@ -1,21 +1,22 @@
 #include "framework/ui/GuiForms.h"
 
+#include "about/ShippedLibrary.h"
 #include "about/ui/UtilityAboutForm.h"
 #include "about/ui/frmAbout.h"
 #include "framework/AppState.h"
 #include "framework/AutoAnswer.h"
 #include "framework/Station.h"
 #include "errorlog/ui/ErrorLogForm.h"
+#include "framework/ui/GuiOperator.h"
 #include "framework/ui/IntroForm.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
 #include "verification/DelayedTrigDialog.h"
 #include "verification/ui/DlydTrigManualForm.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
+#include <QTimer>
 
 GuiForms::GuiForms(const AppState &app, const QString &programTitle, QWidget *mainWindow)
     : m_app(app)
@@ -34,9 +35,10 @@ void GuiForms::Intro(int interval)
 
 void GuiForms::showAbout(Station &station)
 {
-    // The control library is shipped beside the program.
-    frmAbout about(station, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libStrivel.so")),
-                   m_mainWindow);
+    frmAbout about(station, ShippedLibrary(QStringLiteral("libStrivel.so")), m_mainWindow);
+    // An unattended run (--run About --yes) shows the box for a second, as it shows every other box.
+    if (m_autoAnswer)
+        QTimer::singleShot(GuiOperator::AutoAnswerDelayMs, &about, &QDialog::accept);
     about.exec();
 }
 
