@@ -232,7 +232,9 @@ bool AdapterLink::writeAll(const QByteArray &bytes, Clock::time_point deadline)
 
 bool AdapterLink::readSome(QByteArray *into, Clock::time_point deadline, qsizetype maxBytes)
 {
-    if (m_fd < 0)
+    // Past the deadline nothing more is taken, however much is waiting: a peer that streams
+    // without end must not hold the reader.
+    if (m_fd < 0 || maxBytes <= 0 || Clock::now() >= deadline)
         return false;
     short revents = 0;
     if (!waitFor(m_fd, POLLIN, deadline, &revents))
@@ -245,8 +247,10 @@ bool AdapterLink::readSome(QByteArray *into, Clock::time_point deadline, qsizety
     into->resize(old + maxBytes);
     const ssize_t n = ::read(m_fd, into->data() + old, static_cast<size_t>(maxBytes));
     into->resize(old + (n > 0 ? n : 0));
-    if (n > 0)
+    if (n > 0) {
+        acknowledgeAtOnce();
         return true;
+    }
     if (n == 0 || (errno != EAGAIN && errno != EINTR))
         fail(n == 0 ? QStringLiteral("the adapter closed the connection") : systemError(errno));
     return false;
@@ -258,4 +262,33 @@ bool AdapterLink::hasPending()
         return false;
     pollfd p{m_fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+bool AdapterLink::peerGone()
+{
+    if (m_fd < 0)
+        return true;
+    pollfd p{m_fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+void AdapterLink::answerPromptly()
+{
+    if (m_fd < 0)
+        return;
+    const int one = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    m_quickAck = true;
+    acknowledgeAtOnce();
+}
+
+void AdapterLink::acknowledgeAtOnce()
+{
+#ifdef TCP_QUICKACK
+    // Linux leaves quick-acknowledgement mode on its own; it is asked for again after every read.
+    if (m_quickAck) {
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
+#endif
 }

@@ -33,16 +33,25 @@ public:
     // Writes all bytes before the deadline; false when the link failed or the time ran out.
     bool writeAll(const QByteArray &bytes, Clock::time_point deadline);
     // Appends what arrives to *into: waits until the first bytes come or the deadline passes, then
-    // takes what is there (at most maxBytes). False when nothing came (time out, or the link closed).
+    // takes what is there (at most maxBytes). False when nothing came (time out, or the link closed),
+    // and always once the deadline has passed.
     bool readSome(QByteArray *into, Clock::time_point deadline, qsizetype maxBytes = 65536);
     // True when bytes are waiting to be read now.
     bool hasPending();
+    // True when the peer has hung up or shut its sending side: what it sent is no longer wanted.
+    bool peerGone();
+    // For a server answering requests: small replies go out at once (TCP_NODELAY) and every read is
+    // acknowledged at once (TCP_QUICKACK on Linux), so a client whose stack holds a second small write
+    // until the first is acknowledged does not wait for a delayed acknowledgement.
+    void answerPromptly();
 
     static Clock::time_point after(double seconds);
 
 private:
     void fail(const QString &reason);
+    void acknowledgeAtOnce();
 
     int m_fd = -1;
+    bool m_quickAck = false;
     QString m_closedReason;
 };

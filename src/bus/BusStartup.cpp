@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -161,6 +162,18 @@ void reportNotFound(Station &station, const SearchRequest &r, const QString &rep
         EndProgram(station);
 }
 
+[[noreturn]] void initializationError(Station &station, int code)
+{
+    QString text;
+    if (code == Gpib::EBUS)
+        text = QStringLiteral("No listeners found.");
+    else if (code == Gpib::ETAB)
+        text = QStringLiteral("Too many listeners found.\nMax 14 listeners allowed.");
+    ShowMessage(station, text + QStringLiteral("\n\nCorrect problem and restart."), 16,
+                QStringLiteral("Initialization Error") + NumberText(static_cast<float>(code)));
+    EndProgram(station);
+}
+
 } // namespace
 
 void InitBus(Station &station)
@@ -177,28 +190,29 @@ void InitBus(Station &station)
     GpibDriver &driver = station.driver();
     driver.SendIFC(kBoard);
     driver.ibsre(kBoard, 1);
-    driver.FindLstn(kBoard, addresses.data(), bus.ListenerList.data(), BusState::Slots);
+    std::array<int16_t, BusState::Slots> found{};
+    driver.FindLstn(kBoard, addresses.data(), found.data(), BusState::Slots);
+    if (driver.ThreadIbsta() & Gpib::ERR)
+        initializationError(station, driver.ThreadIberr());
+    const long foundCount = std::clamp<long>(driver.ThreadIbcntl(), 0, BusState::Slots);
 
-    if (driver.ThreadIbsta() & Gpib::ERR) {
-        const int code = driver.ThreadIberr();
-        QString text;
-        if (code == Gpib::EBUS)
-            text = QStringLiteral("No listeners found.");
-        else if (code == Gpib::ETAB)
-            text = QStringLiteral("Too many listeners found.\nMax 14 listeners allowed.");
-        ShowMessage(station, text + QStringLiteral("\n\nCorrect problem and restart."), 16,
-                    QStringLiteral("Initialization Error") + NumberText(static_cast<float>(code)));
-        EndProgram(station);
-    }
-
+    // The board may list its own address (NI-488.2) or not (linux-gpib): the devices are the other entries.
+    int boardPad = 0;
+    if (driver.ibask(kBoard, Gpib::IbaPAD, &boardPad) & Gpib::ERR)
+        boardPad = 0;
     int16_t count = 0;
-    for (int i = 1; i <= kMaxListeners; ++i) {
-        const int16_t address = bus.ListenerList[static_cast<size_t>(i)];
-        bus.FreeListeners[static_cast<size_t>(i)] = address;
-        if (address == 0)
-            break;
+    for (long i = 0; i < foundCount; ++i) {
+        const int16_t address = found[static_cast<size_t>(i)];
+        if (address == boardPad)
+            continue;
+        if (count == kMaxListeners)
+            initializationError(station, Gpib::ETAB);
         ++count;
+        bus.ListenerList[static_cast<size_t>(count)] = address;
+        bus.FreeListeners[static_cast<size_t>(count)] = address;
     }
+    if (count == 0)
+        initializationError(station, Gpib::EBUS);
     bus.ListenerList[0] = count;
     bus.FreeListeners[0] = count;
 }

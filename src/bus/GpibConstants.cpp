@@ -5,6 +5,57 @@
 
 namespace Gpib {
 
+namespace {
+
+struct ErrorWords
+{
+    int code;
+    const char *name;
+    const char *meaning;
+};
+
+constexpr std::array<ErrorWords, 17> kErrors{{
+    {EDVR, "EDVR", "a system call failed"},
+    {ECIC, "ECIC", "the board is not controller-in-charge"},
+    {ENOL, "ENOL", "no listener on the bus"},
+    {EADR, "EADR", "the board is not addressed correctly"},
+    {EARG, "EARG", "an argument of the call is invalid"},
+    {ESAC, "ESAC", "the board is not system controller"},
+    {EABO, "EABO", "the transfer was aborted (time-out)"},
+    {ENEB, "ENEB", "the board does not exist, its driver is not loaded or it is not configured"},
+    {EDMA, "EDMA", "DMA error"},
+    {EOIP, "EOIP", "asynchronous I/O in progress"},
+    {ECAP, "ECAP", "no capability for the operation"},
+    {EFSO, "EFSO", "file system error"},
+    {EBUS, "EBUS", "bus error"},
+    {ESTB, "ESTB", "serial poll status bytes were lost"},
+    {ESRQ, "ESRQ", "SRQ stuck on"},
+    {ETAB, "ETAB", "table problem"},
+    {ECNF, "ECNF", "configuration file error"},
+}};
+
+const ErrorWords *wordsFor(int code)
+{
+    for (const ErrorWords &w : kErrors)
+        if (w.code == code)
+            return &w;
+    return nullptr;
+}
+
+} // namespace
+
+const char *errorName(int code)
+{
+    const ErrorWords *w = wordsFor(code);
+    return w ? w->name : "unknown error code";
+}
+
+const char *errorMeaning(int code)
+{
+    const ErrorWords *w = wordsFor(code);
+    return w ? w->meaning : "an unknown error";
+}
+
 double timeoutSeconds(int code)
 {
     static constexpr std::array<double, 18> kSeconds{

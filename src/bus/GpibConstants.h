@@ -22,6 +22,7 @@ constexpr int EARG = 4;  // invalid argument
 constexpr int ESAC = 5;  // board not system controller
 constexpr int EABO = 6;  // I/O aborted (timeout)
 constexpr int ENEB = 7;  // non-existent board
+constexpr int EDMA = 8;  // DMA error
 constexpr int EOIP = 10; // asynchronous I/O in progress
 constexpr int ECAP = 11; // no capability
 constexpr int EFSO = 12; // file system error
@@ -29,6 +30,7 @@ constexpr int EBUS = 14; // bus error (also: no listener found)
 constexpr int ESTB = 15; // serial poll queue overflow
 constexpr int ESRQ = 16; // SRQ stuck
 constexpr int ETAB = 20; // table problem (also: too many listeners)
+constexpr int ECNF = 24; // configuration file error (linux-gpib)
 
 // Timeout codes (T10s = 13 and so on); valid codes are 0..17.
 constexpr int TNONE = 0;
@@ -39,6 +41,11 @@ constexpr int T10s = 13;
 constexpr int T100s = 15;
 constexpr int T1000s = 17;
 constexpr int MaxTimeoutCode = 17;
+
+// The driver's name of an error code ("EDVR") and what it means in words ("a system call failed");
+// "unknown error code" and "an unknown error" for a code the driver does not define.
+const char *errorName(int code);
+const char *errorMeaning(int code);
 
 // Seconds of a timeout code; 0 for TNONE (never), -1 for a code outside 0..17.
 double timeoutSeconds(int code);

@@ -3,9 +3,11 @@
 #include "bus/GpibConstants.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -285,8 +287,10 @@ template <typename Call>
 int LibraryDriver::run(Entry primary, Entry alternative, const char *call, Call &&invoke)
 {
     ThreadGlobals *globals = nullptr;
+    m_callRan = false;
     if (!prepare(primary, alternative, call, &globals))
         return driverFailure();
+    m_callRan = true;
     invoke();
     return collectStatus(globals);
 }
@@ -303,12 +307,60 @@ int LibraryDriver::configure(Entry direct, const char *call, int ud, int option,
 
 int LibraryDriver::SendIFC(int board)
 {
-    return run(EntrySendIFC, kNoAlternative, "SendIFC", [&] { entry<BoardFn>(EntrySendIFC)(board); });
+    run(EntrySendIFC, kNoAlternative, "SendIFC", [&] { entry<BoardFn>(EntrySendIFC)(board); });
+    return explainBoardFailure("SendIFC", board);
 }
 
 int LibraryDriver::ibsre(int board, int value)
 {
-    return configure(EntryIbsre, "ibsre", board, Gpib::IbcSRE, value);
+    configure(EntryIbsre, "ibsre", board, Gpib::IbcSRE, value);
+    return explainBoardFailure("ibsre", board);
+}
+
+int LibraryDriver::explainBoardFailure(const char *call, int board)
+{
+    const int status = ThreadIbsta();
+    // Only the library's own answer is explained: a library that did not load, lacks the call or
+    // refused the thread has said so already (or has nothing to say).
+    if (!(status & Gpib::ERR) || !m_callRan || !m_problems.text().isEmpty())
+        return status;
+    const int code = ThreadIberr();
+    QString why = QStringLiteral("%1, %2").arg(QLatin1String(Gpib::errorName(code)), QLatin1String(Gpib::errorMeaning(code)));
+    if (code == Gpib::EDVR && ThreadIbcntl() > 0)
+        why += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(static_cast<int>(ThreadIbcntl())));
+    QString sentence = QStringLiteral("The GPIB call %1 failed: the GPIB driver library \"%2\" could not use GPIB board %3 "
+                                      "(%4).")
+                           .arg(QLatin1String(call), libraryPath())
+                           .arg(board)
+                           .arg(why);
+    const QString configuration = configurationNote(code);
+    if (!configuration.isEmpty())
+        sentence += QLatin1Char(' ') + configuration;
+    report(QStringLiteral("board"), sentence);
+    return status;
+}
+
+QString LibraryDriver::libraryPath() const
+{
+    // The file the dynamic linker found for the name that was asked for.
+    Dl_info info{};
+    if (m_entries[EntrySendIFC] && dladdr(m_entries[EntrySendIFC], &info) != 0 && info.dli_fname)
+        return QString::fromLocal8Bit(info.dli_fname);
+    return m_loadedName;
+}
+
+QString LibraryDriver::configurationNote(int code) const
+{
+    // linux-gpib reads its configuration file when a board is first used.
+    const bool linuxGpib = QFileInfo(libraryPath()).fileName().startsWith(QLatin1String("libgpib.so"));
+    const QByteArray fromEnvironment = qgetenv("IB_CONFIG");
+    const QString file = fromEnvironment.isEmpty() ? QStringLiteral("/etc/gpib.conf") : QString::fromLocal8Bit(fromEnvironment);
+    const bool missing = !QFileInfo(file).isFile();
+    if (code != Gpib::ECNF && !(linuxGpib && missing))
+        return {};
+    const QString source = fromEnvironment.isEmpty() ? QStringLiteral("the default") : QStringLiteral("from IB_CONFIG");
+    return missing ? QStringLiteral("The configuration file it reads, %1 (%2), does not exist.").arg(file, source)
+                   : QStringLiteral("The configuration file it read is %1 (%2).").arg(file, source);
 }
 
 int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *results, int limit)
@@ -327,7 +379,10 @@ int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *resu
     // linux-gpib returns without an error when no device answered; the interface promises "no listener".
     if (!(status & Gpib::ERR) && !anyDeviceListed(found, ThreadIbcntl()))
         status = setStatus(status | Gpib::ERR, Gpib::EBUS, ThreadIbcntl());
-    return status;
+    // No listener and too many listeners are the bus's answers, not the board's failures.
+    if (ThreadIberr() == Gpib::EBUS || ThreadIberr() == Gpib::ETAB)
+        return status;
+    return explainBoardFailure("FindLstn", board);
 }
 
 int LibraryDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)

@@ -109,6 +109,11 @@ private:
     bool registerThread(ThreadGlobals **globals);
     int collectStatus(const ThreadGlobals *globals);
     int driverFailure();
+    // After a board-level call: a failure of the board is told in words, once (the library, the
+    // board, the driver's error and what it means, the system's reason, the configuration file).
+    int explainBoardFailure(const char *call, int board);
+    QString libraryPath() const;
+    QString configurationNote(int code) const;
     // The byte count of the last call through the library's long function, else its int one.
     long count(Entry longCount, Entry intCount) const;
     void report(const QString &key, const QString &sentence);
@@ -131,6 +136,7 @@ private:
     QString m_loadedName;
     std::array<void *, EntryCount> m_entries{};
     StatusSource m_statusSource = StatusSource::None;
+    bool m_callRan = false;   // the last call reached the library
 
     std::mutex m_threadsMutex;
     std::map<std::thread::id, std::unique_ptr<ThreadGlobals>> m_threadGlobals;

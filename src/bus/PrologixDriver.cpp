@@ -29,6 +29,8 @@ constexpr double kCommandSeconds = 5.0;
 constexpr auto kServicePollInterval = std::chrono::milliseconds(20);
 constexpr qsizetype kMaxFileBytes = 4 * PrologixDriver::MaxReplyBytes;
 constexpr int kRequestService = 0x40;
+// The most bytes kept of the adapter's answer to one of its own commands or a serial poll.
+constexpr qsizetype kMaxAnswerBytes = 4096;
 
 // "++savecfg 0" first: a Prologix adapter otherwise writes its EEPROM at every change of address.
 const char *const kSetupCommands[] = {
@@ -158,9 +160,15 @@ bool PrologixDriver::open()
         return false;
     }
     if (!identify()) {
-        m_openError = m_link.isOpen() ? QStringLiteral("%1 did not answer like a Prologix-style GPIB adapter (%2)")
-                                            .arg(where, m_openError)
-                                      : QStringLiteral("%1 closed the connection (%2)").arg(where, m_link.closedReason());
+        if (m_streamed)
+            m_openError = QStringLiteral("no Prologix-style adapter at %1: it sent %2 KiB without a line end")
+                              .arg(m_target.describe())
+                              .arg(MaxIdentifyBytes / 1024);
+        else if (m_link.isOpen())
+            m_openError =
+                QStringLiteral("%1 did not answer like a Prologix-style GPIB adapter (%2)").arg(where, m_openError);
+        else
+            m_openError = QStringLiteral("%1 closed the connection (%2)").arg(where, m_link.closedReason());
         m_link.close();
         return false;
     }
@@ -173,7 +181,7 @@ bool PrologixDriver::identify()
     // An Arduino-based adapter restarts when its serial port opens: a first query may go unheard.
     const int attempts = m_target.isSerial() ? 2 : 1;
     QByteArray heard;
-    for (int attempt = 0; attempt < attempts && m_link.isOpen(); ++attempt) {
+    for (int attempt = 0; attempt < attempts && m_link.isOpen() && heard.size() < MaxIdentifyBytes; ++attempt) {
         QByteArray setup;
         for (const char *command : kSetupCommands)
             setup += QByteArray(command) + '\n';
@@ -181,27 +189,32 @@ bool PrologixDriver::identify()
         if (!send(setup))
             break;
         const auto deadline = AdapterLink::after(kIdentifySeconds);
-        while (m_link.readSome(&heard, deadline)) {
-            if (!heard.endsWith('\n'))
-                continue;
-            // The last line that names an adapter; stray prompts and refusals before it are skipped.
-            const QList<QByteArray> lines = linesOf(heard);
-            for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-                const QString text = QString::fromLatin1(*line);
-                if (looksLikeAdapter(text) && !text.startsWith(QLatin1String("++"))) {
-                    m_version = text;
-                    m_versionLine = *line;
-                    // Let late answers to the set-up commands go by before the first exchange.
-                    m_dirty = m_link.hasPending();
-                    return true;
-                }
-            }
-            if (heard.size() > 4096)
-                break;
+        while (m_link.readSome(&heard, deadline, MaxIdentifyBytes - heard.size())) {
+            if (adapterNamed(heard))
+                return true;
         }
     }
+    if (heard.size() >= MaxIdentifyBytes && !heard.contains('\n'))
+        m_streamed = true;
     m_openError = heard.isEmpty() ? QStringLiteral("no answer to \"++ver\"")
                                   : QStringLiteral("its answer was \"%1\"").arg(printable(heard.trimmed()));
+    return false;
+}
+
+bool PrologixDriver::adapterNamed(const QByteArray &heard)
+{
+    // The last whole line that names an adapter; stray prompts and refusals before it are skipped.
+    const QList<QByteArray> lines = linesOf(heard.left(heard.lastIndexOf('\n') + 1));
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const QString text = QString::fromLatin1(*line);
+        if (looksLikeAdapter(text) && !text.startsWith(QLatin1String("++"))) {
+            m_version = text;
+            m_versionLine = *line;
+            // Let late answers to the set-up commands go by before the first exchange.
+            m_dirty = m_link.hasPending();
+            return true;
+        }
+    }
     return false;
 }
 
@@ -237,7 +250,7 @@ bool PrologixDriver::sendLine(const QByteArray &command)
     return send(command + '\n');
 }
 
-bool PrologixDriver::synchronize(QByteArray *before, double seconds)
+bool PrologixDriver::synchronize(QByteArray *before, double seconds, qsizetype maxBefore)
 {
     if (!sendLine("++ver"))
         return false;
@@ -250,8 +263,8 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds)
             if (lineEnd < heard.size() && heard[lineEnd] == '\r')
                 ++lineEnd;
             if (lineEnd < heard.size() && heard[lineEnd] == '\n') {
-                if (before && before->size() < MaxReplyBytes)
-                    before->append(heard.left(std::min(at, MaxReplyBytes - before->size())));
+                if (before && before->size() < maxBefore)
+                    before->append(heard.left(std::min(at, maxBefore - before->size())));
                 m_dirty = lineEnd + 1 < heard.size() || m_link.hasPending();
                 return true;
             }
@@ -260,8 +273,8 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds)
         const qsizetype keep = m_versionLine.size() + 2;
         if (heard.size() > 65536) {
             const QByteArray head = heard.left(heard.size() - keep);
-            if (before && before->size() < MaxReplyBytes)
-                before->append(head.left(MaxReplyBytes - before->size()));
+            if (before && before->size() < maxBefore)
+                before->append(head.left(maxBefore - before->size()));
             heard.remove(0, head.size());
         }
     }
@@ -364,7 +377,7 @@ std::optional<int> PrologixDriver::serialPoll(int pad)
     if (!sendLine("++spoll " + QByteArray::number(pad)))
         return std::nullopt;
     QByteArray answer;
-    if (!synchronize(&answer, m_readTimeoutMs / 1000.0 + kLatencySeconds + kLatencySeconds))
+    if (!synchronize(&answer, m_readTimeoutMs / 1000.0 + kLatencySeconds + kLatencySeconds, kMaxAnswerBytes))
         return std::nullopt;
     for (const QByteArray &line : linesOf(answer)) {
         bool ok = false;
@@ -380,7 +393,7 @@ std::optional<QString> PrologixDriver::adapterCommand(const QByteArray &command)
     if (!ready("adapter command") || !dropStaleBytes())
         return std::nullopt;
     QByteArray answer;
-    if (!sendLine(command) || !synchronize(&answer, kCommandSeconds))
+    if (!sendLine(command) || !synchronize(&answer, kCommandSeconds, kMaxAnswerBytes))
         return std::nullopt;
     QStringList lines;
     for (const QByteArray &line : linesOf(answer))
@@ -492,6 +505,11 @@ int PrologixDriver::ibtmo(int ud, int tmo)
 
 int PrologixDriver::ibask(int ud, int option, int *value)
 {
+    // Board 0 is the adapter itself, the controller at address 0.
+    if (ud == kBoard && option == Gpib::IbaPAD) {
+        *value = 0;
+        return ok();
+    }
     return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
 }
 

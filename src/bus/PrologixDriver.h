@@ -47,6 +47,8 @@ public:
     static constexpr char EndMarker = 4;
     // Most bytes of one reply kept; the rest is read and dropped.
     static constexpr qsizetype MaxReplyBytes = 4 * 1024 * 1024;
+    // Most bytes read while waiting for the adapter to name itself.
+    static constexpr qsizetype MaxIdentifyBytes = 64 * 1024;
 
     PrologixDriver(Target target, ProblemHandler onProblem = {});
     ~PrologixDriver() override;
@@ -100,13 +102,16 @@ private:
 
     bool ready(const char *call);
     bool identify();
+    // True when a whole line heard names an adapter (it becomes the version line).
+    bool adapterNamed(const QByteArray &heard);
     void report(const QString &key, const QString &sentence);
     void linkLost();
 
     bool send(const QByteArray &bytes);
     bool sendLine(const QByteArray &command);
-    // Sends "++ver" and reads until its reply; what came before it goes to *before.
-    bool synchronize(QByteArray *before, double seconds);
+    // Sends "++ver" and reads until its reply; what came before it goes to *before (at most maxBefore
+    // bytes; the rest is read and dropped).
+    bool synchronize(QByteArray *before, double seconds, qsizetype maxBefore = MaxReplyBytes);
     // Waits until the adapter has carried out what was sent (as a library's call returns only when the
     // bus transfer is done), so that the instrument's time starts when the program's does.
     bool confirmed(double seconds);
@@ -133,6 +138,7 @@ private:
     bool m_openTried = false;
     bool m_usable = false;
     bool m_dirty = false;      // bytes of an unfinished exchange may still come
+    bool m_streamed = false;   // the peer sent MaxIdentifyBytes without a line end
     QString m_openError;
     QString m_version;
     QByteArray m_versionLine;

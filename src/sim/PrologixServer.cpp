@@ -28,12 +28,21 @@ constexpr qsizetype kMaxReadBytes = 16 * 1024 * 1024;
 constexpr int kReadPiece = 4096;
 constexpr double kWriteSeconds = 10.0;
 constexpr int kAcceptPollMs = 1000;
+// How often a client that sends nothing is looked at (has it gone, does another one wait).
+constexpr double kClientPollSeconds = 0.25;
 constexpr char kEscape = 27;
 
 const char *const kHelp =
     "++addr [PAD]\r\n++auto [0|1]\r\n++clr\r\n++eoi [0|1]\r\n++eos [0-3]\r\n++eot_enable [0|1]\r\n"
-    "++eot_char [0-255]\r\n++help\r\n++ifc\r\n++llo\r\n++loc\r\n++mode [1]\r\n++read [eoi|CHAR]\r\n"
-    "++read_tmo_ms [1-3000]\r\n++rst\r\n++savecfg [0|1]\r\n++spoll [PAD]\r\n++srq\r\n++trg\r\n++ver\r\n";
+    "++eot_char [0-255]\r\n++help\r\n++ifc\r\n++llo\r\n++loc\r\n++lon [0|1]\r\n++mode [1]\r\n"
+    "++read [eoi|CHAR]\r\n++read_tmo_ms [1-3000]\r\n++rst\r\n++savecfg [0|1]\r\n++spoll [PAD]\r\n++srq\r\n"
+    "++status [0-255]\r\n++trg\r\n++ver\r\n";
+
+// Commands of the AR488 that a client may send at start and that change nothing on this bench.
+const QList<QByteArray> kIgnoredCommands = {
+    "ren", "verbose", "setvstr", "id", "idn", "srqauto", "tmbus", "xdiag", "macro", "prom", "tct", "repeat",
+    "ppoll", "allspoll",
+};
 
 // The adapter's read time-out as the bus's time-out code: the longest code that does not outlast it,
 // so a client never waits for the adapter longer than it asked.
@@ -123,20 +132,54 @@ void PrologixServer::serve(const std::function<bool()> &keepGoing)
 void PrologixServer::serveClient(AdapterLink &client)
 {
     reset();
-    while (client.isOpen()) {
+    client.answerPromptly();
+    m_client = &client;
+    auto lastLineAt = AdapterLink::Clock::now();
+    const auto idle = std::chrono::duration_cast<AdapterLink::Clock::duration>(std::chrono::duration<double>(m_idleLimit));
+    while (client.isOpen() && !m_discarding) {
         QByteArray bytes;
-        if (!client.readSome(&bytes, AdapterLink::after(kAcceptPollMs / 1000.0)))
-            continue;
-        const QByteArray out = receive(bytes);
-        if (!out.isEmpty() && !client.writeAll(out, AdapterLink::after(kWriteSeconds)))
+        if (client.readSome(&bytes, AdapterLink::after(kClientPollSeconds))) {
+            const long before = m_linesTaken;
+            const QByteArray out = receive(bytes);
+            if (m_linesTaken != before)
+                lastLineAt = AdapterLink::Clock::now();
+            if (!out.isEmpty() && !m_discarding && !client.writeAll(out, AdapterLink::after(kWriteSeconds)))
+                break;
+        } else if (client.isOpen() && client.peerGone()) {
+            break;
+        }
+        if (AdapterLink::Clock::now() - lastLineAt >= idle && otherClientWaiting())
             break;
     }
     client.close();
+    forgetClient();
+}
+
+bool PrologixServer::otherClientWaiting() const
+{
+    if (m_listenFd < 0)
+        return false;
+    pollfd p{m_listenFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+bool PrologixServer::clientLeft() const
+{
+    return m_client && m_client->peerGone();
+}
+
+void PrologixServer::forgetClient()
+{
+    m_client = nullptr;
+    reset();
+    m_line.squeeze();
+    m_out = QByteArray();
 }
 
 void PrologixServer::reset()
 {
     m_settings = Settings{};
+    m_discarding = false;
     m_line.clear();
     m_leadingPlus = 0;
     m_escape = false;
@@ -147,6 +190,8 @@ QByteArray PrologixServer::receive(const QByteArray &bytes)
 {
     m_out.clear();
     for (const char c : bytes) {
+        if (m_discarding)
+            break;
         const bool escaped = m_escape;
         m_escape = false;
         if (!escaped && c == kEscape) {
@@ -155,7 +200,9 @@ QByteArray PrologixServer::receive(const QByteArray &bytes)
         }
         if (!escaped && (c == '\r' || c == '\n')) {
             const bool isCommand = m_leadingPlus == 2;
-            if (!m_overflow && !m_line.isEmpty())
+            // What a client that has gone left behind is not carried out.
+            m_discarding = clientLeft();
+            if (!m_overflow && !m_line.isEmpty() && !m_discarding)
                 line(isCommand ? m_line.mid(2) : m_line, isCommand);
             m_line.clear();
             m_leadingPlus = 0;
@@ -180,6 +227,7 @@ QByteArray PrologixServer::receive(const QByteArray &bytes)
 
 void PrologixServer::line(const QByteArray &text, bool isCommand)
 {
+    ++m_linesTaken;
     if (isCommand) {
         command(text.trimmed());
         return;
@@ -253,8 +301,23 @@ void PrologixServer::command(const QByteArray &text)
         m_out += kHelp;
     } else if (name == "ifc") {
         m_bus.SendIFC(0);
-    } else if (name == "llo" || name == "trg" || name == "savecfg") {
+    } else if (name == "llo" || name == "trg") {
         // Accepted; the simulated instruments have no front panel to lock and no trigger input.
+    } else if (name == "savecfg") {
+        setFlag(words, &s.saveConfig);
+    } else if (name == "lon") {
+        // Listen-only is a device-mode setting: kept and answered, it changes nothing in controller mode.
+        setFlag(words, &s.listenOnly);
+    } else if (name == "status") {
+        setNumber(words, 0, 255, &s.status);
+    } else if (name == "dcl") {
+        for (int pad = 0; pad <= kMaxPad; ++pad)
+            if (m_bus.deviceAt(pad))
+                m_bus.DevClear(0, pad);
+    } else if (name == "default") {
+        reset();
+    } else if (kIgnoredCommands.contains(name)) {
+        // The AR488's own settings and diagnostics: taken without an answer, as a client sends them at start.
     } else if (name == "loc") {
         m_bus.ibloc(handleFor(s.address));
     } else if (name == "mode") {

@@ -16,6 +16,8 @@ class SimulatedBus;
 // after the other, and speak the adapter's "++" protocol in controller mode to the instruments on
 // the simulated bus. Commands the adapter does not know are refused as it refuses them; a client
 // can neither crash nor hang the server (lines and waits are bounded, a stuck client is dropped).
+// While another client waits, a client that has sent no whole line for idleLimit() seconds is
+// closed; a client that hangs up has what it left unread discarded at once.
 //
 // Two commands of its own let a program that drives this bench reach the simulated technician:
 // "++sim_operator TITLE TEXT" (both percent-encoded) carries out an instruction the operator
@@ -36,8 +38,12 @@ public:
     quint16 port() const { return m_port; }
     // Serves clients one after the other while keepGoing() holds (it is asked about once a second).
     void serve(const std::function<bool()> &keepGoing);
-    // Serves one connected client until it hangs up or stops reading.
+    // Serves one connected client until it hangs up or stops reading (or idles while another waits).
     void serveClient(AdapterLink &client);
+
+    static constexpr double DefaultIdleLimit = 10.0;
+    double idleLimit() const { return m_idleLimit; }
+    void setIdleLimit(double seconds) { m_idleLimit = seconds; }
 
     // Takes bytes from the client; returns what the adapter answers.
     QByteArray receive(const QByteArray &bytes);
@@ -54,6 +60,9 @@ private:
         bool eotEnable = false;
         int eotChar = 0;
         int readTimeoutMs = 500;
+        bool saveConfig = true;
+        bool listenOnly = false;
+        int status = 0;
     };
 
     void line(const QByteArray &text, bool command);
@@ -67,6 +76,10 @@ private:
     bool setNumber(const QList<QByteArray> &arguments, int low, int high, int *value);
     void setFlag(const QList<QByteArray> &arguments, bool *flag);
     int handleFor(int pad);
+    bool otherClientWaiting() const;
+    // True when the client being served has gone (its remaining input is then dropped).
+    bool clientLeft() const;
+    void forgetClient();
     void simOperator(const QList<QByteArray> &arguments);
 
     SimulatedBus &m_bus;
@@ -74,6 +87,10 @@ private:
     SimTechnician *m_technician;
     int m_listenFd = -1;
     quint16 m_port = 0;
+    double m_idleLimit = DefaultIdleLimit;
+    AdapterLink *m_client = nullptr;
+    bool m_discarding = false;
+    long m_linesTaken = 0;
     Settings m_settings;
     int m_handle = 0;
     QByteArray m_line;

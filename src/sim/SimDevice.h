@@ -33,6 +33,8 @@ public:
     // Takes up to max bytes; end is set when the last byte of the reply went with them.
     QByteArray takeOutput(long max, bool *end);
 
+    // The controller addressed the device to talk while it had no reply queued.
+    virtual void readWithNothingToSay() {}
     virtual uint8_t serialPoll() { return 0; }
     virtual bool requestingService() const { return false; }
     virtual void deviceClear();

@@ -2,7 +2,9 @@
 
 void SimErrorLog::record(const QString &device, const QByteArray &command, const QString &reason, double time)
 {
-    m_entries.append(Entry{device, command, reason, time});
+    if (m_entries.size() >= MaxEntries)
+        m_entries.removeFirst();
+    m_entries.append(Entry{device, command.left(MaxCommandBytes), reason, time});
 }
 
 QString SimErrorLog::describe() const

@@ -5,10 +5,15 @@
 #include <QString>
 
 // The bench's own record of every command an instrument model refused. Tests of whole runs assert it
-// stays empty: that is how we know the program speaks the instruments' languages.
+// stays empty: that is how we know the program speaks the instruments' languages. Like an
+// instrument's event queue it is finite: the newest MaxEntries are kept, each command cut to
+// MaxCommandBytes, so a client sending garbage for hours does not fill the memory.
 class SimErrorLog
 {
 public:
+    static constexpr qsizetype MaxEntries = 500;
+    static constexpr qsizetype MaxCommandBytes = 256;
+
     struct Entry
     {
         QString device;

@@ -7,7 +7,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+constexpr int16_t kBoardPad = 0;
+}
 
 SimulatedBus::SimulatedBus(Clock &clock)
     : m_clock(clock)
@@ -70,7 +75,12 @@ int SimulatedBus::FindLstn(int board, const int16_t *addressList, int16_t *resul
     const ListenerSearch r = ListenerSearch::run(addressList, results, limit, [this](int16_t address) {
         return m_devices.count(address) > 0 ? ListenerSearch::Listens : ListenerSearch::Absent;
     });
-    return setStatus(r.status, r.error, r.count);
+    long count = r.count;
+    if (!m_boardListed && count > 0 && results[0] == kBoardPad) {
+        std::copy(results + 1, results + count, results);
+        results[--count] = 0;
+    }
+    return setStatus(r.status, r.error, count);
 }
 
 int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
@@ -104,6 +114,11 @@ int SimulatedBus::ibtmo(int ud, int tmo)
 int SimulatedBus::ibask(int ud, int option, int *value)
 {
     ++m_calls;
+    if (ud == 0 && option == Gpib::IbaPAD) {
+        // Board 0's own address.
+        *value = kBoardPad;
+        return ok();
+    }
     return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
 }
 
@@ -164,6 +179,8 @@ int SimulatedBus::ibrd(int ud, char *buffer, long count)
     if (!h || count < 0)
         return fail(Gpib::EARG);
     SimDevice *device = deviceAt(h->pad);
+    if (device && !device->hasOutput())
+        device->readWithNothingToSay();
     if (!device || !device->hasOutput())
         return timeout(*h);
     const double wait = device->readyAt() - m_clock.now();
@@ -207,6 +224,8 @@ int SimulatedBus::ibrdf(int ud, const QString &fileName)
         return fail(Gpib::EFSO);
     SimDevice *device = deviceAt(h->pad);
     // A reply that is not there, or not ready within the handle's timeout, times the read out.
+    if (device && !device->hasOutput())
+        device->readWithNothingToSay();
     const double wait = device && device->hasOutput() ? device->readyAt() - m_clock.now() : 0.0;
     if (!device || !device->hasOutput() || wait > timeoutOf(*h)) {
         file.close();

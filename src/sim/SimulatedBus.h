@@ -22,6 +22,9 @@ public:
     void detach(int pad);
     SimDevice *deviceAt(int pad) const;
     Clock &clock() const { return m_clock; }
+    // Whether FindLstn lists the board's own address (0) among the listeners, as NI-488.2 does;
+    // linux-gpib's does not.
+    void setBoardListed(bool listed) { m_boardListed = listed; }
     // Every command refused by a model on this bus.
     SimErrorLog &errorLog() { return m_errorLog; }
 
@@ -59,4 +62,5 @@ private:
     std::map<int, std::shared_ptr<SimDevice>> m_devices;
     DeviceHandles m_handles;
     long m_calls = 0;
+    bool m_boardListed = true;
 };

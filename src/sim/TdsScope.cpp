@@ -1,6 +1,7 @@
 #include "sim/TdsScope.h"
 
 #include "sim/SignalPath.h"
+#include "sim/SimErrorLog.h"
 #include "sim/TdsScopeTables.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ TdsScope::TdsScope(TdsParams params)
     : m_params(std::move(params))
     , m_parser({
           "ID", "HEADer", "VERBose", "FACtory", "CLEARMenu", "DESE", "EVENT", "EVMsg", "ALLEv", "BUSY",
-          "PASSWORD", "ERRLOG", "ERRLOG:NEXT",
+          "PASSWORD", "ERRLOG", "ERRLOG:NEXT", "SET",
           "SELect", "SELect:CH<n>", "SELect:MATH<n>", "SELect:REF<n>", "SELect:CONTROl",
           "ACQuire", "ACQuire:MODe", "ACQuire:NUMAVg", "ACQuire:NUMEnv", "ACQuire:NUMACq", "ACQuire:STATE",
           "ACQuire:STOPAfter",
@@ -64,7 +65,7 @@ void TdsScope::buildHandlers()
         {"ALLE", &TdsScope::cmdEvent},      {"BUSY", &TdsScope::cmdBusy},
         {"PASSWORD", &TdsScope::cmdErrorLog}, {"ERRLOG", &TdsScope::cmdErrorLog},
         {"ERRLOG:NEXT", &TdsScope::cmdErrorLog}, {"SAV:WAVE", &TdsScope::cmdSave},
-        {"MEASU:METH", &TdsScope::cmdMeasurement},
+        {"MEASU:METH", &TdsScope::cmdMeasurement}, {"SET", &TdsScope::cmdSetup},
     };
     for (const auto &entry : table)
         m_handlers.insert(entry.first, entry.second);
@@ -101,9 +102,20 @@ Signal TdsScope::probeCompensatorOutput() const
 // ---------------------------------------------------------------------------------------------
 // Messages and status
 
-void TdsScope::receive(const QByteArray &message)
+void TdsScope::receive(const QByteArray &bytes)
+{
+    // One write may carry several program messages, each ended by LF; they are taken one after the other.
+    for (const QByteArray &message : TekCommandParser::splitMessages(bytes))
+        receiveMessage(message);
+}
+
+void TdsScope::receiveMessage(const QByteArray &message)
 {
     advanceAcquisition();
+    m_lastMessage = message.left(SimErrorLog::MaxCommandBytes).trimmed();
+    // A query in error gives no reply and a read after it simply times out; only a read that no
+    // query asked for is unterminated.
+    m_lastHadQuery = message.contains('?');
     if (hasOutput()) {
         // A new message before the last reply was read: the reply is lost, as IEEE 488.2 says.
         clearOutput();
@@ -124,16 +136,27 @@ void TdsScope::receive(const QByteArray &message)
     updateServiceRequest();
 }
 
+void TdsScope::readWithNothingToSay()
+{
+    // Addressed to talk with no reply queued: a program that reads after a command.
+    if (m_lastHadQuery)
+        return;
+    setEvent(0x04, 420, QStringLiteral("Query UNTERMINATED"));
+    recordCommandError(m_lastMessage, QStringLiteral("Query UNTERMINATED: read with nothing to say"));
+    updateServiceRequest();
+}
+
+TdsScope::Handler TdsScope::handlerFor(const Command &command) const
+{
+    if (command.common)
+        return &TdsScope::cmdCommon;
+    const Handler handler = m_handlers.value(command.key);
+    return handler ? handler : m_handlers.value(command.key.left(command.key.indexOf(':')));
+}
+
 void TdsScope::execute(const Command &command, QByteArrayList &replies, bool *ok)
 {
-    Handler handler = nullptr;
-    if (command.common) {
-        handler = &TdsScope::cmdCommon;
-    } else {
-        handler = m_handlers.value(command.key);
-        if (!handler)
-            handler = m_handlers.value(command.key.left(command.key.indexOf(':')));
-    }
+    const Handler handler = handlerFor(command);
     *ok = handler && (this->*handler)(command, replies);
     if (!*ok)
         commandError(command, command.common ? 113 : 102,
@@ -461,6 +484,43 @@ bool TdsScope::cmdBusy(const Command &c, QByteArrayList &r)
         return false;
     const bool sequence = m_settings.running && m_settings.stopAfterSequence;
     r.append(withHeader("BUSY", now() < m_busyUntil || sequence ? "1" : "0"));
+    return true;
+}
+
+bool TdsScope::cmdSetup(const Command &c, QByteArrayList &r)
+{
+    if (!c.query || !c.argument.isEmpty())
+        return false;
+    // The set-up as the commands that restore it, each with its header whatever HEADer says.
+    static const QList<QByteArray> kQueries = {
+        "VERBose?", "ACQuire?", "CH1?", "CH2?", "CH3?", "CH4?",
+        "HORizontal:MODe?", "HORizontal:MAIn:SCAle?", "HORizontal:DELay:SCAle?", "HORizontal:DELay:TIMe?",
+        "HORizontal:DELay:MODe?", "HORizontal:POSition?", "HORizontal:RECOrdlength?",
+        "HORizontal:TRIGger:POSition?",
+        "TRIGger:MAIn:MODe?", "TRIGger:MAIn:TYPe?", "TRIGger:MAIn:LEVel?", "TRIGger:MAIn:EDGE:SOUrce?",
+        "TRIGger:MAIn:EDGE:SLOpe?", "TRIGger:MAIn:EDGE:COUPling?", "TRIGger:DELay:LEVel?",
+        "TRIGger:DELay:EDGE:SOUrce?", "TRIGger:DELay:EDGE:SLOpe?", "TRIGger:DELay:EDGE:COUPling?",
+        "SELect?", "DISplay:GRAticule?", "DISplay:TRIGBar?", "CURSor:FUNCtion?", "MEASUrement:METHod?",
+    };
+    // The measurements' settings; their units can only be asked, so they are not part of it.
+    static const QList<QByteArray> kMeasurementItems = {"TYPe?", "SOUrce1?", "SOUrce2?", "STATE?"};
+    QList<QByteArray> queries = kQueries;
+    for (int n = 1; n <= 4; ++n)
+        for (const QByteArray &item : kMeasurementItems)
+            queries.append("MEASUrement:MEAS" + nr1(n) + ':' + item);
+    const bool header = m_header;
+    m_header = true;
+    QByteArrayList parts{withHeader("HEADer", nr1(header ? 1 : 0))};
+    for (const QByteArray &query : std::as_const(queries)) {
+        // Channels the model does not have and queries it does not answer are left out.
+        for (const Command &q : m_parser.parse(query)) {
+            const Handler handler = q.known ? handlerFor(q) : nullptr;
+            if (handler)
+                (this->*handler)(q, parts);
+        }
+    }
+    m_header = header;
+    r.append(parts.join(';'));
     return true;
 }
 

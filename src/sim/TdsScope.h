@@ -28,6 +28,7 @@ public:
     uint8_t serialPoll() override;
     bool requestingService() const override;
     void deviceClear() override;
+    void readWithNothingToSay() override;
 
     const TdsParams &params() const { return m_params; }
     // The embedded error log as it stands (entries cleared over the bus are gone).
@@ -48,7 +49,7 @@ public:
     double shownPeakToPeak();
 
 protected:
-    void receive(const QByteArray &message) override;
+    void receive(const QByteArray &bytes) override;
 
 private:
     using Command = TekCommandParser::Command;
@@ -126,6 +127,8 @@ private:
     };
 
     void buildHandlers();
+    void receiveMessage(const QByteArray &message);
+    Handler handlerFor(const Command &command) const;
     void execute(const Command &command, QByteArrayList &replies, bool *ok);
     void commandError(const Command &command, int code, const QString &reason);
     void setEvent(uint8_t bit, int code, const QString &message);
@@ -193,6 +196,7 @@ private:
     bool cmdMeasurement(const Command &c, QByteArrayList &r);
     bool cmdSave(const Command &c, QByteArrayList &r);
     bool cmdTrigger(const Command &c, QByteArrayList &r);
+    bool cmdSetup(const Command &c, QByteArrayList &r);
 
     TdsParams m_params;
     const SignalPath *m_path = nullptr;
@@ -220,6 +224,8 @@ private:
     bool m_summary = false;
     QList<QPair<int, QString>> m_events;
     double m_replyReadyAt = 0.0;
+    QByteArray m_lastMessage;   // for the record when a read follows a message without a query
+    bool m_lastHadQuery = false;
 
     // The embedded error log and its service password.
     TdsErrorLog m_errorLog;

@@ -51,26 +51,40 @@ bool TekCommandParser::matches(const QByteArray &word, const QByteArray &keyword
     return keyword.toUpper().startsWith(upper);
 }
 
-QList<QByteArray> TekCommandParser::splitCommands(const QByteArray &message)
+QList<QByteArray> TekCommandParser::splitOutsideQuotes(const QByteArray &text, char separator)
 {
-    QList<QByteArray> commands;
+    QList<QByteArray> parts;
     QByteArray current;
     char quote = 0;
-    for (const char c : message) {
+    for (const char c : text) {
         if (quote) {
             if (c == quote)
                 quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == ';') {
-            commands.append(current);
+        } else if (c == separator) {
+            parts.append(current);
             current.clear();
             continue;
         }
         current.append(c);
     }
-    commands.append(current);
-    return commands;
+    parts.append(current);
+    return parts;
+}
+
+QList<QByteArray> TekCommandParser::splitCommands(const QByteArray &message)
+{
+    return splitOutsideQuotes(message, ';');
+}
+
+QList<QByteArray> TekCommandParser::splitMessages(const QByteArray &bytes)
+{
+    QList<QByteArray> messages;
+    for (const QByteArray &message : splitOutsideQuotes(bytes, '\n'))
+        if (!message.trimmed().isEmpty())
+            messages.append(message);
+    return messages;
 }
 
 bool TekCommandParser::splitToken(const QByteArray &text, Token *token)

@@ -28,6 +28,10 @@ public:
 
     explicit TekCommandParser(const QList<QByteArray> &patterns);
 
+    // The program messages of what one write carried: each ends with LF (or with the write itself, EOI).
+    // An LF inside a quoted string is part of the string. Empty messages are left out.
+    static QList<QByteArray> splitMessages(const QByteArray &bytes);
+
     // Splits one program message into its commands and resolves their headers. Parsing stops after
     // the first unknown header: the rest of the message is discarded, as the instrument does.
     QList<Command> parse(const QByteArray &message) const;
@@ -56,6 +60,8 @@ private:
     };
 
     static QList<QByteArray> splitCommands(const QByteArray &message);
+    // Splits at each separator outside quoted strings.
+    static QList<QByteArray> splitOutsideQuotes(const QByteArray &text, char separator);
     static bool splitToken(const QByteArray &text, Token *token);
     bool resolve(const QList<Token> &tokens, Command *command, QList<Token> *canonical) const;
 

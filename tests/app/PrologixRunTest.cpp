@@ -1,5 +1,8 @@
 // The whole program through a real TCP socket: one process serves the simulated bench as a
 // Prologix-style adapter, another runs the full sequence through its adapter back end.
+#include "prologix/FakeAdapter.h"
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -101,6 +104,25 @@ TEST(ProgramOverAdapter, AnAdapterThatIsNotThereEndsAtTheBusStartUp)
     EXPECT_NE(run.exitCode, -2); // no crash
     const QString out = run.lines.join('\n');
     EXPECT_TRUE(out.contains("GPIB adapter at 127.0.0.1:1 could not be reached")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Initialization Error")) << out.toStdString();
+}
+
+TEST(ProgramOverAdapter, APeerThatStreamsBytesEndsTheStartUpNamingIt)
+{
+    // A service on a mistyped port that pours out bytes without a line end.
+    FakeAdapter streamer([](const QByteArray &) { return FakeAnswer{{}, 0, false, true}; });
+    QTemporaryDir home;
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(streamer.port());
+    QElapsedTimer timer;
+    timer.start();
+    const SequenceRun run = runSequence(home, {"--bench", "prologix:" + where});
+    EXPECT_LT(timer.elapsed(), 60000);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.exitCode, -2); // no crash
+    const QString out = run.lines.join('\n');
+    EXPECT_TRUE(out.contains("GPIB Driver")) << out.toStdString();
+    EXPECT_TRUE(out.contains("no Prologix-style adapter at " + where + ": it sent 64 KiB without a line end"))
+        << out.toStdString();
     EXPECT_TRUE(out.contains("Initialization Error")) << out.toStdString();
 }
 

@@ -66,6 +66,32 @@ TEST_F(BusStartup, EmptyOrCrowdedBusEndsTheProgram)
     EXPECT_EQ(full.station().bus.ListenerList[0], 14);
 }
 
+// NI-488.2 lists the board's own address among the listeners, linux-gpib does not: the devices are
+// the same either way, the first one included.
+TEST(BusStartupShapes, TheBoardsOwnAddressIsSkippedWhetherListedOrNot)
+{
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "board listed" : "board not listed");
+        SimStation sim;
+        sim.bus().setBoardListed(listed);
+        for (int pad : {30, 1, 5})
+            sim.bus().attach(pad, std::make_shared<EchoDevice>("X"));
+        InitBus(sim.station());
+        const BusState &bus = sim.station().bus;
+        EXPECT_EQ(bus.ListenerList, (BusState::Table{3, 1, 5, 30}));
+        EXPECT_EQ(bus.FreeListeners, bus.ListenerList);
+        EXPECT_TRUE(sim.op().questions().isEmpty());
+
+        SimStation crowded;
+        crowded.bus().setBoardListed(listed);
+        for (int pad = 1; pad <= 15; ++pad)
+            crowded.bus().attach(pad, std::make_shared<EchoDevice>("X"));
+        EXPECT_THROW(InitBus(crowded.station()), ProgramEnded);
+        ASSERT_EQ(crowded.op().questions().size(), 1);
+        EXPECT_EQ(crowded.op().questions()[0].title, "Initialization Error 20");
+    }
+}
+
 TEST_F(BusStartup, SearchesClaimDevicesOneAfterTheOther)
 {
     attachEcho(2, "TEK/TDS 420A,CF:91.1CT FV:v2.1e");

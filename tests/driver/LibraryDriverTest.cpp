@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -222,6 +223,78 @@ TEST_P(Flavour, TheStartUpOnAnEmptyBusSaysNoListenersFound)
     ASSERT_EQ(answers.questions().size(), 1);
     EXPECT_EQ(answers.questions()[0].title, QStringLiteral("Initialization Error 14"));
     EXPECT_TRUE(answers.questions()[0].text.startsWith(QStringLiteral("No listeners found.")));
+}
+
+TEST_P(Flavour, TheStartUpSkipsTheBoardWhetherItListsItselfOrNot)
+{
+    for (const int listed : {1, 0}) {
+        SCOPED_TRACE(listed);
+        fake.call<void (*)()>("fakegpib_reset")();
+        fake.call<void (*)(int)>("fakegpib_list_board")(listed);
+        fake.attachEcho(7, "SEVEN");
+        fake.attachEcho(1, "ONE");
+        auto op = std::make_unique<ScriptedOperator>();
+        ScriptedOperator &answers = *op;
+        Station station(std::make_unique<VirtualClock>(), std::make_unique<LibraryDriver>(fake.path), std::move(op));
+        station.terminator = [](int code) { throw ProgramEnded{code}; };
+        InitBus(station);
+        EXPECT_EQ(station.bus.ListenerList, (BusState::Table{2, 1, 7}));
+        EXPECT_TRUE(answers.questions().isEmpty());
+    }
+}
+
+// A library without a board (no device file, a configuration it cannot use): the start-up ends with
+// the library, the board and the driver's error told in words.
+TEST_P(Flavour, AStartUpWithoutABoardSaysWhatFailedAndWhy)
+{
+    QTemporaryDir dir;
+    const QString configuration = dir.filePath("gpib.conf");
+    QFile written(configuration);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("interface {\n");
+    written.close();
+    struct Case
+    {
+        int error;
+        long count;
+        QString ibConfig;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {Gpib::EDVR, ENOENT, {}, {"EDVR, a system call failed: No such file or directory"}},
+        {Gpib::ECNF, 0, configuration,
+         {"ECNF, configuration file error", "The configuration file it read is " + configuration + " (from IB_CONFIG)."}},
+        {Gpib::ECNF, 0, dir.filePath("none.conf"),
+         {"The configuration file it reads, " + dir.filePath("none.conf") + " (from IB_CONFIG), does not exist."}},
+        {Gpib::ENEB, 0, {}, {"ENEB, the board does not exist, its driver is not loaded or it is not configured"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        fake.call<void (*)()>("fakegpib_reset")();
+        fake.attachEcho(5, "FIVE");
+        fake.call<void (*)(int, long)>("fakegpib_fail_board")(c.error, c.count);
+        if (c.ibConfig.isEmpty())
+            qunsetenv("IB_CONFIG");
+        else
+            qputenv("IB_CONFIG", c.ibConfig.toLocal8Bit());
+        QStringList sentences;
+        auto op = std::make_unique<ScriptedOperator>();
+        ScriptedOperator &answers = *op;
+        Station station(std::make_unique<VirtualClock>(),
+                        std::make_unique<LibraryDriver>(fake.path, [&](const QString &p) { sentences << p; }), std::move(op));
+        station.terminator = [](int code) { throw ProgramEnded{code}; };
+        EXPECT_THROW(InitBus(station), ProgramEnded);
+        qunsetenv("IB_CONFIG");
+        ASSERT_EQ(answers.questions().size(), 1);
+        EXPECT_EQ(answers.questions()[0].title, QStringLiteral("Initialization Error ") + QString::number(c.error));
+        ASSERT_EQ(sentences.size(), 1);
+        const QString &told = sentences[0];
+        EXPECT_TRUE(told.startsWith("The GPIB call SendIFC failed: the GPIB driver library \"" + fake.path
+                                    + "\" could not use GPIB board 0 ("))
+            << told.toStdString();
+        for (const QString &part : c.said)
+            EXPECT_TRUE(told.contains(part)) << told.toStdString() << "\nlacks: " << part.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, Flavour, ::testing::Values("linux", "niwin", "nilinux"));

@@ -49,6 +49,9 @@ struct FakeState
     Status processStatus;
     std::map<std::thread::id, Registration> registrations;
     bool refuseRegistration = false;
+    // Board-level calls fail with this error and count, as with no board or a broken configuration.
+    int boardError = -1;
+    long boardCount = 0;
 };
 
 FakeState &state()
@@ -72,6 +75,24 @@ int publish()
         *found->second.ibcntl = status.ibcntl;
     }
     return status.ibsta;
+}
+
+// Publishes a failure of the board in place of the bus's status, when the test asked for one.
+void failBoardIfAsked()
+{
+    FakeState &s = state();
+    if (s.boardError < 0)
+        return;
+    const Status status{Gpib::ERR, s.boardError, s.boardCount};
+    s.threadStatus[std::this_thread::get_id()] = status;
+    s.processStatus = status;
+    auto found = s.registrations.find(std::this_thread::get_id());
+    if (found != s.registrations.end()) {
+        *found->second.ibsta = status.ibsta;
+        *found->second.iberr = status.iberr;
+        *found->second.ibcnt = static_cast<int>(status.ibcntl);
+        *found->second.ibcntl = status.ibcntl;
+    }
 }
 
 // Runs one bus call under the lock and publishes its status.
@@ -128,6 +149,8 @@ FAKEGPIB_EXPORT void fakegpib_reset()
     s.processStatus = {};
     s.registrations.clear();
     s.refuseRegistration = false;
+    s.boardError = -1;
+    s.boardCount = 0;
 }
 
 // A device at pad that answers "ID?" with idReply and a LF, and echoes anything else.
@@ -144,6 +167,21 @@ FAKEGPIB_EXPORT void fakegpib_attach_silent(int pad)
     auto device = std::make_shared<EchoDevice>(QByteArray());
     device->faults().silentAfter = 0;
     state().bus->attach(pad, device);
+}
+
+// Makes the board-level calls fail with iberr and count (error < 0: work again).
+FAKEGPIB_EXPORT void fakegpib_fail_board(int error, long count)
+{
+    const std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    state().boardError = error;
+    state().boardCount = count;
+}
+
+// Whether FindLstn lists the board's own address, as NI-488.2 does (1) or linux-gpib (0).
+FAKEGPIB_EXPORT void fakegpib_list_board(int listed)
+{
+    const std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    state().bus->setBoardListed(listed != 0);
 }
 
 // Makes RegisterGpibGlobalsForThread fail (non-zero) or work again (zero).
@@ -165,6 +203,8 @@ FAKEGPIB_EXPORT int fakegpib_thread_registered()
 FAKEGPIB_EXPORT void SendIFC(int board)
 {
     call([&](SimulatedBus &bus) { bus.SendIFC(board); });
+    const std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    failBoardIfAsked();
 }
 
 FAKEGPIB_EXPORT void FindLstn(int board, const Addr4882 *padList, Addr4882 *resultList, int limit)
@@ -179,9 +219,9 @@ FAKEGPIB_EXPORT void FindLstn(int board, const Addr4882 *padList, Addr4882 *resu
         for (long i = 0; i < bus.ThreadIbcntl() && i < static_cast<long>(found.size()); ++i)
             resultList[i] = static_cast<Addr4882>(found[static_cast<size_t>(i)]);
     });
+    const std::lock_guard<std::recursive_mutex> lock(state().mutex);
 #ifdef FAKEGPIB_LINUX
     // linux-gpib finishes a search of an empty bus without an error; only the count tells.
-    const std::lock_guard<std::recursive_mutex> lock(state().mutex);
     Status &status = state().threadStatus[std::this_thread::get_id()];
     if ((status.ibsta & Gpib::ERR) && status.iberr == Gpib::EBUS) {
         status.ibsta &= ~Gpib::ERR;
@@ -189,6 +229,7 @@ FAKEGPIB_EXPORT void FindLstn(int board, const Addr4882 *padList, Addr4882 *resu
         state().processStatus = status;
     }
 #endif
+    failBoardIfAsked();
 }
 
 FAKEGPIB_EXPORT void DevClear(int board, Addr4882 address)

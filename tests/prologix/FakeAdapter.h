@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@ struct FakeAnswer
     QByteArray bytes;
     int delayMs = 0;     // before the answer goes out
     bool close = false;  // hang up after the answer
+    bool stream = false; // after the answer, send bytes without a line end for as long as it runs
 };
 
 class FakeAdapter
@@ -95,6 +97,32 @@ private:
         return ::poll(&p, 1, 50) > 0;
     }
 
+    // A peer that pours out bytes: what it is sent is still taken in, so it never blocks the other side.
+    void pour(int fd)
+    {
+        const QByteArray chunk(4096, 'x');
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+        while (!m_stop) {
+            pollfd p{fd, POLLIN | POLLOUT, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+                return;
+            if (p.revents & POLLIN) {
+                char buffer[4096];
+                if (::read(fd, buffer, sizeof buffer) <= 0)
+                    return;
+            }
+            if (p.revents & POLLOUT) {
+                ssize_t w = ::send(fd, chunk.constData(), static_cast<size_t>(chunk.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (w < 0 && errno == ENOTSOCK)
+                    w = ::write(fd, chunk.constData(), static_cast<size_t>(chunk.size()));
+                if (w < 0 && errno != EAGAIN && errno != EINTR)
+                    return;
+            }
+        }
+    }
+
     void run(int fd)
     {
         while (fd < 0 && !m_stop) {
@@ -125,7 +153,9 @@ private:
                 escape = !escape && c == 27;
                 line.append(c);
             }
-            if (hangUp) {
+            if (m_pouring)
+                pour(fd);
+            if (hangUp || m_pouring) {
                 ::close(fd);
                 fd = -1;
             }
@@ -142,6 +172,7 @@ private:
             m_lines.append(line);
         }
         const FakeAnswer a = m_script(line);
+        m_pouring = m_pouring || a.stream;
         if (a.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
         qsizetype done = 0;
@@ -168,6 +199,7 @@ private:
     int m_listen = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
+    bool m_pouring = false;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QByteArray m_received;

@@ -30,6 +30,7 @@ struct ScriptedBench
     int srq = 0;
     int addressed = -1;
     bool hangUpOnRead = false;
+    bool streamOnRead = false;    // the talker never stops: bytes without end, never the marker
 
     FakeAnswer operator()(const QByteArray &line)
     {
@@ -38,6 +39,8 @@ struct ScriptedBench
         else if (line == "++read eoi") {
             if (hangUpOnRead)
                 return {{}, 0, true};
+            if (streamOnRead)
+                return {{}, 0, false, true};
             return {replies[addressed]};
         } else if (line.startsWith("++spoll ")) {
             const auto it = pollAnswers.find(line.mid(8).toInt());
@@ -445,6 +448,48 @@ TEST(PrologixDriver, ASerialDeviceThatIsNoAdapter)
     EXPECT_LT(timer.elapsed(), 10000);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains("did not answer like a Prologix-style GPIB adapter")) << problems[0].toStdString();
+}
+
+// A peer that pours out bytes without a line end: a service on a mistyped port, a talker that
+// never stops. Every read ends within its time and keeps a bounded number of bytes.
+TEST(PrologixDriver, APeerThatStreamsIsNamedAndNeverHoldsTheProgram)
+{
+    const auto streamer = [](const QByteArray &) { return FakeAnswer{{}, 0, false, true}; };
+    SerialRig serial;
+    ASSERT_FALSE(serial.path.isEmpty());
+    FakeAdapter overTcp(streamer);
+    FakeAdapter overSerial(serial.master, streamer);
+    for (const PrologixDriver::Target &target : {Rig::target(overTcp.port()), serial.target()}) {
+        SCOPED_TRACE(target.describe().toStdString());
+        QStringList problems;
+        PrologixDriver driver(target, [&](const QString &p) { problems << p; });
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(driver.SendIFC(0), Gpib::ERR);
+        EXPECT_EQ(driver.ThreadIberr(), Gpib::EDVR);
+        EXPECT_LT(timer.elapsed(), 8000);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0], QStringLiteral("The GPIB call SendIFC failed: no Prologix-style adapter at %1: it "
+                                              "sent 64 KiB without a line end.")
+                                   .arg(target.describe()));
+    }
+}
+
+TEST(PrologixDriver, ATalkerThatNeverStopsTimesTheReadOut)
+{
+    Rig rig;
+    const int ud = rig.device(5, Gpib::T300ms);
+    rig.bench->streamOnRead = true;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<char> buffer(1 << 20);
+    const int status = rig.driver.ibrd(ud, buffer.data(), static_cast<long>(buffer.size()));
+    EXPECT_EQ(status, Gpib::ERR | Gpib::TIMO | Gpib::CMPL);
+    EXPECT_LE(rig.driver.ThreadIbcntl(), static_cast<long>(buffer.size()));
+    // The next call is bounded too: the adapter's version line never comes through the stream.
+    char statusByte = 0;
+    EXPECT_NE(rig.driver.ibrsp(ud, &statusByte) & Gpib::ERR, 0);
+    EXPECT_LT(timer.elapsed(), 20000);
 }
 
 } // namespace

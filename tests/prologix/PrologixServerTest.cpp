@@ -3,12 +3,15 @@
 #include "bus/AdapterLink.h"
 #include "bus/GpibConstants.h"
 #include "bus/PrologixDriver.h"
+#include "framework/RealClock.h"
 #include "framework/VirtualClock.h"
 #include "sim/EchoDevice.h"
 #include "sim/PrologixServer.h"
 #include "sim/SimulatedBus.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <memory>
@@ -18,12 +21,16 @@ namespace {
 
 struct ServedBus
 {
-    VirtualClock clock;
-    SimulatedBus bus{clock};
+    std::unique_ptr<Clock> clock;
+    SimulatedBus bus{*clock};
     std::shared_ptr<EchoDevice> echo = std::make_shared<EchoDevice>("ECHO,1");
     PrologixServer server{bus};
 
-    ServedBus() { bus.attach(5, echo); }
+    explicit ServedBus(std::unique_ptr<Clock> time = std::make_unique<VirtualClock>())
+        : clock(std::move(time))
+    {
+        bus.attach(5, echo);
+    }
 };
 
 TEST(PrologixServer, SpeaksTheAdaptersCommandLanguage)
@@ -56,6 +63,19 @@ TEST(PrologixServer, SpeaksTheAdaptersCommandLanguage)
         s.server.reset();
         EXPECT_EQ(s.server.receive(c.in), c.out);
     }
+    // The documented commands of the GPIB-ETHERNET and the AR488 that a client may send at start.
+    const Case documented[] = {
+        {"saving the settings", "++savecfg\n++savecfg 0\n++savecfg\n", "1\r\n0\r\n"},
+        {"listen only and the device status byte", "++lon\n++lon 0\n++status\n++status 64\n++status\n",
+         "0\r\n0\r\n64\r\n"},
+        {"device clear of the bus, front panel lock, trigger", "++dcl\n++llo\n++trg 5\n++loc\n", ""},
+        {"the AR488's own settings", "++ren 1\n++verbose\n++srqauto 0\n++setvstr x\n++idn 0\n++tmbus 30\n", ""},
+        {"back to the defaults", "++addr 7\n++default\n++addr\n", "10\r\n"},
+    };
+    for (const Case &c : documented) {
+        s.server.reset();
+        EXPECT_EQ(s.server.receive(c.in), c.out);
+    }
     // A command split over two packets is still one command.
     s.server.reset();
     EXPECT_EQ(s.server.receive("++v"), "");
@@ -80,8 +100,10 @@ struct RunningServer
     std::thread thread;
     quint16 port = 0;
 
-    RunningServer()
+    explicit RunningServer(std::unique_ptr<Clock> time = std::make_unique<VirtualClock>(), double idleLimit = 10.0)
+        : served(std::move(time))
     {
+        served.server.setIdleLimit(idleLimit);
         QString error;
         EXPECT_TRUE(served.server.listen(QString(), 0, &error)) << error.toStdString();
         port = served.server.port();
@@ -151,6 +173,84 @@ TEST(PrologixServer, TheAdapterBackEndTalksToTheServedBench)
     EXPECT_EQ(QByteArray(buffer, driver.ThreadIbcntl()), "ECHO,1\n");
     EXPECT_EQ(driver.adapterCommand("++nonsense"), QStringLiteral("Unrecognized command"));
     EXPECT_TRUE(driver.backendProblem().isEmpty());
+}
+
+// A client of the served bench: what it sends and what comes back within a time.
+struct Client
+{
+    AdapterLink link;
+
+    explicit Client(quint16 port)
+    {
+        QString error;
+        EXPECT_TRUE(link.connectTcp("127.0.0.1", port, 3.0, &error)) << error.toStdString();
+    }
+
+    QByteArray ask(const QByteArray &lines, int expectedLines, double seconds)
+    {
+        QByteArray answer;
+        if (!link.writeAll(lines, AdapterLink::after(3.0)))
+            return answer;
+        const auto deadline = AdapterLink::after(seconds);
+        while (answer.count('\n') < expectedLines && link.readSome(&answer, deadline)) {
+        }
+        return answer;
+    }
+};
+
+const QByteArray kVersionLine = PrologixServer::versionText().toLatin1() + "\r\n";
+
+TEST(PrologixServer, AnIdleClientMakesWayForOneThatWaits)
+{
+    RunningServer r(std::make_unique<VirtualClock>(), 0.5);
+    Client silent(r.port);
+    ASSERT_EQ(silent.ask("++ver\n", 1, 5.0), kVersionLine);
+    // One byte at a time, never a whole line: as idle as saying nothing.
+    Client dripping(r.port);
+    Client waiting(r.port);
+    for (int i = 0; i < 8; ++i) {
+        dripping.link.writeAll("+", AdapterLink::after(1.0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(waiting.ask("++ver\n", 1, 10.0), kVersionLine);
+    EXPECT_LT(timer.elapsed(), 5000);
+    // The silent client was closed: it reads the end of the connection, not a hang.
+    QByteArray rest;
+    EXPECT_FALSE(silent.link.readSome(&rest, AdapterLink::after(2.0)));
+    EXPECT_FALSE(silent.link.isOpen());
+}
+
+TEST(PrologixServer, WhatAClientLeftUnreadIsNotCarriedOut)
+{
+    // Real time: each read of the device that has nothing to say waits out its 100 ms.
+    RunningServer r(std::make_unique<RealClock>());
+    {
+        Client hasty(r.port);
+        QByteArray queued = "++read_tmo_ms 100\n++addr 5\n";
+        for (int i = 0; i < 50; ++i)
+            queued += "++read eoi\n";
+        ASSERT_TRUE(hasty.link.writeAll(queued, AdapterLink::after(3.0)));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Client next(r.port);
+    EXPECT_EQ(next.ask("++ver\n", 1, 10.0), kVersionLine);
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST(PrologixServer, EachClientStartsWithTheAdaptersSettings)
+{
+    RunningServer r;
+    {
+        Client first(r.port);
+        EXPECT_EQ(first.ask("++addr 7\n++eos 1\n++auto 1\n++addr\n", 1, 5.0), "7\r\n");
+        // Half a line when it goes.
+        first.link.writeAll("++addr 9", AdapterLink::after(1.0));
+    }
+    Client second(r.port);
+    EXPECT_EQ(second.ask("\n++addr\n++eos\n++auto\n", 3, 5.0), "10\r\n0\r\n0\r\n");
 }
 
 } // namespace

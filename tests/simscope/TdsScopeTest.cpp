@@ -561,3 +561,67 @@ TEST(TdsScopeSignals, DelayedSweepShowsTheTimeBaseError)
     bench.scope().alignActiveCursorWithRisingEdge();
     EXPECT_NEAR(bench.number("CURS:VBA:POSITION1?"), 5e-7, 2e-9);
 }
+
+namespace {
+
+// IEEE 488.2 message ends: an LF ends a program message, whatever else the write carries.
+TEST(TdsScopeMessages, EachLineEndEndsAMessage)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray written;
+        QByteArray reply;
+        int interrupted;   // replies lost to a later message of the same write
+    };
+    const Case cases[] = {
+        {"a setting then its query", "CH1:SCALE 0.1\nCH1:SCALE?\r\n", "1.0E-1", 0},
+        {"settings and a query in three messages", "CH1:SCA 0.2;OFFS 0.1\nCH1:SCA 0.5\nCH1:OFFS?\n", "1.0E-1", 0},
+        {"a query answered only when read before the next", "CH1:SCA?\nCH1:OFFS?", "0.0E0", 1},
+        {"empty lines between messages are no messages", "CH1:SCA 0.5;:HEAD OFF\n\nCH1:SCA?\n\n", "5.0E-1", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopeBench bench;
+        bench.write("HEAD OFF");
+        bench.write(c.written);
+        EXPECT_EQ(bench.read(), c.reply);
+        EXPECT_TRUE(bench.bus().errorLog().isEmpty()) << qPrintable(bench.bus().errorLog().describe());
+        const QByteArray events = bench.query("ALLEV?");
+        EXPECT_EQ(events.count("Query INTERRUPTED"), c.interrupted) << events.constData();
+    }
+}
+
+TEST(TdsScopeMessages, AReadWithNothingToSayIsAQueryError)
+{
+    ScopeBench bench;
+    bench.write("HEAD OFF;CH1:SCA 0.1");
+    bool timedOut = false;
+    EXPECT_EQ(bench.read(&timedOut), "");
+    EXPECT_TRUE(timedOut);
+    ASSERT_EQ(bench.bus().errorLog().entries().size(), 1);
+    const SimErrorLog::Entry &entry = bench.bus().errorLog().entries().first();
+    EXPECT_EQ(entry.command, "HEAD OFF;CH1:SCA 0.1");
+    EXPECT_TRUE(entry.reason.startsWith("Query UNTERMINATED")) << entry.reason.toStdString();
+    EXPECT_EQ(bench.query("*ESR?").toInt() & 4, 4);
+    EXPECT_EQ(bench.query("EVMSG?"), "420,\"Query UNTERMINATED\"");
+}
+
+TEST(TdsScopeMessages, TheSetUpComesBackAsCommandsThatRestoreIt)
+{
+    ScopeBench bench;
+    bench.write("CH1:SCA 0.02;:HOR:MAI:SCA 2E-6;:MEASU:MEAS2:TYP FREQ;STATE ON;:ACQ:MOD AVE;:HEAD OFF");
+    const QByteArray setup = bench.query("SET?");
+    EXPECT_TRUE(setup.startsWith(":HEADER 0;:VERBOSE 1;:ACQUIRE:STOPAFTER RUNSTOP;")) << setup.constData();
+    for (const char *part : {":CH1:SCALE 2.0E-2", ":HORIZONTAL:MAIN:SCALE 2.0E-6", ":MEASUREMENT:MEAS2:TYPE FREQUENCY",
+                             ":TRIGGER:MAIN:EDGE:SOURCE CH1", ":SELECT:CH1 1"})
+        EXPECT_TRUE(setup.contains(part)) << part << " in " << setup.constData();
+
+    bench.write("FAC");
+    bench.clock().advance(10.0);
+    bench.write(setup);
+    EXPECT_TRUE(bench.bus().errorLog().isEmpty()) << qPrintable(bench.bus().errorLog().describe());
+    EXPECT_EQ(bench.query("SET?"), setup);
+}
+
+} // namespace

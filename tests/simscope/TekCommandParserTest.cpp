@@ -50,3 +50,23 @@ TEST(TekCommandParser, KeywordFormsAndQuotedSemicolons)
     EXPECT_TRUE(commands.at(1).query);
     EXPECT_FALSE(commands.at(2).known);
 }
+
+namespace {
+
+TEST(TekCommandParser, AWriteSplitsIntoItsMessages)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QList<QByteArray> messages;
+    } cases[] = {
+        {"CH1:SCA 0.1\nCH1:SCA?\r\n", {"CH1:SCA 0.1", "CH1:SCA?\r"}},
+        {"ID?", {"ID?"}},
+        {"\n\r\n", {}},
+        {"MESSAGE:SHOW \"two\nlines\"\nID?", {"MESSAGE:SHOW \"two\nlines\"", "ID?"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TekCommandParser::splitMessages(c.bytes), c.messages) << c.bytes.constData();
+}
+
+} // namespace
