@@ -129,7 +129,7 @@ void MessBox::centreOver(const QWidget *window)
 {
     QRect area;
     if (window) {
-        area = window->frameGeometry();
+        area = WindowGuard::frameRect(window);
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }
