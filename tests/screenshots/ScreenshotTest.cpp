@@ -10,7 +10,7 @@
 #include "framework/ui/WindowGuard.h"
 #include "support/StartedBench.h"
 #include "verification/DelayedTrigDialog.h"
-#include "verification/TrigSensitivityTest.h"
+#include "verification/TriggerSensitivity.h"
 #include "verification/ui/DlydTrigManualForm.h"
 #include "WindowProbe.h"
 
