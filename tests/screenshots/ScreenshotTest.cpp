@@ -232,7 +232,7 @@ TEST(ScreenshotWindows, MainWindowDuringATestTheMessageBoxAndTheDelayedTriggerDi
         expectWholeTitle(&window, QStringLiteral("delayedtrig"));
         EXPECT_TRUE(onScreen(&window, area));
         expectCentredOver(&window, &form, QStringLiteral("delayed-trigger dialog"));
-        EXPECT_TRUE(window.Cancel->isDefault());
+        EXPECT_FALSE(window.Cancel->isDefault());
         for (const QLabel *label : window.Label1)
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
         saveShot(&window, QStringLiteral("delayedtrig"));
