@@ -133,12 +133,10 @@ void WindowGuard::centreOver(QWidget *window, const QWidget *over)
     const QSize frame = window->size().grownBy(margins);
     const QPoint corner(target.x() + (target.width() - frame.width()) / 2,
                         target.y() + (target.height() - frame.height()) / 2);
-    // A window not yet made for the screen is placed by its frame; one made, by its own area and the
-    // frame Qt believes it has.
-    if (!window->testAttribute(Qt::WA_WState_Created)) {
-        window->move(corner);
-        return;
-    }
+    // Qt places a window not yet made for the screen by its frame or by its own area, depending on
+    // how it is made later: made now, it is placed by its own area and the frame Qt believes it has.
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        window->winId();
     const QPoint client = corner + QPoint(margins.left(), margins.top());
     window->move(client - (window->geometry().topLeft() - window->pos()));
 }
