@@ -284,6 +284,9 @@ int runWindow(const CommandLine &line)
     // Every window, the platform's dialogs too, stays on its screen and shows its default button.
     WindowGuard guard;
     QCoreApplication::instance()->installEventFilter(&guard);
+    // While a bus call keeps the windows from taking input, their menus show it.
+    if (auto *responsive = dynamic_cast<ResponsiveDriver *>(&station.driver()))
+        responsive->setWaitNotice(&WindowGuard::pauseMenus);
     MainForm form;
     station.setView(&form);
     guiOperator->setMainWindow(&form);

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,20 @@ TEST(ResponsiveDriverTest, AWaitingCallLetsTheWindowRunAndShowsTheWaitCursor)
     EXPECT_GT(ticks, 0);
     EXPECT_TRUE(waitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ResponsiveDriverTest, OnlyALongWaitIsToldToTheWindowAndItsEndToo)
+{
+    Bench b;
+    std::vector<bool> notices;
+    b.driver->setWaitNotice([&notices](bool waiting) { notices.push_back(waiting); });
+    // A quick query tells nothing: the menus must not flicker at every call.
+    EXPECT_EQ(b.query("*IDN?"), QByteArray("ECHO ID"));
+    EXPECT_TRUE(notices.empty());
+    // The silent instrument holds the read for its whole time-out (300 ms).
+    char buffer[64];
+    b.driver->ibrd(b.silentDevice, buffer, sizeof buffer);
+    EXPECT_EQ(notices, (std::vector<bool>{true, false}));
 }
 
 TEST(ResponsiveDriverTest, ACallMadeWhileAnotherWaitsRunsAfterItWithItsOwnResult)

@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <memory>
+
 TEST(ErrorLogPrint, TwoCopiesAreTwoDocumentsWithTheHeaderAndEveryEntry)
 {
     QTemporaryDir dir;
@@ -59,6 +61,27 @@ TEST(ErrorLogPrint, ALongLogGoesOnOverFurtherPages)
         ASSERT_NE(entry, nullptr) << i;
         EXPECT_LT(entry->yMax, 287.0) << i;
     }
+}
+
+TEST(ErrorLogPrint, ARangeOfPagesChosenInTheDialogIsWhatIsPrinted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("second.pdf"));
+    StartedBench s = benchWithLog(faultEntries(80));
+    ErrorLogViewer viewer(s.b.station());
+    viewer.Activate();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setPrintRange(QPrinter::PageRange);
+    printer->setFromTo(2, 2);
+    s.b.platform().queuePrinter(std::make_unique<QtPrinter>(std::move(printer)));
+    viewer.PrintErrorLog();
+    const PdfText pdf = PdfText::read(path);
+    ASSERT_EQ(pdf.pages, 1);
+    EXPECT_EQ(pdf.find(QStringLiteral("E1")), nullptr);
+    EXPECT_NE(pdf.find(QStringLiteral("E80")), nullptr);
+    EXPECT_EQ(pdf.find(QStringLiteral("Error")), nullptr) << "the header is on the first page";
 }
 
 TEST(ErrorLogPrint, CancelPrintsNothing)

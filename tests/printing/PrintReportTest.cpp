@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // A display of n lines "Lnn text nn", joined with CR LF.
@@ -146,6 +149,48 @@ TEST(PrintReport, TwoCopiesAreTwoDocumentsEachNumberedFromOne)
     EXPECT_EQ(pdf.lineAt(3, footerY), QStringLiteral("Page 1 of 2"));
     EXPECT_EQ(pdf.lineAt(4, footerY), QStringLiteral("Page 2 of 2"));
     EXPECT_NE(pdf.find(QStringLiteral("L49"), 4), nullptr);
+}
+
+TEST(PrintReport, ARangeOfPagesChosenInTheDialogIsWhatIsPrinted)
+{
+    // Four pages of 48 lines; each copy is a document of its own, its pages counted from 1.
+    const struct
+    {
+        int from;
+        int to;
+        int copies;
+        std::vector<const char *> pages;   // the footer of each page printed
+    } cases[] = {
+        {2, 2, 1, {"Page 2 of 4"}},
+        {2, 3, 1, {"Page 2 of 4", "Page 3 of 4"}},
+        {4, 9, 1, {"Page 4 of 4"}},
+        {1, 1, 2, {"Page 1 of 4", "Page 1 of 4"}},
+        {3, 4, 2, {"Page 3 of 4", "Page 4 of 4", "Page 3 of 4", "Page 4 of 4"}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "pages " << c.from << " to " << c.to << ", " << c.copies << " copies");
+        SimStation sim;
+        sim.view().setDisplayText(displayOf(4 * 48));
+        const QString path = dir.filePath(QStringLiteral("range%1-%2-%3.pdf").arg(c.from).arg(c.to).arg(c.copies));
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        printer->setCopyCount(c.copies);
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(c.from, c.to);
+        sim.platform().queuePrinter(std::make_unique<QtPrinter>(std::move(printer)));
+        PrintStart(sim.station());
+        const PdfText pdf = PdfText::read(path);
+        ASSERT_EQ(pdf.pages, static_cast<int>(c.pages.size()));
+        for (int page = 1; page <= pdf.pages; ++page) {
+            const PdfWord *footer = pdf.find(QStringLiteral("Page"), page);
+            ASSERT_NE(footer, nullptr) << page;
+            EXPECT_EQ(pdf.lineAt(page, footer->yMin), QLatin1String(c.pages[static_cast<size_t>(page - 1)])) << page;
+        }
+        // The lines are those of the pages printed: the first of page 2 is line 49.
+        EXPECT_EQ(pdf.find(QStringLiteral("L49")) != nullptr, c.from <= 2 && c.to >= 2);
+    }
 }
 
 TEST(PrintReport, CancelInTheDialogPrintsNothingAndSaysNothing)

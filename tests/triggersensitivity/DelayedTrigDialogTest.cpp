@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -322,6 +323,31 @@ TEST(DlydTrigManualForm, ButtonsAndLabelsDriveTheDialogUntilItCloses)
     EXPECT_TRUE(c.s.station().tests.TestAborted);
 }
 
+void pressEnter(QWidget *target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+TEST(DlydTrigManualForm, EnterPressesOnlyAButtonTheFocusWasMovedTo)
+{
+    DialogBench b(50);
+    DelayedTrigDialog d(b.s.station(), Decrease);
+    DlydTrigManualForm form(d);
+    QTimer::singleShot(0, &form, [&] {
+        // As it opens, Enter ends nothing: the test goes on.
+        pressEnter(form.focusWidget() ? form.focusWidget() : &form);
+        EXPECT_TRUE(d.isOpen());
+        EXPECT_FALSE(qobject_cast<QPushButton *>(form.focusWidget())) << "the focus starts off the buttons";
+        // On a button, Enter presses that button.
+        form.OK->setFocus();
+        pressEnter(form.OK);
+    });
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_EQ(d.closing(), DelayedTrigDialog::Closing::Triggered);
+    EXPECT_FALSE(b.s.station().tests.TestAborted);
+}
+
 } // namespace
 
 TEST(DlydTrigManualForm, EveryTextFitsItsControlInTheFontInUse)
@@ -356,8 +382,9 @@ TEST(DlydTrigManualForm, EveryTextFitsItsControlInTheFontInUse)
             EXPECT_LE(metrics.horizontalAdvance(line), form.Text1->viewport()->width());
         EXPECT_LE(4 * metrics.lineSpacing(), form.Text1->viewport()->height());
         EXPECT_EQ(form.Text1->verticalScrollBar()->maximum(), 0);
-        // The title fits the title bar, the button Escape and Enter press shows as the default.
-        EXPECT_TRUE(form.Cancel->isDefault());
+        // No button shows as the default: Enter presses none by itself.
+        for (const QPushButton *button : buttons)
+            EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
         EXPECT_TRUE(form.testAttribute(Qt::WA_KeyboardFocusChange));
         form.hide();
     }

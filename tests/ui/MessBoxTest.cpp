@@ -289,10 +289,9 @@ TEST(MessBoxTest, CentresOverTheGivenWindow)
     owner.setGeometry(100, 200, 800, 600);
     MessBox box("Message", 0, "T");
     box.centreOver(&owner);
-    const QSize outer = Twips::toPixels(QSize(box.boxWidth(), box.boxHeight()), &box);
-    const QRect area = owner.frameGeometry();
-    EXPECT_EQ(box.pos(), QPoint(area.x() + (area.width() - outer.width()) / 2,
-                                area.y() + (area.height() - outer.height()) / 2));
+    // Without a window manager there is no frame: the box's own area is centred over the owner's.
+    EXPECT_LE((box.geometry().center() - owner.geometry().center()).manhattanLength(), 1)
+        << box.geometry().x() << "," << box.geometry().y();
 }
 
 TEST(MessBoxTest, DecToBinGrowsToFitTheValue)

@@ -2,6 +2,7 @@
 
 #include "about/AboutText.h"
 #include "about/ui/EmailLabel.h"
+#include "framework/ui/WindowGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,9 @@ AboutBox::AboutBox(const QString &caption, const QString &versionLine, const QSt
     buttons->addWidget(Command_Close);
     m_layout->addLayout(buttons);
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The box is fixed in size: wide enough for the window manager to show its caption whole.
+    const QMargins margins = m_layout->contentsMargins();
+    m_layout->addStrut(WindowGuard::titleFitWidth(this) - margins.left() - margins.right());
 
     connect(Command_Close, &QPushButton::clicked, this, &QDialog::accept);
 }

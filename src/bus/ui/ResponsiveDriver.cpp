@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -84,7 +85,14 @@ void ResponsiveDriver::runOnWorker(const std::function<void()> &work) const
     waitFor(job);
 }
 
-void ResponsiveDriver::waitFor(const std::shared_ptr<Job> &job)
+void ResponsiveDriver::noteLongWait(bool waiting) const
+{
+    m_longWaits += waiting ? 1 : -1;
+    if (m_waitNotice && m_longWaits == (waiting ? 1 : 0))
+        m_waitNotice(waiting);
+}
+
+void ResponsiveDriver::waitFor(const std::shared_ptr<Job> &job) const
 {
     {
         std::unique_lock<std::mutex> lock(job->mutex);
@@ -98,6 +106,15 @@ void ResponsiveDriver::waitFor(const std::shared_ptr<Job> &job)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QEventLoop loop;
     job->loop = &loop;
+    // A long wait: the window shows its commands unavailable, as they are.
+    bool noticed = false;
+    QTimer notice;
+    notice.setSingleShot(true);
+    QObject::connect(&notice, &QTimer::timeout, &loop, [this, &noticed] {
+        noticed = true;
+        noteLongWait(true);
+    });
+    notice.start(kNoticeMilliseconds - kQuietMilliseconds);
     bool done = false;
     {
         const std::lock_guard<std::mutex> lock(job->mutex);
@@ -106,6 +123,9 @@ void ResponsiveDriver::waitFor(const std::shared_ptr<Job> &job)
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     job->loop = nullptr;
+    notice.stop();
+    if (noticed)
+        noteLongWait(false);
     if (window)
         QGuiApplication::restoreOverrideCursor();
     // The loop also ends when the program is quitting; the result is still needed before going on.

@@ -28,6 +28,13 @@ public:
 
     // How long a call may take before the window is let paint and the wait cursor shows.
     static constexpr int kQuietMilliseconds = 40;
+    // How long a call may take before the window is told that it takes no input (a long wait only,
+    // so that its controls do not flicker at every slower call).
+    static constexpr int kNoticeMilliseconds = 150;
+
+    // Told true when a call has waited that long, and false when the last such wait has ended.
+    using WaitNotice = std::function<void(bool waiting)>;
+    void setWaitNotice(WaitNotice notice) { m_waitNotice = std::move(notice); }
 
     GpibDriver &backEnd() { return *m_backEnd; }
     // The thread the back end's calls run on.
@@ -59,7 +66,8 @@ private:
     int call(const std::function<int(GpibDriver &)> &invoke);
     // Runs work on the worker, after every call queued before it, and returns when it is done.
     void runOnWorker(const std::function<void()> &work) const;
-    static void waitFor(const std::shared_ptr<Job> &job);
+    void waitFor(const std::shared_ptr<Job> &job) const;
+    void noteLongWait(bool waiting) const;
 
     std::unique_ptr<GpibDriver> m_backEnd;
     QThread m_worker;
@@ -67,4 +75,7 @@ private:
     std::unique_ptr<QObject> m_workerContext;
     // Lives on the window thread: the worker's "done" reaches the waiting loop through it.
     std::unique_ptr<QObject> m_callerContext;
+    WaitNotice m_waitNotice;
+    // Long waits going on (a call may be made while another waits); touched by the window thread only.
+    mutable int m_longWaits = 0;
 };

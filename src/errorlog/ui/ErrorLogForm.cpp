@@ -2,6 +2,7 @@
 
 #include "about/AboutText.h"
 #include "framework/ui/Twips.h"
+#include "framework/ui/WindowGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,6 +125,8 @@ void ErrorLogForm::runCommand(void (ErrorLogViewer::*command)())
 void ErrorLogForm::showViewer()
 {
     setWindowTitle(m_viewer.Caption());
+    // The caption grows once connected; the window with it, so the title bar shows it whole.
+    WindowGuard::widenForTitle(this);
     List1->clear();
     List1->addItems(m_viewer.List1());
     Label1->setText(m_viewer.Label1());

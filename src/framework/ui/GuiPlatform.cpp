@@ -26,8 +26,14 @@ std::unique_ptr<PrinterObject> GuiPlatform::PrintDialog(Station &)
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setCopyCount(1);
     QPrintDialog dialog(printer.get(), owner());
-    // No selection and no page range: the whole text is printed.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // No selection. A range of pages is printed as chosen (the printer object leaves the others out);
+    // a list of pages would be left to the print system, which a file or a plain queue ignores, so
+    // it is not offered.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize
+                      | QAbstractPrintDialog::PrintPageRange);
+    for (const char *name : {"pagesRadioButton", "pagesLineEdit"})
+        if (QWidget *listed = dialog.findChild<QWidget *>(QLatin1String(name)))
+            listed->hide();
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     return std::make_unique<QtPrinter>(std::move(printer));

@@ -56,7 +56,7 @@ void InfoForm::centreOver(const QWidget *window)
 {
     QRect area;
     if (window) {
-        area = window->frameGeometry();
+        area = WindowGuard::frameRect(window);
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }

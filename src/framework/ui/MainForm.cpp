@@ -403,7 +403,7 @@ void MainForm::centreOnScreen()
     if (!shownOn)
         return;
     const QRect area = shownOn->availableGeometry();
-    const QRect frame = frameGeometry();
+    const QRect frame = WindowGuard::frameRect(this);
     move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
     WindowGuard::keepOnScreen(this);
 }

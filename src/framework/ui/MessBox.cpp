@@ -8,11 +8,9 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -127,14 +125,8 @@ QString MessBox::BinToDec(const QString &Bin)
 
 void MessBox::centreOver(const QWidget *window)
 {
-    QRect area;
-    if (window) {
-        area = window->frameGeometry();
-    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        area = screen->availableGeometry();
-    }
-    const QSize outer = Twips::toPixels(QSize(m_width, m_height), this);
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    // Frame over frame: the window manager draws the box's frame as it draws the owner's.
+    WindowGuard::centreOver(this, window);
     WindowGuard::keepOnScreen(this);
 }
 

@@ -75,18 +75,26 @@ bool QtPrinter::toFile() const
     return !m_printer->outputFileName().isEmpty();
 }
 
-bool QtPrinter::beginDocument()
+bool QtPrinter::pageWanted() const
 {
-    if (m_painter.isActive()) {
-        if (!m_documentEnded)
-            return true;
-        m_documentEnded = false;
-        return m_printer->newPage();
-    }
-    if (!m_painter.begin(m_printer.get()))
+    // The range chosen in the print dialog, counted in each document (every copy is one).
+    const QPageRanges ranges = m_printer->pageRanges();
+    return m_printer->printRange() != QPrinter::PageRange || ranges.isEmpty() || ranges.contains(m_page);
+}
+
+bool QtPrinter::startPage()
+{
+    if (m_pageStarted)
+        return true;
+    if (!m_painter.isActive()) {
+        if (!m_painter.begin(m_printer.get()))
+            return false;
+        m_painter.setFont(m_font);
+        m_painter.setPen(m_colour);
+    } else if (!m_printer->newPage()) {
         return false;
-    m_painter.setFont(m_font);
-    m_painter.setPen(m_colour);
+    }
+    m_pageStarted = true;
     return true;
 }
 
@@ -97,34 +105,38 @@ double QtPrinter::pixels(double twips) const
 
 bool QtPrinter::Print(const QString &text)
 {
-    if (!beginDocument())
-        return false;
-    const QFontMetricsF metrics(m_painter.font(), m_printer.get());
-    const QPointF baseline(pixels(CurrentX), pixels(CurrentY) + metrics.ascent());
-    m_painter.drawText(baseline, text);
+    const QFontMetricsF metrics(m_font, m_printer.get());
+    if (pageWanted()) {
+        if (!startPage())
+            return false;
+        const QPointF baseline(pixels(CurrentX), pixels(CurrentY) + metrics.ascent());
+        m_painter.drawText(baseline, text);
+    }
     CurrentX += metrics.horizontalAdvance(text) * kTwipsPerInch / m_printer->resolution();
     return m_printer->printerState() != QPrinter::Error;
 }
 
 bool QtPrinter::NewPage()
 {
-    if (!beginDocument())
+    // A page in the range is printed even when nothing was printed on it.
+    if (pageWanted() && !startPage())
         return false;
+    ++m_page;
+    m_pageStarted = false;
     CurrentX = 0.0;
     CurrentY = 0.0;
-    return m_printer->newPage();
+    return m_printer->printerState() != QPrinter::Error;
 }
 
 bool QtPrinter::EndDoc()
 {
     CurrentX = 0.0;
     CurrentY = 0.0;
-    if (!m_painter.isActive() || m_documentEnded)
-        return true;
-    if (toFile()) {
-        m_documentEnded = true;
+    m_page = 1;
+    m_pageStarted = false;
+    // A file holds one document: the next one follows in it, from a new page.
+    if (!m_painter.isActive() || toFile())
         return m_printer->printerState() != QPrinter::Error;
-    }
     return finish();
 }
 
@@ -132,6 +144,5 @@ bool QtPrinter::finish()
 {
     if (!m_painter.isActive())
         return true;
-    m_documentEnded = false;
     return m_painter.end() && m_printer->printerState() != QPrinter::Error;
 }

@@ -10,7 +10,8 @@
 
 // The printer object on a Qt printer: a print system queue, or a PDF file. On a queue every document
 // is a job of its own. A file holds one document at a time, so the documents of one command follow
-// each other in the file, each starting on a new page.
+// each other in the file, each starting on a new page. Where the print dialog chose a range of pages,
+// only those pages of each document are printed.
 class QtPrinter : public PrinterObject
 {
 public:
@@ -35,7 +36,9 @@ public:
 
 private:
     bool toFile() const;
-    bool beginDocument();
+    bool pageWanted() const;
+    // Starts the paper page for the current page: the first of the job, or the next one.
+    bool startPage();
     bool finish();
     double pixels(double twips) const;
 
@@ -44,6 +47,8 @@ private:
     QFont m_font;
     QColor m_colour = Qt::black;
     int m_copies = 1;
-    // A file's document ended; the next text starts the next one on a new page.
-    bool m_documentEnded = false;
+    // The page of the current document that the print position is on (from 1), and whether a paper
+    // page has been started for it.
+    int m_page = 1;
+    bool m_pageStarted = false;
 };

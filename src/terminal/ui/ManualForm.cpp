@@ -28,11 +28,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -82,6 +85,19 @@ QFont boldFont(const QWidget *widget, double points)
     font.setBold(true);
     font.setPointSizeF(points);
     return font;
+}
+
+// A reply line is the address, ": " and 50 characters; the help text's lines are no longer. The box
+// holds that many characters of its font beside its vertical scroll bar, at any dpi.
+constexpr int kIncomingChars = 54;
+
+int incomingBoxWidth(const QPlainTextEdit *box)
+{
+    const int text = box->fontMetrics().horizontalAdvance(QString(kIncomingChars, QLatin1Char('M')));
+    const int margins = 2 * static_cast<int>(std::ceil(box->document()->documentMargin()));
+    // The text cursor's pixel at the end of a line.
+    constexpr int kCursor = 1;
+    return text + margins + kCursor + 2 * box->frameWidth() + box->verticalScrollBar()->sizeHint().width();
 }
 
 // Received bytes as they came; a NUL would end the text in the box's drawing, so it shows as its symbol.
@@ -205,11 +221,13 @@ void ManualForm::buildFrames()
     ReceivedMessages->setReadOnly(true);
     ReceivedMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
     ReceivedMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ReceivedMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont courier(QStringLiteral("Courier New"));
     courier.setPointSizeF(9);
     courier.setStyleHint(QFont::Monospace);
     courier.setFixedPitch(true);
     ReceivedMessages->setFont(courier);
+    ReceivedMessages->setMinimumWidth(incomingBoxWidth(ReceivedMessages));
     ReceivedMessages->installEventFilter(this);
     Command_Exit = new QPushButton(QStringLiteral("E&xit"));
     ReceivedCharacters = new QLabel;

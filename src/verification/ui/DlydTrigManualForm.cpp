@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -84,9 +85,8 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *paren
     NoTrig = makeClosing(NoTrigButton);
     OK = makeClosing(OkButton);
     Cancel = makeClosing(CancelButton);
-    // Enter and Escape both stop here, as the box's focused button does: never a level the operator
-    // did not confirm. It shows as the default from the start.
-    Cancel->setDefault(true);
+    // No default button: Enter presses only a button the operator has moved the focus to (see
+    // keyPressEvent), so it never ends the test by accident; Escape is Cancel.
     fit.apply(QSize(ClientWidth, ClientHeight));
     m_scale = fit.scale();
     const int titleWidth = WindowGuard::titleBarWidth(windowTitle(), this);
@@ -128,7 +128,20 @@ void DlydTrigManualForm::showEvent(QShowEvent *event)
         m_activated = true;
         m_dialog.activate();
         refresh();
+        // The focus starts on the instruction, where Enter presses nothing.
+        Text1->setFocus(Qt::ActiveWindowFocusReason);
     }
+}
+
+void DlydTrigManualForm::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+        button->click();
 }
 
 bool DlydTrigManualForm::eventFilter(QObject *watched, QEvent *event)

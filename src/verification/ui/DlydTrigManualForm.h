@@ -6,6 +6,7 @@
 #include <array>
 
 class DelayedTrigDialog;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,6 +38,7 @@ public slots:
     void reject() override;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
