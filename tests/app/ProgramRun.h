@@ -17,10 +17,18 @@ struct ProgramRun
 
 using Environment = QList<std::pair<QString, QString>>;
 
+// A shell line run before the program replaces the shell (for example "ulimit -f 8", a disk that is
+// full after 8 KiB); empty for none.
+struct Launch
+{
+    QString shellLine;
+};
+
 // home holds the run's config/ and data/ folders; a temporary one when none is given. Extra environment
 // variables may be given (XDG_CONFIG_HOME and XDG_DATA_HOME among them replace the private ones).
 inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &home = {},
-                             int timeoutMs = 120000, const Environment &environment = {})
+                             int timeoutMs = 120000, const Environment &environment = {},
+                             const Launch &launch = {})
 {
     QTemporaryDir temporary;
     const QString folder = home.isEmpty() ? temporary.path() : home;
@@ -34,7 +42,10 @@ inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &inp
     for (const auto &[name, value] : environment)
         env.insert(name, value);
     process.setProcessEnvironment(env);
-    process.start(OSVANTI_PV_BINARY, arguments);
+    if (launch.shellLine.isEmpty())
+        process.start(OSVANTI_PV_BINARY, arguments);
+    else
+        process.start("/bin/sh", QStringList{"-c", launch.shellLine + "; exec \"$0\" \"$@\"", OSVANTI_PV_BINARY} + arguments);
     process.write(input);
     process.closeWriteChannel();
     ProgramRun run;

@@ -7,6 +7,7 @@
 #include "framework/Station.h"
 #include "errorlog/ui/ErrorLogForm.h"
 #include "framework/ui/IntroForm.h"
+#include "framework/ui/UnattendedClose.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
 #include "verification/DelayedTrigDialog.h"
@@ -37,18 +38,27 @@ void GuiForms::showAbout(Station &station)
     // The control library is shipped beside the program.
     frmAbout about(station, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libStrivel.so")),
                    m_mainWindow);
+    const auto closer = closeUnattended("frmAbout");
     about.exec();
 }
 
 void GuiForms::showUtilityAbout(Station &station, const QString &caption, const QString &versionLine)
 {
     UtilityAboutForm about(station, caption, versionLine, m_mainWindow);
+    const auto closer = closeUnattended("UtilityAboutForm");
     about.exec();
 }
 
 void GuiForms::openUrl(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+std::unique_ptr<UnattendedClose> GuiForms::closeUnattended(const char *className) const
+{
+    if (!m_autoAnswer)
+        return nullptr;
+    return std::make_unique<UnattendedClose>(className, AutoCloseMs);
 }
 
 void GuiForms::setAutoAnswer(DelayedTrigHandler delayedTrigHandler)
@@ -91,5 +101,6 @@ void GuiForms::DlydTrigManualForm(Station &station, const QString &caption)
 
 void GuiForms::ErrorLogForm(Station &station)
 {
+    const auto closer = closeUnattended("ErrorLogForm");
     ::ErrorLogForm::run(station, m_mainWindow);
 }

@@ -10,7 +10,8 @@
 
 // The printer object on a Qt printer: a print system queue, or a PDF file. On a queue every document
 // is a job of its own. A file holds one document at a time, so the documents of one command follow
-// each other in the file, each starting on a new page.
+// each other in the file, each starting on a new page. A file is written under a temporary name in its
+// folder and takes its own name only once it is complete, so an earlier file is never left truncated.
 class QtPrinter : public PrinterObject
 {
 public:
@@ -32,11 +33,14 @@ public:
     bool Print(const QString &text) override;
     bool NewPage() override;
     bool EndDoc() override;
+    bool Close() override;
 
 private:
     bool toFile() const;
     bool beginDocument();
     bool finish();
+    bool startFile();
+    bool placeFile();
     double pixels(double twips) const;
 
     std::unique_ptr<QPrinter> m_printer;
@@ -46,4 +50,8 @@ private:
     int m_copies = 1;
     // A file's document ended; the next text starts the next one on a new page.
     bool m_documentEnded = false;
+    // The file asked for, and the temporary file the printer writes until it is complete.
+    QString m_target;
+    QString m_partial;
+    bool m_failed = false;
 };
