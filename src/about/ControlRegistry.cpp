@@ -1,5 +1,7 @@
 #include "about/ControlRegistry.h"
 
+#include "framework/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -51,7 +53,8 @@ void *entryPoint(const QString &library, const char *name, QString *problem)
 
 bool registerLibrary(const QString &library, QString *problem)
 {
-    if (library.isEmpty() || !QFile::exists(library)) {
+    // Only a regular file is loaded: a FIFO in its place would block the loader for ever.
+    if (!IsRegularFile(library)) {
         *problem = QStringLiteral("no control library at ") + library;
         return false;
     }
@@ -71,7 +74,7 @@ Strivel::ClassFactory *FindControlClass(const QString &progId, const QString &sh
     QString ignored;
     QString &reason = problem ? *problem : ignored;
     std::optional<Registration> entry = lookUp(progId);
-    if (!entry || !QFile::exists(entry->library)) {
+    if (!entry || !IsRegularFile(entry->library)) {
         if (!registerLibrary(shippedLibrary, &reason))
             return nullptr;
         entry = lookUp(progId);

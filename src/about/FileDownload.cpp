@@ -23,6 +23,8 @@ public:
 
     void take()
     {
+        if (m_tooLarge || !m_reply.isOpen())
+            return;
         const qint64 announced = m_reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
         m_body += m_reply.read(m_maxBytes + 1 - m_body.size());
         if (announced > m_maxBytes || m_body.size() > m_maxBytes) {
@@ -61,12 +63,16 @@ bool DownloadToFile(const QUrl &url, const QString &path, const DownloadLimits &
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // However the body is framed (a length, chunks, or until the server hangs up), no more than the
+    // cap and one byte is taken in: the transfer is held back there and then aborted.
+    reply->setReadBufferSize(limits.maxBytes + 1);
     Receiver receiver(*reply, limits.maxBytes);
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     bool timedOut = false;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&receiver] { receiver.take(); });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&receiver] { receiver.take(); });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         timedOut = true;

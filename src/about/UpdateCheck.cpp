@@ -6,6 +6,7 @@
 #include "framework/Forms.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
+#include "framework/RegularFile.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
 #include "verification/ProcedureSteps.h"
@@ -35,14 +36,6 @@ QString shownVersion(const QString &text)
     return shown;
 }
 
-QByteArray readCopy(const QString &path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(limit);
-}
-
 // The message the check ends in, before the operator answers it.
 struct Outcome
 {
@@ -58,9 +51,10 @@ Outcome outcomeOf(const Station &station, const std::optional<QUrl> &url, const 
     QFile::remove(copy);
     if (!url || !DownloadToFile(*url, copy, limits))
         return {QStringLiteral("Web Datafile not found.") + kQuestion, kYesNo};
-    if (!QFileInfo(copy).isFile())
+    const std::optional<QByteArray> downloaded = ReadRegularFile(copy, limits.maxBytes);
+    if (!downloaded)
         return {QStringLiteral("Downloaded Datafile not foud.") + kQuestion, kYesNo};
-    const std::optional<QString> published = PublishedVersion(readCopy(copy, limits.maxBytes), ProgramTitle());
+    const std::optional<QString> published = PublishedVersion(*downloaded, ProgramTitle());
     if (!published)
         return {QStringLiteral("Data for this program not found.") + kQuestion, kYesNo};
     if (ReplyNumber(*published) > ReplyNumber(station.app.AppVersion))

@@ -69,6 +69,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.console = true;
         } else if (a == QLatin1String("--yes")) {
             line.answerYes = true;
+        } else if (a == QLatin1String("--overwrite")) {
+            line.overwrite = true;
         } else if (a == QLatin1String("--run")) {
             line.run = value(a).split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (a == QLatin1String("--serve")) {
@@ -133,12 +135,16 @@ QString CommandLine::usage()
         "  --yes                   answer every question with its affirmative button; a question that\n"
         "                          comes back 10 times in a row because its fault persists is then\n"
         "                          answered No or Cancel, so the run ends by itself (in the window too,\n"
-        "                          where each box shows for a second first)\n"
+        "                          where each box shows for a second first); a question whose Yes\n"
+        "                          would overwrite stored results (an existing log) is answered No,\n"
+        "                          and the run ends there with status 2\n"
+        "  --overwrite             with --yes, answer Yes to overwriting stored results too\n"
         "  --log NAME              create the log NAME at start-up, without the dialog (with --serial S,\n"
         "                          --operator O, --comments C for its header); a refused name ends the\n"
         "                          program before anything runs\n"
         "  --printer NAME          the console prints (--run Print) on this print queue, or with\n"
-        "                          pdf:FILE into a PDF file; default: the default destination\n"
+        "                          pdf:FILE into a PDF file; default: the default destination; in\n"
+        "                          the window it chooses the printer without the print dialog\n"
         "  --clear-errorlog        with --yes, --run ErrorLog clears the scope's error log after\n"
         "                          listing it (otherwise --yes keeps it)\n"
         "  --help                  this text\n"

@@ -18,6 +18,7 @@ struct CommandLine
     double speed = 0.0;      // 0: the front end's default
     bool console = false;
     bool answerYes = false;
+    bool overwrite = false;  // with --yes, Yes also where it overwrites stored results
     QStringList run;         // menu commands to run in order
     QString serve;           // --serve: the simulated bench served as an adapter (prologix:[HOST:]PORT)
     QString logName;         // --log: a log created at start-up without the dialog, with these fields

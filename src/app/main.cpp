@@ -25,6 +25,7 @@
 #include "framework/ui/GuiOperator.h"
 #include "framework/ui/GuiPlatform.h"
 #include "framework/ui/MainForm.h"
+#include "framework/ui/UnattendedClose.h"
 #include "framework/ui/WindowGuard.h"
 #include "report/LogFile.h"
 #include "sim/BenchProfile.h"
@@ -46,6 +47,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -183,6 +185,20 @@ void installExitStatus(Station &station, const CommandLine &line)
     };
 }
 
+// An unattended answer that kept stored results ends the run at once: what was asked for cannot be
+// done, and nothing runs without it.
+void endWhenResultsKept(Station &station, AutoAnswer *answers, bool overwrite)
+{
+    if (!answers)
+        return;
+    answers->setOverwrite(overwrite);
+    answers->setKeptHandler([&station] {
+        printError(QStringLiteral("--yes does not overwrite stored results, so the run ends here; "
+                                  "give --overwrite to allow it."));
+        EndProgram(station, 2);
+    });
+}
+
 // --log: the log is created before anything runs; a run without the log it asked for does not start.
 void createRequestedLog(Station &station, const CommandLine &line)
 {
@@ -222,6 +238,7 @@ int runConsole(const CommandLine &line)
     if (!wireStation(wiring, line, std::move(console)))
         return 2;
     Station &station = *wiring.station;
+    endWhenResultsKept(station, consoleOperator->autoAnswer(), line.overwrite);
     station.terminal.Open = [consoleOperator](Station &s) {
         LineTerminal(s, [consoleOperator](QString *text) { return consoleOperator->readLine(text); }).run();
     };
@@ -290,18 +307,28 @@ int runWindow(const CommandLine &line)
     MainForm form;
     station.setView(&form);
     guiOperator->setMainWindow(&form);
-    station.terminal.Open = [&form](Station &s) { ManualForm::open(s, &form); };
+    station.terminal.Open = [&form, yes = line.answerYes](Station &s) {
+        std::unique_ptr<UnattendedClose> closer;
+        if (yes)
+            closer = std::make_unique<UnattendedClose>("ManualForm", GuiForms::AutoCloseMs);
+        ManualForm::open(s, &form);
+    };
     auto forms = std::make_unique<GuiForms>(station.app, QStringLiteral("Osvanti Performance Verification"), &form);
     // --yes in the window: a run the technician can watch, answered as the console answers it.
     if (line.answerYes) {
         guiOperator->setAutoAnswer(GuiOperator::AutoAnswerDelayMs);
+        endWhenResultsKept(station, guiOperator->autoAnswer(), line.overwrite);
         GuiForms::DelayedTrigHandler handler;
         if (SimTechnician *technician = wiring.technician)
             handler = [technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); };
         forms->setAutoAnswer(std::move(handler));
     }
     station.setForms(std::move(forms));
-    station.setPlatform(std::make_unique<GuiPlatform>(&form));
+    // An unattended run prints as the console does, on --printer or the default destination, with no dialog.
+    std::optional<QString> printer;
+    if (line.answerYes || !line.printer.isEmpty())
+        printer = line.printer;
+    station.setPlatform(std::make_unique<GuiPlatform>(&form, printer));
 
     for (const QString &name : CommandNames()) {
         const Command command = CommandNamed(name);

@@ -4,6 +4,7 @@
 #include "framework/EndProgram.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
+#include "framework/RegularFile.h"
 #include "framework/Station.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ ReadResult readNumbers(const QString &fileName, int count, const std::function<v
     if (!QFileInfo::exists(path))
         return ReadResult::NotFound;
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return ReadResult::Faulty;
     NumberFile numbers(file);
     for (int i = 0; i < count; ++i) {

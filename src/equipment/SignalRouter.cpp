@@ -4,6 +4,7 @@
 #include "equipment/LocalControl.h"
 #include "framework/DataFolders.h"
 #include "framework/MessageBoxApi.h"
+#include "framework/RegularFile.h"
 #include "framework/Station.h"
 
 #include <QDir>
@@ -61,8 +62,9 @@ bool ReadRouterConfig(Station &station)
 {
     QString &config = station.roster.RouterConfig;
     config.clear();
-    QFile file(QDir(CalibrationFolder()).filePath(kConfigFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = QDir(CalibrationFolder()).filePath(kConfigFileName);
+    QFile file(path);
+    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return false;
 
     QByteArray line;

@@ -6,6 +6,7 @@
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
 #include "framework/Platform.h"
+#include "framework/RegularFile.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
 #include "report/PrintModule.h"
@@ -116,17 +117,19 @@ void ErrorLogViewer::RefreshList()
     ReadLog();
 }
 
-bool ErrorLogViewer::take(const QString &reply, qsizetype *from)
+ErrorLogViewer::Taken ErrorLogViewer::take(const QString &reply, qsizetype *from)
 {
     const std::optional<QString> entry = nextQuoted(reply, from);
-    if (!entry || entry->isEmpty() || entry->startsWith(QLatin1Char('0')))
-        return false;
+    if (!entry)
+        return Taken::None;
+    if (entry->isEmpty() || entry->startsWith(QLatin1Char('0')))
+        return Taken::End;
     if (m_list.size() >= MostEntries) {
         m_cut = true;
-        return false;
+        return Taken::End;
     }
     m_list.append(*entry);
-    return true;
+    return Taken::Entry;
 }
 
 void ErrorLogViewer::ReadLog()
@@ -137,12 +140,14 @@ void ErrorLogViewer::ReadLog()
     // A scope answers even an empty log with an end marker; nothing at all is a failed reading.
     m_readFailed = first.isEmpty();
     qsizetype from = 0;
-    while (take(first, &from)) {
-    }
-    while (!m_readFailed && !m_cut) {
+    Taken taken = Taken::Entry;
+    while (taken == Taken::Entry)
+        taken = take(first, &from);
+    // After the end marker the log holds nothing more: what a scope might answer beyond it is not the log.
+    while (!m_readFailed && taken != Taken::End) {
         const QString next = DevQuery(m_station, scope, QStringLiteral("ERRLOG:NEXT?"));
         from = 0;
-        if (!take(next, &from))
+        if (take(next, &from) != Taken::Entry)
             break;
     }
     showCount();
@@ -212,8 +217,7 @@ void ErrorLogViewer::PrintErrorLog()
         printed = printed && printer->EndDoc();
     }
     view.setMousePointer(MainView::Pointer::Default);
-    if (!printed)
-        m_station.app.CommandFailed = true;
+    EndPrinter(m_station, *printer, printed);
 }
 
 void ErrorLogViewer::SendErrorLogToFile()
@@ -237,7 +241,7 @@ void ErrorLogViewer::SendErrorLogToFile()
         text += line.toLatin1() + "\r\n";
     // Written whole or not at all: a failed write leaves no half file, and says so.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    if (IsRegularOrMissing(path) && file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return;
     m_station.app.CommandFailed = true;
     ShowMessage(m_station, QStringLiteral("The error log could not be written to ") + QDir::toNativeSeparators(path)

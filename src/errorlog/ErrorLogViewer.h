@@ -50,7 +50,14 @@ private:
     void sendPassword();
     void ReadLog();
     // Adds the entry unless a stop rule holds; false to stop.
-    bool take(const QString &reply, qsizetype *from);
+    // What reading one quoted entry found.
+    enum class Taken
+    {
+        Entry,    // listed; the reply may hold more
+        None,     // no further quoted entry in this reply
+        End,      // the log's end marker: "" or an entry beginning with "0"
+    };
+    Taken take(const QString &reply, qsizetype *from);
     void showCount();
 
     Station &m_station;

@@ -19,6 +19,11 @@ int negative(int flags)
     return 0;
 }
 
+// The questions whose Yes overwrites or deletes stored results.
+constexpr QLatin1String kDestructiveQuestions[] = {
+    QLatin1String("Do you want to overwrite it ?"),
+};
+
 } // namespace
 
 AutoAnswer::Answer AutoAnswer::answer(const QString &text, int flags, const QString &title)
@@ -36,12 +41,33 @@ AutoAnswer::Answer AutoAnswer::answer(const QString &text, int flags, const QStr
     }
     Seen &seen = m_recent[index];
     const int decline = negative(flags);
+    if (!m_overwrite && decline != 0 && destroysResults(text))
+        return {decline, false, true};
     if (seen.count >= MaxRepeats && decline != 0) {
         m_recent.clear();
         return {decline, true};
     }
     ++seen.count;
     return {MessageFlags::affirmative(flags), false};
+}
+
+void AutoAnswer::shown(const Answer &answer) const
+{
+    if (answer.kept && m_keptHandler)
+        m_keptHandler();
+}
+
+bool AutoAnswer::destroysResults(const QString &text)
+{
+    for (const QLatin1String question : kDestructiveQuestions)
+        if (text.contains(question))
+            return true;
+    return false;
+}
+
+QString AutoAnswer::keptNote()
+{
+    return QStringLiteral("(an unattended answer never overwrites stored results; --overwrite allows it)");
 }
 
 QString AutoAnswer::refusalNote()

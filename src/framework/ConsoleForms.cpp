@@ -3,6 +3,7 @@
 #include "errorlog/ErrorLogViewer.h"
 #include "about/AboutText.h"
 #include "framework/AutoAnswer.h"
+#include "framework/ConsoleText.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/Station.h"
 #include "report/LogFile.h"
@@ -156,12 +157,12 @@ void ConsoleForms::ErrorLogForm(Station &station)
     ErrorLogViewer viewer(station);
     const auto list = [this, &viewer] {
         for (const QString &entry : viewer.List1())
-            m_out << "  " << entry << '\n';
+            m_out << "  " << ConsoleText(entry) << '\n';
         m_out << viewer.Label1() << '\n';
         m_out.flush();
     };
     viewer.Activate();
-    m_out << '\n' << '[' << viewer.Caption() << "]\n";
+    m_out << '\n' << '[' << ConsoleText(viewer.Caption()) << "]\n";
     list();
     if (viewer.ReadFailed())
         station.app.CommandFailed = true;

@@ -4,27 +4,37 @@
 
 #include <unistd.h>
 
-ConsoleInput::ConsoleInput(FILE *in)
+ConsoleInput::ConsoleInput(FILE *in, FILE *messages)
     : m_in(in)
+    , m_messages(messages)
 {
 }
 
 std::optional<QString> ConsoleInput::readLine()
 {
-    QByteArray line;
-    bool any = false;
-    for (int c = std::getc(m_in); c != EOF; c = std::getc(m_in)) {
-        any = true;
-        if (c == '\n')
-            break;
-        if (line.size() < LongestLine)
-            line.append(static_cast<char>(c));
+    for (;;) {
+        QByteArray line;
+        bool any = false;
+        bool tooLong = false;
+        for (int c = std::getc(m_in); c != EOF; c = std::getc(m_in)) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (line.size() < LongestLine + 1)
+                line.append(static_cast<char>(c));
+            else
+                tooLong = true;
+        }
+        if (!any)
+            return std::nullopt;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!tooLong && line.size() <= LongestLine)
+            return QString::fromLocal8Bit(line);
+        std::fprintf(m_messages, "osvanti-pv: an input line longer than %lld bytes was refused; nothing of it was used.\n",
+                     static_cast<long long>(LongestLine));
+        std::fflush(m_messages);
     }
-    if (!any)
-        return std::nullopt;
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromLocal8Bit(line);
 }
 
 bool ConsoleInput::isPiped() const

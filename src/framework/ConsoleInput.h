@@ -11,10 +11,11 @@
 class ConsoleInput
 {
 public:
-    explicit ConsoleInput(FILE *in = stdin);
+    explicit ConsoleInput(FILE *in = stdin, FILE *messages = stderr);
 
     // The next line without its line end, or nothing at the end of the input. A line longer than
-    // LongestLine is cut there; the rest of it is skipped.
+    // LongestLine is refused whole with a message, and the next line is read instead: a cut line could
+    // mean something else (a query that lost its "?" becomes a command).
     std::optional<QString> readLine();
 
     // True when the input is no terminal (answers piped or from a file): the terminal does not show
@@ -25,4 +26,5 @@ public:
 
 private:
     FILE *m_in;
+    FILE *m_messages;
 };

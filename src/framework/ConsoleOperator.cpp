@@ -1,5 +1,6 @@
 #include "framework/ConsoleOperator.h"
 
+#include "framework/ConsoleText.h"
 #include "framework/MessageFlags.h"
 
 #include <QStringList>
@@ -21,9 +22,9 @@ int ConsoleOperator::ask(const QString &text, int flags, const QString &title)
                                   : captions.size() - 1;
     const int fallback = MessageFlags::resultOfCaption(captions[focused]);
 
-    m_out << "\n[" << title.trimmed() << MessageFlags::iconMarker(MessageFlags::iconGroup(flags)) << "]\n";
+    m_out << "\n[" << ConsoleText(title.trimmed()) << MessageFlags::iconMarker(MessageFlags::iconGroup(flags)) << "]\n";
     for (const QString &line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')))
-        m_out << "  " << line << '\n';
+        m_out << "  " << ConsoleText(line) << '\n';
     QStringList shown;
     for (const QString &caption : captions)
         shown.append(QLatin1Char('[') + caption + QLatin1Char(']'));
@@ -34,8 +35,11 @@ int ConsoleOperator::ask(const QString &text, int flags, const QString &title)
         m_out << " -> " << captionOf(captions, answer.code);
         if (answer.refused)
             m_out << "  " << AutoAnswer::refusalNote();
+        if (answer.kept)
+            m_out << "  " << AutoAnswer::keptNote();
         m_out << '\n';
         m_out.flush();
+        m_autoAnswer.shown(answer);
         return answer.code;
     }
     m_out << " ? ";
@@ -85,6 +89,6 @@ void ConsoleOperator::info(const QString &text)
 {
     if (text.isEmpty())
         return;
-    m_out << "  (" << (text.startsWith(QLatin1Char('+')) ? text.mid(1) : text) << ")\n";
+    m_out << "  (" << ConsoleText(text.startsWith(QLatin1Char('+')) ? text.mid(1) : text) << ")\n";
     m_out.flush();
 }

@@ -22,6 +22,8 @@ public:
     void info(const QString &text) override;
     // One line of standard input for a console tool that shares it (the terminal's line mode).
     bool readLine(QString *line);
+    // The rule of --yes; null without it.
+    AutoAnswer *autoAnswer() { return m_answerYes ? &m_autoAnswer : nullptr; }
 
 private:
     int readAnswer(const QStringList &captions, int fallback);

@@ -1,5 +1,7 @@
 #include "framework/ConsoleView.h"
 
+#include "framework/ConsoleText.h"
+
 ConsoleView::ConsoleView(FILE *out)
     : m_out(out, QIODevice::WriteOnly)
 {
@@ -8,7 +10,7 @@ ConsoleView::ConsoleView(FILE *out)
 void ConsoleView::setTitle(const QString &title)
 {
     if (title != RecordingView::title()) {
-        m_out << "== " << title << " ==\n";
+        m_out << "== " << ConsoleText(title) << " ==\n";
         m_out.flush();
     }
     RecordingView::setTitle(title);
@@ -17,7 +19,7 @@ void ConsoleView::setTitle(const QString &title)
 void ConsoleView::setScopeLabel(const QString &text)
 {
     if (text != scopeLabel()) {
-        m_out << "-- " << text << " --\n";
+        m_out << "-- " << ConsoleText(text) << " --\n";
         m_out.flush();
     }
     RecordingView::setScopeLabel(text);
@@ -33,7 +35,7 @@ void ConsoleView::printStatusPanel()
 {
     m_out << "\nTest Status:\n";
     for (const QString &line : statusLines())
-        m_out << line << '\n';
+        m_out << ConsoleText(line) << '\n';
     m_out << "Pass: " << countText(0) << "   Fail: " << countText(1) << "   N/A: " << countText(2)
           << "   Log File: " << (logFileLabel().isEmpty() ? QStringLiteral("N/A") : logFileLabel()) << '\n';
     m_out.flush();

@@ -13,7 +13,8 @@ int ScriptedOperator::ask(const QString &text, int flags, const QString &title)
     }
     if (question.answer == 0) {
         const AutoAnswer::Answer automatic = m_autoAnswer.answer(text, flags, title);
-        question.answer = automatic.code;
+        // A script stands for the person at the window, whose Yes may overwrite; only --yes keeps results.
+        question.answer = automatic.kept ? MessageFlags::affirmative(flags) : automatic.code;
         question.refused = automatic.refused;
     }
     m_questions.append(question);

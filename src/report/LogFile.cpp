@@ -5,6 +5,7 @@
 #include "framework/MainView.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
+#include "framework/RegularFile.h"
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
 
@@ -154,27 +155,12 @@ char16_t latin1CodeAt(QByteArrayView line, qsizetype i)
     return static_cast<unsigned char>(line[i]);
 }
 
-// The whole of a regular file no larger than the limit, or nothing.
-std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
-{
-    // Only a regular file: a FIFO or a device would block or never end.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return std::nullopt;
-    QByteArray data = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > limit)
-        return std::nullopt;
-    return data;
-}
-
 // The display text of a ".log" file: its lines expanded and joined with CR LF. Two bytes of a packed
 // run stand for up to 225 spaces, so the expanded size is measured before anything is built: a text
 // beyond what the display ever held is no log of ours and is refused as corrupt.
 std::optional<QString> readLogText(const QString &path)
 {
-    const std::optional<QByteArray> data = readSmallFile(path, kLargestLog);
+    const std::optional<QByteArray> data = ReadRegularFile(path, kLargestLog);
     if (!data)
         return std::nullopt;
     qsizetype total = 0;
@@ -205,7 +191,7 @@ std::optional<QString> readLogText(const QString &path)
 
 std::optional<std::array<int, TestState::TestCount>> readStatusFile(const QString &path)
 {
-    const std::optional<QByteArray> data = readSmallFile(path, kLargestStatusFile);
+    const std::optional<QByteArray> data = ReadRegularFile(path, kLargestStatusFile);
     if (!data)
         return std::nullopt;
     return ParseStatusFile(*data);
@@ -257,8 +243,9 @@ void unlockForNoLog(MainView &view)
 
 bool openLogFile(Station &station, QIODevice::OpenMode mode)
 {
-    auto file = std::make_unique<QFile>(logPath(station, QStringLiteral(".log")));
-    if (!file->open(mode))
+    const QString path = logPath(station, QStringLiteral(".log"));
+    auto file = std::make_unique<QFile>(path);
+    if (!IsRegularOrMissing(path) || !file->open(mode))
         return false;
     station.log.file = std::move(file);
     station.log.writeErrorShown = false;
@@ -270,7 +257,7 @@ bool openLogFile(Station &station, QIODevice::OpenMode mode)
 bool reopenForAppend(Station &station)
 {
     const QString path = logPath(station, QStringLiteral(".log"));
-    if (!QFileInfo(path).isFile())
+    if (!IsRegularFile(path))
         return false;
     bool needsLineEnd = false;
     {
@@ -654,8 +641,9 @@ void RewriteStatusFile(Station &station)
         return;
     const QByteArray text = StatusFileText(station.tests.TestStatus);
     // Written to a new file that replaces the old one whole, so an end half-way keeps the old verdicts.
-    QSaveFile file(logPath(station, QStringLiteral(".tst")));
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    const QString path = logPath(station, QStringLiteral(".tst"));
+    QSaveFile file(path);
+    if (IsRegularOrMissing(path) && file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return;
     ShowMessage(station,
                 QStringLiteral("The file ") + station.log.LogName

@@ -1,6 +1,7 @@
 #include "report/PrintModule.h"
 
 #include "framework/MainView.h"
+#include "framework/MessageBoxApi.h"
 #include "framework/Platform.h"
 #include "framework/Station.h"
 #include "report/PrinterObject.h"
@@ -47,11 +48,10 @@ QString footer(int page, int pages)
 
 // Ends the command: the pointer is normal again also after a failure, so the window does not look
 // busy for nothing.
-void endPrinting(Station &station, bool printed)
+void endPrinting(Station &station, PrinterObject &printer, bool printed)
 {
     station.view().setMousePointer(MainView::Pointer::Default);
-    if (!printed)
-        station.app.CommandFailed = true;
+    EndPrinter(station, printer, printed);
 }
 
 } // namespace
@@ -85,6 +85,19 @@ void PrintMove(PrinterObject &printer, double x, double y)
 {
     printer.CurrentX = std::abs(x) * kTwipsPerMm;
     printer.CurrentY += std::abs(y) * kTwipsPerMm;
+}
+
+bool EndPrinter(Station &station, PrinterObject &printer, bool printed)
+{
+    printed = printer.Close() && printed;
+    if (printed)
+        return true;
+    // A document that could not be finished is no print: it is said, and the command failed.
+    station.app.CommandFailed = true;
+    ShowMessage(station, QStringLiteral("The document could not be printed completely on ") + printer.DeviceName()
+                    + QStringLiteral("."),
+                16, QStringLiteral("Print Error"));
+    return false;
 }
 
 bool PrintDocument(Station &station, PrinterObject &printer)
@@ -140,9 +153,9 @@ void PrintStart(Station &station)
     const int copies = std::max(1, printer->Copies());
     for (int copy = 0; copy < copies; ++copy) {
         if (!PrintDocument(station, *printer)) {
-            endPrinting(station, false);
+            endPrinting(station, *printer, false);
             return;
         }
     }
-    endPrinting(station, printer->EndDoc());
+    endPrinting(station, *printer, printer->EndDoc());
 }

@@ -12,6 +12,9 @@ class Station;
 
 // Menu "&Print": the print dialog, then one document per copy.
 void PrintStart(Station &station);
+// Ends the printer's work of a command (printed: whether every document went out): a document that
+// could not be finished (a full disk) is said in a message and fails the command. False then.
+bool EndPrinter(Station &station, PrinterObject &printer, bool printed);
 // Prints the display once as one document; false when the printer failed.
 bool PrintDocument(Station &station, PrinterObject &printer);
 // Places the print position (x, y in millimetres: a positive value absolutely, a negative one moved

@@ -26,6 +26,9 @@ public:
     virtual bool NewPage() = 0;
     // Ends the document: the job is sent.
     virtual bool EndDoc() = 0;
+    // Ends the printer's work for this command: a file is complete and in its place. False when what
+    // was printed could not be finished (a full disk), so nothing usable was written.
+    virtual bool Close() { return true; }
 
     double CurrentX = 0.0;
     double CurrentY = 0.0;

@@ -1,5 +1,7 @@
 #include "sim/BenchProfile.h"
 
+#include "framework/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -115,24 +117,23 @@ std::optional<BenchProfile> BenchProfile::load(const QString &nameOrPath, QStrin
     if (std::optional<BenchProfile> profile = builtIn(nameOrPath))
         return profile;
     // Only a regular file: a FIFO would block the start and a device such as /dev/zero never end.
-    const QFileInfo info(nameOrPath);
-    if (info.exists() && !info.isFile()) {
+    if (!IsRegularOrMissing(nameOrPath)) {
         if (error)
             *error = QStringLiteral("The profile \"%1\" is not a regular file.").arg(nameOrPath);
         return std::nullopt;
     }
-    QFile file(nameOrPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(nameOrPath).isReadable()) {
         if (error)
             *error = QStringLiteral("No built-in profile or readable file named \"%1\".").arg(nameOrPath);
         return std::nullopt;
     }
-    if (file.size() > MaxProfileBytes) {
+    const std::optional<QByteArray> text = ReadRegularFile(nameOrPath, MaxProfileBytes);
+    if (!text) {
         if (error)
             *error = QStringLiteral("The profile \"%1\" is too large.").arg(nameOrPath);
         return std::nullopt;
     }
-    std::optional<BenchProfile> profile = fromText(QString::fromUtf8(file.readAll()), 0, error);
+    std::optional<BenchProfile> profile = fromText(QString::fromUtf8(*text), 0, error);
     if (profile)
         profile->m_name = nameOrPath;
     return profile;
@@ -304,6 +305,7 @@ TdsParams BenchProfile::scopeParams() const
     p.noiseSeed = static_cast<uint32_t>(
         wholeNumber(s, QStringLiteral("NoiseSeed"), p.noiseSeed, 0, std::numeric_limits<uint32_t>::max()));
     p.servicePassword = value(s, QStringLiteral("ServicePassword"), p.servicePassword);
+    p.errorLogEndsWithZero = value(s, QStringLiteral("ErrorLogEnd")) == QLatin1String("0");
     for (int n = 1;; ++n) {
         const QString entry = value(s, QStringLiteral("ErrorLog.%1").arg(n));
         if (entry.isEmpty())

@@ -19,7 +19,8 @@
 //     CHn.Skew, CHn.Noise, TriggerSensitivityDiv, TriggerSensitivityHighDiv, TriggerHysteresisDiv,
 //     TriggerLevelError, AuxSensitivity, AuxLevelError, TimeBaseErrorPpm, ProbeCompAmplitude,
 //     ProbeCompFrequency, SelfCalSeconds, SelfCalResult, NoiseSeed, ServicePassword, ErrorLog.1,
-//     ErrorLog.2, ... (the embedded error log's entries, oldest first, up to the first one missing)
+//     ErrorLog.2, ... (the embedded error log's entries, oldest first, up to the first one missing),
+//     ErrorLogEnd (0: the log ends on an entry "0" instead of an empty one)
 //   [Attenuator] AccuracyError
 //   [CalibrationGenerator] MarkerErrorPpm, AmplitudeError, EdgeRiseTime, ClearRecovery
 //   [Calibrator] GainError, OffsetError, SettlingTime

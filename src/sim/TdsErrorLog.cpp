@@ -4,7 +4,6 @@ namespace {
 
 // Entries the first reply carries at most; the rest are read one by one.
 constexpr qsizetype kEntriesPerReply = 4;
-const QByteArray kEndMarker = "\"\"";
 
 QByteArray quoted(const QString &entry)
 {
@@ -13,9 +12,10 @@ QByteArray quoted(const QString &entry)
 
 } // namespace
 
-TdsErrorLog::TdsErrorLog(QStringList entries, QString password)
+TdsErrorLog::TdsErrorLog(QStringList entries, QString password, bool endsWithZero)
     : m_entries(std::move(entries))
     , m_password(std::move(password))
+    , m_endMarker(endsWithZero ? "\"0\"" : "\"\"")
 {
 }
 
@@ -63,13 +63,13 @@ QByteArray TdsErrorLog::firstEntries()
     while (m_next < m_entries.size() && parts.size() < kEntriesPerReply)
         parts.append(quoted(m_entries.at(m_next++)));
     if (parts.size() < kEntriesPerReply || parts.isEmpty())
-        parts.append(kEndMarker);
+        parts.append(m_endMarker);
     return parts.join(',');
 }
 
 QByteArray TdsErrorLog::nextEntry()
 {
     if (m_next >= m_entries.size())
-        return kEndMarker;
+        return m_endMarker;
     return quoted(m_entries.at(m_next++));
 }

@@ -70,6 +70,8 @@ struct TdsParams
     // The embedded error log, oldest entry first, and the service password that opens it.
     QStringList errorLog;
     QString servicePassword = QStringLiteral("HEMLOCK");
+    // How the log marks its end: an empty entry, or (other firmware) an entry "0".
+    bool errorLogEndsWithZero = false;
 
     // Noise generator seed: the same seed gives the same readings.
     uint32_t noiseSeed = 12345;

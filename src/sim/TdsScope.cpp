@@ -48,7 +48,7 @@ TdsScope::TdsScope(TdsParams params)
           "TRIGger:DELay", "TRIGger:DELay:LEVel", "TRIGger:DELay:EDGE:SOUrce", "TRIGger:DELay:EDGE:SLOpe",
           "TRIGger:DELay:EDGE:COUPling", "TRIGger:STATE",
       })
-    , m_errorLog(m_params.errorLog, m_params.servicePassword)
+    , m_errorLog(m_params.errorLog, m_params.servicePassword, m_params.errorLogEndsWithZero)
     , m_random(m_params.noiseSeed)
 {
     buildHandlers();

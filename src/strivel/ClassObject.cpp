@@ -43,9 +43,9 @@ Strivel::HResult ClassObject::CreateInstance(QWidget *parent, const char *interf
 Strivel::HResult ClassObject::LockServer(bool lock)
 {
     if (lock)
-        AddServerReference();
+        AddServerLock();
     else
-        ReleaseServerReference();
+        ReleaseServerLock();
     return Strivel::Ok;
 }
 

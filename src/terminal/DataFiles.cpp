@@ -5,13 +5,21 @@
 #include "bus/GpibDriver.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
+#include "framework/RegularFile.h"
 #include "framework/Station.h"
 #include "terminal/MessageLists.h"
 #include "terminal/OutgoingText.h"
 #include "terminal/SyntaxCheck.h"
 #include "terminal/Terminal.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +49,43 @@ int longTransfer(Terminal &t, bool receive, const QString &path, long *count)
     });
     driver.ibtmo(device, saved);
     return status;
+}
+
+// A new file beside path for a reply to go into, or "" with the system's reason when none can be made.
+QString partialFileFor(const QString &path, QString *reason)
+{
+    if (!IsRegularOrMissing(path)) {
+        *reason = QStringLiteral("It is not a regular file.");
+        return {};
+    }
+    const QFileInfo target(path);
+    QTemporaryFile partial(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
+    partial.setAutoRemove(false);
+    if (!partial.open()) {
+        *reason = partial.errorString();
+        return {};
+    }
+    return partial.fileName();
+}
+
+// The captured reply takes the chosen name once all of it reached the disk; otherwise nothing is left.
+bool placeCapture(const QString &partial, const QString &path, long count, QString *reason)
+{
+    if (QFileInfo(partial).size() != count) {
+        *reason = QStringLiteral("Not all of the reply could be written.");
+    } else if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        return true;
+    }
+    QFile::remove(partial);
+    return false;
+}
+
+void writeFailed(Station &station, const QString &path, const QString &reason)
+{
+    ShowMessage(station, QStringLiteral("Can't write the file ") + path + QStringLiteral(".\n") + reason, 48,
+                QStringLiteral("File Write error"));
 }
 
 } // namespace
@@ -141,6 +186,12 @@ void SendToDevice(Terminal &t)
                              + QStringLiteral("\nto the device at address") + address + QLatin1Char('.'),
                          36, QStringLiteral("Send Datafile to Device"))
              != MessageFlags::Yes);
+    // Only a regular file is sent: a FIFO would block the transfer, a device never end.
+    if (!IsRegularFile(path)) {
+        ShowMessage(station, QStringLiteral("Can't read the file ") + path + QStringLiteral("."), 48,
+                    QStringLiteral("File Read error"));
+        return;
+    }
     long count = 0;
     const int status = longTransfer(t, false, path, &count);
     if (status & Gpib::TIMO)
@@ -172,13 +223,25 @@ bool CaptureReply(Terminal &t, const QString &command)
     if (path.isEmpty())
         return false;
     s.SelectedDataFolder = FolderOfFile(path);
+    // The reply goes to a new file beside the chosen one, which takes the chosen name once it is whole:
+    // a file that cannot be written is said before the query is sent, and no half file is left.
+    QString reason;
+    const QString partial = partialFileFor(path, &reason);
+    if (partial.isEmpty()) {
+        writeFailed(station, path, reason);
+        return true;
+    }
     DevWrite(station, s.TermDevice, command);
     if (t.slotMethod() != 0)
         CheckSyntax(t, s.TermDevice);
-    if (station.bus.GpibErrorFlag)
+    if (station.bus.GpibErrorFlag) {
+        QFile::remove(partial);
         return true;
+    }
     long count = 0;
-    const int status = longTransfer(t, true, path, &count);
+    const int status = longTransfer(t, true, partial, &count);
+    if (!placeCapture(partial, path, count, &reason))
+        writeFailed(station, path, reason);
     if (status & Gpib::TIMO)
         ShowMessage(station,
                     QStringLiteral("This may be due to either a syntax error or a transfer longer than 100 secs. In the latter case the\n"

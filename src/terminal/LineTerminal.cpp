@@ -1,5 +1,6 @@
 #include "terminal/LineTerminal.h"
 
+#include "framework/ConsoleText.h"
 #include "framework/Station.h"
 #include "terminal/DataFiles.h"
 #include "terminal/OutgoingText.h"
@@ -192,5 +193,6 @@ void LineTerminal::showAbout()
 void LineTerminal::incomingAdded(const QString &block)
 {
     QString text = block;
-    print(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // An instrument's reply may hold escape sequences: the person's terminal shows them, never obeys them.
+    print(ConsoleText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
 }

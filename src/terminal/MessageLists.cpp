@@ -2,6 +2,7 @@
 
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
+#include "framework/RegularFile.h"
 #include "framework/Station.h"
 #include "terminal/OutgoingText.h"
 #include "terminal/Terminal.h"
@@ -47,7 +48,7 @@ bool writeLines(const QString &path, const QStringList &entries)
         if (entry != HelpEntry)
             bytes += TrimBlanks(entry).toLatin1() + "\r\n";
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!IsRegularOrMissing(path) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const bool written = file.write(bytes) == bytes.size();
     file.close();
@@ -74,15 +75,15 @@ bool ReadMessageList(Terminal &t, const QString &path)
 {
     // A message list is a few lines of text; anything far larger is not one.
     constexpr qint64 kMaxListBytes = 1 << 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListBytes) {
+    const std::optional<QByteArray> content = ReadRegularFile(path, kMaxListBytes);
+    if (!content) {
         ShowMessage(t.station(), QStringLiteral("Can't read the file ") + path + QStringLiteral("."), 48,
                     QStringLiteral("File Read error"));
         return false;
     }
     QStringList entries;
     // A line ends at LF (a CR before it belongs to the line end); a last line without one counts too.
-    QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> lines = content->split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QByteArray line : lines) {

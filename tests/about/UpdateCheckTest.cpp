@@ -121,6 +121,22 @@ TEST_F(UpdateCheckTest, FailedDownloadsEndInTheWebMessageWithoutHanging)
     }
 }
 
+TEST_F(UpdateCheckTest, AnEndlessChunkedReplyIsCutAtTheCap)
+{
+    LoopbackHttpServer::Response endless;
+    endless.endlessChunks = true;
+    publish(endless);
+    DownloadLimits limits;
+    limits.timeoutMs = 3000;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(check(limits).text, kWebNotFound);
+    // Stopped at the cap, not by the time-out, with no more taken than the loopback buffers hold.
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(server.chunkedBytesSent(), 8 * 1024 * 1024);
+    EXPECT_FALSE(QFile::exists(VersionFileCopy()));
+}
+
 TEST_F(UpdateCheckTest, FollowsAFewRedirections)
 {
     publish({301, {}, "/dl/moved.txt", false, false});

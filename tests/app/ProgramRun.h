@@ -17,11 +17,19 @@ struct ProgramRun
 
 using Environment = QList<std::pair<QString, QString>>;
 
+// A shell line run before the program replaces the shell (for example "ulimit -f 8", a disk that is
+// full after 8 KiB); empty for none.
+struct Launch
+{
+    QString shellLine;
+};
+
 // Runs program (the build's own or another copy, such as one unpacked from the package). home holds the
 // run's config/ and data/ folders; a temporary one when none is given. Extra environment variables may be
 // given (XDG_CONFIG_HOME and XDG_DATA_HOME among them replace the private ones).
 inline ProgramRun runProgramFile(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-                                 const QString &home = {}, int timeoutMs = 120000, const Environment &environment = {})
+                                 const QString &home = {}, int timeoutMs = 120000, const Environment &environment = {},
+                                 const Launch &launch = {})
 {
     QTemporaryDir temporary;
     const QString folder = home.isEmpty() ? temporary.path() : home;
@@ -35,7 +43,10 @@ inline ProgramRun runProgramFile(const QString &program, const QStringList &argu
     for (const auto &[name, value] : environment)
         env.insert(name, value);
     process.setProcessEnvironment(env);
-    process.start(program, arguments);
+    if (launch.shellLine.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start("/bin/sh", QStringList{"-c", launch.shellLine + "; exec \"$0\" \"$@\"", program} + arguments);
     process.write(input);
     process.closeWriteChannel();
     ProgramRun run;
@@ -52,9 +63,10 @@ inline ProgramRun runProgramFile(const QString &program, const QStringList &argu
 
 #ifdef OSVANTI_PV_BINARY
 inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input = {}, const QString &home = {},
-                             int timeoutMs = 120000, const Environment &environment = {})
+                             int timeoutMs = 120000, const Environment &environment = {},
+                             const Launch &launch = {})
 {
-    return runProgramFile(OSVANTI_PV_BINARY, arguments, input, home, timeoutMs, environment);
+    return runProgramFile(OSVANTI_PV_BINARY, arguments, input, home, timeoutMs, environment, launch);
 }
 
 inline ProgramRun runProgram(const QStringList &arguments, const QByteArray &input, const Environment &environment)

@@ -80,4 +80,30 @@ TEST(WindowRun, APersistentFaultEndsTheRunByItself)
     EXPECT_EQ(run.exitCode, 1);
 }
 
+TEST(WindowRun, EveryFormClosesItselfAndPrintingNeedsNoDialog)
+{
+    QTemporaryDir home;
+    writeFile(home, "config/Osvanti/Osvanti PV.ini", kSettings);
+    const QString pdf = home.filePath("report.pdf");
+    const QStringList runs[] = {
+        {"--run", "About"},
+        {"--run", "ErrorLog"},
+        {"--run", "Baltrix"},
+        {"--run", "Offset,Print", "--printer", "pdf:" + pdf},
+    };
+    for (const QStringList &run : runs) {
+        SCOPED_TRACE(run.join(' ').toStdString());
+        const ProgramRun window = runProgram(run + QStringList{"--yes", "--speed", "1000"}, {}, home.path(), 60000);
+        ASSERT_NE(window.exitCode, -1) << "a form waited for a person";
+        if (run.contains("Offset,Print")) {
+            QFile printed(pdf);
+            ASSERT_TRUE(printed.open(QIODevice::ReadOnly)) << "the window printed without a dialog";
+            EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+        }
+        const ProgramRun console = runProgram(run + QStringList{"--yes", "--console"}, {}, home.path());
+        EXPECT_EQ(window.exitCode, console.exitCode) << window.err.toStdString();
+        EXPECT_EQ(window.exitCode, 0) << window.err.toStdString();
+    }
+}
+
 } // namespace

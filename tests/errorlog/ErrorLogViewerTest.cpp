@@ -87,11 +87,16 @@ TEST(ErrorLogViewer, StopRulesOfTheReading)
         QStringList list;
         int nextQueries;
     } cases[] = {
-        {"three entries then an empty pair", R"("a 1","b 2","c 3","")", {R"("")"}, {"a 1", "b 2", "c 3"}, 1},
+        // An end marker in the first reply ends the reading: nothing after it is asked for or listed.
+        {"three entries then an empty pair", R"("a 1","b 2","c 3","")", {R"("d 4")"}, {"a 1", "b 2", "c 3"}, 0},
         {"entries go on one by one", R"("a 1","b 2")", {R"("c 3")", R"("d 4")", R"("")"}, {"a 1", "b 2", "c 3", "d 4"}, 3},
-        {"an entry beginning with 0 ends the list", R"("a 1","0 none","b 2")", {R"("0")"}, {"a 1"}, 1},
+        {"an entry beginning with 0 ends the list", R"("a 1","0 none","b 2")", {R"("c 3")"}, {"a 1"}, 0},
+        {"an entry 0 ends the first reply", R"("a 1","0")", {R"("c 3")"}, {"a 1"}, 0},
+        {"an entry 0 ends the one-by-one reading", R"("a 1")", {R"("0")", R"("c 3")"}, {"a 1"}, 1},
+        {"entries after an empty pair are not listed", R"("a 1")", {R"("","c 3")", R"("d 4")"}, {"a 1"}, 1},
         {"no further quoted entry", R"("a 1")", {"ERRLOG:NEXT none"}, {"a 1"}, 1},
-        {"an empty log", R"("")", {R"("")"}, {}, 1},
+        {"an empty log", R"("")", {R"("a 1")"}, {}, 0},
+        {"an empty log in the other form", R"("0")", {R"("a 1")"}, {}, 0},
         {"a half-quoted entry is none", R"("a 1","b 2)", {R"(")"}, {"a 1"}, 1},
     };
     for (const auto &c : cases) {
@@ -211,6 +216,25 @@ TEST(ErrorLogViewer, OnTheSimulatedScopeRefreshAndTheTwoStepClear)
     EXPECT_EQ(viewer.Label1(), QStringLiteral(" No logged errors found."));
     EXPECT_FALSE(viewer.CommandsEnabled());
     s.expectCleanBench();
+}
+
+TEST(ErrorLogViewer, BothEndFormsOfTheSimulatedScope)
+{
+    for (const char *end : {"", "0"}) {
+        for (const int count : {0, 2, 6}) {
+            SCOPED_TRACE(QStringLiteral("end \"%1\", %2 entries").arg(QLatin1String(end)).arg(count).toStdString());
+            const QStringList entries = entriesNumbered(count);
+            StartedBench s(QStringLiteral("manual"), 0, [&](BenchProfile &profile) {
+                profile.set(QStringLiteral("Scope"), QStringLiteral("ErrorLogEnd"), QString::fromLatin1(end));
+                for (int i = 0; i < entries.size(); ++i)
+                    profile.set(QStringLiteral("Scope"), QStringLiteral("ErrorLog.%1").arg(i + 1), entries.at(i));
+            });
+            ErrorLogViewer viewer(s.b.station());
+            viewer.Activate();
+            EXPECT_EQ(viewer.List1(), entries);
+            s.expectCleanBench();
+        }
+    }
 }
 
 TEST(ErrorLogViewer, ThePasswordIsASettingAndOnlyLettersAndDigitsAreSent)

@@ -58,6 +58,27 @@ TEST(AutoAnswer, AQuestionThatKeepsComingBackIsDeclinedAfterTenAffirmativeAnswer
     }
 }
 
+TEST(AutoAnswer, NoToOverwritingStoredResultsUnlessTheScriptChoseIt)
+{
+    const QString overwrite = "The Log File Night already exists.\nDo you want to overwrite it ?";
+    for (const bool chosen : {false, true}) {
+        AutoAnswer answers;
+        answers.setOverwrite(chosen);
+        int ended = 0;
+        answers.setKeptHandler([&ended] { ++ended; });
+        const AutoAnswer::Answer a = answers.answer(overwrite, YesNo, "File Error");
+        answers.shown(a);
+        EXPECT_EQ(a.code, chosen ? MessageFlags::Yes : MessageFlags::No);
+        EXPECT_EQ(a.kept, !chosen);
+        EXPECT_EQ(ended, chosen ? 0 : 1);
+        // Other questions keep their affirmative answer.
+        const AutoAnswer::Answer other = answers.answer("Do you really want to close logfile: Night", YesNo, "Close");
+        answers.shown(other);
+        EXPECT_EQ(other.code, MessageFlags::Yes);
+        EXPECT_EQ(ended, chosen ? 0 : 1);
+    }
+}
+
 TEST(RunExitStatus, ZeroOnlyWhenSomethingWasVerifiedAndAllOfItPassed)
 {
     const struct

@@ -326,6 +326,18 @@ TEST(TdsScopeStatus, ErrorLogEndsWithAnEmptyEntry)
     EXPECT_TRUE(bench.bus().errorLog().isEmpty()) << qPrintable(bench.bus().errorLog().describe());
 }
 
+TEST(TdsScopeStatus, ErrorLogEndsWithAnEntryZeroOnOtherFirmware)
+{
+    auto profile = BenchProfile::fromText(QStringLiteral("[Scope]\nAddress=1\nErrorLogEnd=0\nErrorLog.1=7 a\n"));
+    ASSERT_TRUE(profile);
+    ScopeBench bench(profile->scopeParams());
+    bench.write("HEADER OFF;PASSWORD HEMLOCK");
+    EXPECT_EQ(bench.query("ERRLOG?"), QByteArray("\"7 a\",\"0\""));
+    EXPECT_EQ(bench.query("ERRLOG:NEXT?"), QByteArray("\"0\""));
+    bench.write("ERRLOG CLEAR");
+    EXPECT_EQ(bench.query("ERRLOG?"), QByteArray("\"0\""));
+}
+
 TEST(TdsScopeStatus, ProfilePreloadsTheErrorLog)
 {
     auto profile = BenchProfile::fromText(QStringLiteral("[Scope]\nAddress=1\nServicePassword=ASPEN\n"

@@ -192,6 +192,25 @@ TEST_F(StrivelTest, CanUnloadOnlyWhenNoControlLivesAndNothingLocksIt)
     EXPECT_EQ(canUnloadNow(), Strivel::Ok);
 }
 
+TEST_F(StrivelTest, UnbalancedUnlocksNeverFreeALockOrAControlStillHeld)
+{
+    const auto canUnloadNow = entry<Strivel::DllCanUnloadNowFunction>("DllCanUnloadNow");
+    // More unlocks than locks: the count stays at zero, it does not go below.
+    classObject()->LockServer(false);
+    classObject()->LockServer(false);
+    classObject()->LockServer(true);
+    EXPECT_EQ(canUnloadNow(), Strivel::OkFalse);
+    {
+        QWidget window;
+        create(&window);
+        // An unlock too many does not cancel the live control.
+        classObject()->LockServer(false);
+        classObject()->LockServer(false);
+        EXPECT_EQ(canUnloadNow(), Strivel::OkFalse);
+    }
+    EXPECT_EQ(canUnloadNow(), Strivel::Ok);
+}
+
 TEST_F(StrivelTest, EmptyStoredSetGivesTheDefaultHorizontalControl)
 {
     HostBag bag;

@@ -1,5 +1,6 @@
 #include "framework/ui/ConsolePlatform.h"
 
+#include "framework/RegularFile.h"
 #include "report/DefaultPrinter.h"
 #include "report/ui/QtPrinter.h"
 
@@ -30,6 +31,10 @@ std::unique_ptr<PrinterObject> ConsolePlatform::PrintDialog(Station &)
         const QString file = m_printer.mid(kPdfPrefix.size());
         if (file.isEmpty()) {
             complain(QStringLiteral("--printer pdf: needs a file name."));
+            return nullptr;
+        }
+        if (!IsRegularOrMissing(file)) {
+            complain(QStringLiteral("--printer pdf:%1 is not a regular file.").arg(file));
             return nullptr;
         }
         return QtPrinter::forPdfFile(file);

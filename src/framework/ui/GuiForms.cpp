@@ -7,8 +7,8 @@
 #include "framework/AutoAnswer.h"
 #include "framework/Station.h"
 #include "errorlog/ui/ErrorLogForm.h"
-#include "framework/ui/GuiOperator.h"
 #include "framework/ui/IntroForm.h"
+#include "framework/ui/UnattendedClose.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
 #include "verification/DelayedTrigDialog.h"
@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QTimer>
 
 GuiForms::GuiForms(const AppState &app, const QString &programTitle, QWidget *mainWindow)
     : m_app(app)
@@ -36,21 +35,27 @@ void GuiForms::Intro(int interval)
 void GuiForms::showAbout(Station &station)
 {
     frmAbout about(station, ShippedLibrary(QStringLiteral("libStrivel.so")), m_mainWindow);
-    // An unattended run (--run About --yes) shows the box for a second, as it shows every other box.
-    if (m_autoAnswer)
-        QTimer::singleShot(GuiOperator::AutoAnswerDelayMs, &about, &QDialog::accept);
+    const auto closer = closeUnattended("frmAbout");
     about.exec();
 }
 
 void GuiForms::showUtilityAbout(Station &station, const QString &caption, const QString &versionLine)
 {
     UtilityAboutForm about(station, caption, versionLine, m_mainWindow);
+    const auto closer = closeUnattended("UtilityAboutForm");
     about.exec();
 }
 
 void GuiForms::openUrl(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+std::unique_ptr<UnattendedClose> GuiForms::closeUnattended(const char *className) const
+{
+    if (!m_autoAnswer)
+        return nullptr;
+    return std::make_unique<UnattendedClose>(className, AutoCloseMs);
 }
 
 void GuiForms::setAutoAnswer(DelayedTrigHandler delayedTrigHandler)
@@ -93,5 +98,6 @@ void GuiForms::DlydTrigManualForm(Station &station, const QString &caption)
 
 void GuiForms::ErrorLogForm(Station &station)
 {
+    const auto closer = closeUnattended("ErrorLogForm");
     ::ErrorLogForm::run(station, m_mainWindow);
 }

@@ -6,10 +6,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct AppState;
 class DelayedTrigDialog;
 class QWidget;
+class UnattendedClose;
 
 // The program's own windows in the window build.
 class GuiForms : public Forms
@@ -31,11 +33,16 @@ public:
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 
     // With --yes the dialogs answer themselves as the console's do (AutoAnswer); the delayed-trigger
-    // dialog is operated by the handler (the simulated technician), else confirmed as triggered.
+    // dialog is operated by the handler (the simulated technician), else confirmed as triggered; the
+    // about boxes and the error-log viewer show for AutoCloseMs and close themselves.
     using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
     void setAutoAnswer(DelayedTrigHandler delayedTrigHandler);
+    static constexpr int AutoCloseMs = 1000;
 
 private:
+    // Closes the form of this class after AutoCloseMs in an unattended run; nothing otherwise.
+    std::unique_ptr<UnattendedClose> closeUnattended(const char *className) const;
+
     const AppState &m_app;
     QString m_programTitle;
     QPointer<QWidget> m_mainWindow;

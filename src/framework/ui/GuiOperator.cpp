@@ -39,13 +39,18 @@ int GuiOperator::ask(const QString &text, int flags, const QString &title)
     // On the heap and guarded: the owner may take the box with it if it closes while the box waits.
     QPointer<MessBox> box = new MessBox(text, flags, title, owner);
     box->centreOver(owner);
-    if (m_autoAnswer)
-        pressLater(*box, m_autoAnswer->answer(text, flags, title).code, m_autoAnswerDelayMs);
+    std::optional<AutoAnswer::Answer> autoAnswer;
+    if (m_autoAnswer) {
+        autoAnswer = m_autoAnswer->answer(text, flags, title);
+        pressLater(*box, autoAnswer->code, m_autoAnswerDelayMs);
+    }
     box->exec();
     if (!box)
         return 0;
     const int result = box->messageResult();
     delete box;
+    if (autoAnswer && result == autoAnswer->code)
+        m_autoAnswer->shown(*autoAnswer);
     return result;
 }
 

@@ -33,6 +33,8 @@ public:
     // person can watch the run; a button the person presses first is taken instead.
     void setAutoAnswer(int delayMs);
     static constexpr int AutoAnswerDelayMs = 1000;
+    // The rule of --yes; null without it.
+    AutoAnswer *autoAnswer() { return m_autoAnswer ? &*m_autoAnswer : nullptr; }
 
 private:
     QWidget *shownMainWindow() const;

@@ -1,5 +1,6 @@
 #include "framework/ui/GuiPlatform.h"
 
+#include "framework/ui/ConsolePlatform.h"
 #include "report/ui/QtPrinter.h"
 
 #include <QApplication>
@@ -8,8 +9,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-GuiPlatform::GuiPlatform(QWidget *mainWindow)
+GuiPlatform::GuiPlatform(QWidget *mainWindow, std::optional<QString> printer)
     : m_mainWindow(mainWindow)
+    , m_printer(std::move(printer))
 {
 }
 
@@ -20,8 +22,11 @@ QWidget *GuiPlatform::owner() const
     return m_mainWindow.data();
 }
 
-std::unique_ptr<PrinterObject> GuiPlatform::PrintDialog(Station &)
+std::unique_ptr<PrinterObject> GuiPlatform::PrintDialog(Station &station)
 {
+    // The printer named on the command line is chosen as the console chooses it, with no dialog.
+    if (m_printer)
+        return ConsolePlatform(*m_printer).PrintDialog(station);
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setCopyCount(1);

@@ -3,6 +3,9 @@
 #include "framework/Platform.h"
 
 #include <QPointer>
+#include <QString>
+
+#include <optional>
 
 class QWidget;
 
@@ -11,7 +14,9 @@ class QWidget;
 class GuiPlatform : public Platform
 {
 public:
-    explicit GuiPlatform(QWidget *mainWindow = nullptr);
+    // printer: when given, the print dialog is not shown and the printer is chosen as the console
+    // chooses it (--printer: a queue, or pdf:FILE; empty: the default destination).
+    explicit GuiPlatform(QWidget *mainWindow = nullptr, std::optional<QString> printer = std::nullopt);
 
     std::unique_ptr<PrinterObject> PrintDialog(Station &station) override;
     QString SaveFileDialog(Station &station, const SaveFileRequest &request) override;
@@ -20,4 +25,5 @@ private:
     QWidget *owner() const;
 
     QPointer<QWidget> m_mainWindow;
+    std::optional<QString> m_printer;
 };

@@ -1,13 +1,40 @@
 #include "report/ui/QtPrinter.h"
 
+#include "framework/RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
+// A complete PDF ends with its end-of-file marker, within the last few bytes.
+constexpr qint64 kTailBytes = 64;
+
+// True when the file on disk holds the whole document: its end marker arrived, and it is on the disk.
+bool isCompletePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::max<qint64>(0, file.size() - kTailBytes)))
+        return false;
+    if (!file.read(kTailBytes).contains("%%EOF"))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
 
 } // namespace
 
@@ -18,11 +45,14 @@ QtPrinter::QtPrinter(std::unique_ptr<QPrinter> printer)
     m_printer->setCopyCount(1);
     // Positions are measured from the corner of the paper, not from the printable area.
     m_printer->setFullPage(true);
+    m_target = m_printer->outputFileName();
 }
 
 QtPrinter::~QtPrinter()
 {
     finish();
+    if (!m_partial.isEmpty())
+        QFile::remove(m_partial);
 }
 
 std::unique_ptr<QtPrinter> QtPrinter::forQueue(const QString &name, int copies)
@@ -47,7 +77,7 @@ std::unique_ptr<QtPrinter> QtPrinter::forPdfFile(const QString &path, int copies
 QString QtPrinter::DeviceName() const
 {
     if (toFile())
-        return QStringLiteral("pdf:") + m_printer->outputFileName();
+        return QStringLiteral("pdf:") + m_target;
     return m_printer->printerName();
 }
 
@@ -72,7 +102,32 @@ void QtPrinter::SetForeColor(uint32_t rgb)
 
 bool QtPrinter::toFile() const
 {
-    return !m_printer->outputFileName().isEmpty();
+    return !m_target.isEmpty();
+}
+
+bool QtPrinter::startFile()
+{
+    // Only a regular file is replaced: a FIFO would block the printer, a device take anything.
+    if (!IsRegularOrMissing(m_target))
+        return false;
+    const QFileInfo target(m_target);
+    QTemporaryFile partial(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
+    partial.setAutoRemove(false);
+    if (!partial.open())
+        return false;
+    m_partial = partial.fileName();
+    m_printer->setOutputFileName(m_partial);
+    return true;
+}
+
+bool QtPrinter::placeFile()
+{
+    const bool placed = isCompletePdf(m_partial)
+        && std::rename(QFile::encodeName(m_partial).constData(), QFile::encodeName(m_target).constData()) == 0;
+    if (!placed)
+        QFile::remove(m_partial);
+    m_partial.clear();
+    return placed;
 }
 
 bool QtPrinter::pageWanted() const
@@ -87,6 +142,8 @@ bool QtPrinter::startPage()
     if (m_pageStarted)
         return true;
     if (!m_painter.isActive()) {
+        if (toFile() && m_partial.isEmpty() && !startFile())
+            return false;
         if (!m_painter.begin(m_printer.get()))
             return false;
         m_painter.setFont(m_font);
@@ -113,7 +170,8 @@ bool QtPrinter::Print(const QString &text)
         m_painter.drawText(baseline, text);
     }
     CurrentX += metrics.horizontalAdvance(text) * kTwipsPerInch / m_printer->resolution();
-    return m_printer->printerState() != QPrinter::Error;
+    m_failed = m_failed || m_printer->printerState() == QPrinter::Error;
+    return !m_failed;
 }
 
 bool QtPrinter::NewPage()
@@ -140,9 +198,18 @@ bool QtPrinter::EndDoc()
     return finish();
 }
 
+bool QtPrinter::Close()
+{
+    return finish() && !m_failed;
+}
+
 bool QtPrinter::finish()
 {
     if (!m_painter.isActive())
         return true;
-    return m_painter.end() && m_printer->printerState() != QPrinter::Error;
+    const bool ended = m_painter.end() && m_printer->printerState() != QPrinter::Error;
+    if (!toFile())
+        return ended;
+    m_failed = !(ended && !m_failed && placeFile());
+    return !m_failed;
 }

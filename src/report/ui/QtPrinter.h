@@ -11,7 +11,8 @@
 // The printer object on a Qt printer: a print system queue, or a PDF file. On a queue every document
 // is a job of its own. A file holds one document at a time, so the documents of one command follow
 // each other in the file, each starting on a new page. Where the print dialog chose a range of pages,
-// only those pages of each document are printed.
+// only those pages of each document are printed. A file is written under a temporary name in its
+// folder and takes its own name only once it is complete, so an earlier file is never left truncated.
 class QtPrinter : public PrinterObject
 {
 public:
@@ -33,6 +34,7 @@ public:
     bool Print(const QString &text) override;
     bool NewPage() override;
     bool EndDoc() override;
+    bool Close() override;
 
 private:
     bool toFile() const;
@@ -40,6 +42,8 @@ private:
     // Starts the paper page for the current page: the first of the job, or the next one.
     bool startPage();
     bool finish();
+    bool startFile();
+    bool placeFile();
     double pixels(double twips) const;
 
     std::unique_ptr<QPrinter> m_printer;
@@ -51,4 +55,8 @@ private:
     // page has been started for it.
     int m_page = 1;
     bool m_pageStarted = false;
+    // The file asked for, and the temporary file the printer writes until it is complete.
+    QString m_target;
+    QString m_partial;
+    bool m_failed = false;
 };
