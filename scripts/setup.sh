@@ -11,7 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config
           libcups2-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth ccache
           openbox xdotool x11-utils
-          cups-daemon cups-client poppler-utils fonts-liberation)
+          cups-daemon cups-client poppler-utils fonts-liberation
+          libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
 #include "framework/ResetAll.h"
+#include "framework/RunRecording.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
 #include "framework/SystemCabling.h"
@@ -55,6 +56,12 @@ void enterAutoMode(Station &station)
     station.view().setItemEnabled(MainView::Item::DisableAuto, true);
 }
 
+// The version as a record gives it to other tools ("2.0.4").
+QString dottedVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision);
+}
+
 } // namespace
 
 QString AppVersionText(int major, int minor, int revision)
@@ -95,6 +102,7 @@ void FormLoad(Station &station, const QStringList &arguments)
     IdentifyScope(station);
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
+    RecordStartUp(station, dottedVersion());
 }
 
 void FormActivate(Station &station)
