@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,55 @@ TEST_F(RunRecordOnBench, AFullSequenceNamesItsInstrumentsTestsAndVerdicts)
     EXPECT_EQ(runs[0].sequenceVerdict, "Passed");
 }
 
+// The rows of the transcript that carry a verdict (not the headings' "PASS/FAIL" column title).
+QStringList gradedRows(const QStringList &lines)
+{
+    static const QRegularExpression verdict(QStringLiteral("( PASS|>PASS| FAIL| \\?\\?\\?\\?)"));
+    QStringList rows;
+    for (const QString &line : lines)
+        if (!line.contains(QLatin1String("PASS/FAIL")) && verdict.match(line).hasMatch())
+            rows << line;
+    return rows;
+}
+
+// Each row as the record has it: in the transcript's order, with a reading inside its limits exactly
+// when it passed.
+void expectRowsMatchTheTranscript(const RunRecord &r, const QStringList &lines)
+{
+    QStringList recorded;
+    for (const RecordTest &test : r.tests) {
+        for (const RecordMeasurement &m : test.measurements) {
+            recorded << m.line;
+            SCOPED_TRACE(m.line.toStdString());
+            if (m.verdict.isEmpty() || !m.measured)
+                continue;
+            ASSERT_TRUE(m.low || m.high);
+            const bool inside = (!m.low || *m.measured >= *m.low) && (!m.high || *m.measured <= *m.high);
+            EXPECT_EQ(inside, m.verdict == QLatin1String("PASS"))
+                << test.name.toStdString() << ": " << (m.low ? *m.low : -1) << " .. " << (m.high ? *m.high : -1)
+                << " measured " << *m.measured;
+            EXPECT_FALSE(m.unit.isEmpty());
+            EXPECT_FALSE(m.labels.isEmpty());
+        }
+    }
+    EXPECT_EQ(recorded, gradedRows(lines));
+}
+
+TEST_F(RunRecordOnBench, EveryGradedRowOfAFullSequenceIsAMeasurement)
+{
+    BenchStation b(QStringLiteral("auto"));
+    runSequence(b);
+    const RunRecord &r = b.station().results.record();
+    expectRowsMatchTheTranscript(r, b.view().lines());
+    int withNumbers = 0;
+    for (const RecordTest &test : r.tests) {
+        EXPECT_FALSE(test.measurements.isEmpty()) << test.name.toStdString();
+        for (const RecordMeasurement &m : test.measurements)
+            withNumbers += m.measured ? 1 : 0;
+    }
+    EXPECT_GT(withNumbers, 0);
+}
+
 TEST_F(RunRecordOnBench, ADegradedChannelFailsItsTestAndTheSequence)
 {
     BenchStation b(QStringLiteral("auto"), [](BenchProfile &p) { p.set("Scope", "CH3.Bandwidth", "160E6"); });
@@ -116,6 +166,17 @@ TEST_F(RunRecordOnBench, ADegradedChannelFailsItsTestAndTheSequence)
     EXPECT_EQ(r.tests[2].verdict, "FAIL");
     EXPECT_EQ(r.tests[3].verdict, "PASS");
     EXPECT_EQ(r.sequenceVerdict, "Failed");
+    expectRowsMatchTheTranscript(r, b.view().lines());
+    int failed = 0;
+    for (const RecordMeasurement &m : r.tests[2].measurements) {
+        if (m.verdict != QLatin1String("FAIL"))
+            continue;
+        ++failed;
+        EXPECT_TRUE(m.labels.contains("CH3")) << m.line.toStdString();
+        ASSERT_TRUE(m.margin());
+        EXPECT_LT(*m.margin(), 0);   // beyond its one-sided limit
+    }
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(RunRecordOnBench, ATestTheOperatorEndsIsStopped)
