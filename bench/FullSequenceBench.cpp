@@ -4,7 +4,7 @@
 #include "framework/MainProgram.h"
 #include "framework/MessageFlags.h"
 #include "support/BenchStation.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "framework/MessageFlags.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QDir>
 #include <QFile>

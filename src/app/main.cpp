@@ -23,11 +23,11 @@
 #include "framework/VirtualClock.h"
 #include "framework/ui/ConsolePlatform.h"
 #include "framework/ui/GuiForms.h"
-#include "framework/ui/GuiPlatform.h"
 #include "framework/ui/GuiOperator.h"
+#include "framework/ui/GuiPlatform.h"
 #include "framework/ui/MainForm.h"
-#include "report/LogFile.h"
 #include "framework/ui/WindowGuard.h"
+#include "report/LogFile.h"
 #include "sim/BenchProfile.h"
 #include "sim/RemoteTechnician.h"
 #include "sim/SimBench.h"
@@ -36,7 +36,7 @@
 #include "terminal/LineTerminal.h"
 #include "terminal/ui/ManualForm.h"
 #include "verification/DelayedTrigDialog.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -266,7 +266,9 @@ int runConsole(const CommandLine &line)
         else if (!name.isEmpty())
             out << "Unknown command " << name << '\n';
     }
+    // Closing ends the program through the station's terminator with the run's status.
     FormUnload(station);
+    return 0;
 }
 
 int runWindow(const CommandLine &line)

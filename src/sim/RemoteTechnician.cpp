@@ -39,7 +39,7 @@ void RemoteTechnician::info(const QString &text)
     m_inner->info(text);
 }
 
-bool RemoteTechnician::setDelayedTrigLevel(DelayedTrigDialog &dialog)
+bool RemoteTechnician::setDelayedTrigLevel(DelayedTrigControls &dialog)
 {
     if (!servedBench())
         return false;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class DelayedTrigDialog;
+class DelayedTrigControls;
 class PrologixDriver;
 
 // The simulated technician of a bench served over the network (osvanti-pv --serve): the person
@@ -24,7 +24,7 @@ public:
     static bool isServedBench(const PrologixDriver &driver);
     // Operates the delayed-trigger dialog watching the served oscilloscope; false (the dialog left
     // as it is) on any other adapter.
-    bool setDelayedTrigLevel(DelayedTrigDialog &dialog);
+    bool setDelayedTrigLevel(DelayedTrigControls &dialog);
     // Instructions the served technician did not understand.
     int notUnderstood() const { return m_notUnderstood; }
 

@@ -1,9 +1,9 @@
 #include "sim/SimTechnician.h"
 
+#include "framework/DelayedTrigControls.h"
 #include "framework/MessageFlags.h"
 #include "sim/SimBench.h"
 #include "sim/TdsScope.h"
-#include "verification/DelayedTrigDialog.h"
 
 #include <QRegularExpression>
 
@@ -340,7 +340,7 @@ bool SimTechnician::turnKnob()
     return true;
 }
 
-void SimTechnician::setDelayedTrigLevel(DelayedTrigDialog &dialog)
+void SimTechnician::setDelayedTrigLevel(DelayedTrigControls &dialog)
 {
     TdsScope *scope = m_bench.scope();
     if (!scope) {
@@ -351,16 +351,16 @@ void SimTechnician::setDelayedTrigLevel(DelayedTrigDialog &dialog)
     note(operateDelayedTrig(dialog, [scope] { return scope->triggered(); }));
 }
 
-QString SimTechnician::operateDelayedTrig(DelayedTrigDialog &dialog, const std::function<bool()> &triggered)
+QString SimTechnician::operateDelayedTrig(DelayedTrigControls &dialog, const std::function<bool()> &triggered)
 {
     const bool up = dialog.increasing();
-    const int coarse = up ? DelayedTrigDialog::CoarseUp : DelayedTrigDialog::CoarseDown;
-    const int coarseBack = up ? DelayedTrigDialog::CoarseDown : DelayedTrigDialog::CoarseUp;
-    const int fine = up ? DelayedTrigDialog::FineUp : DelayedTrigDialog::FineDown;
+    const int coarse = up ? DelayedTrigControls::CoarseUp : DelayedTrigControls::CoarseDown;
+    const int coarseBack = up ? DelayedTrigControls::CoarseDown : DelayedTrigControls::CoarseUp;
+    const int fine = up ? DelayedTrigControls::FineUp : DelayedTrigControls::FineDown;
     const int giveUpAt = -dialog.level();
     const auto swept = [&] { return up ? dialog.level() > giveUpAt : dialog.level() < giveUpAt; };
     // Every click moves the level at least 2 mV and the dialog closes beyond 400 mV either way.
-    constexpr int MostClicks = DelayedTrigDialog::LevelLimit;
+    constexpr int MostClicks = DelayedTrigControls::LevelLimit;
     int clicks = 0;
     const auto more = [&] { return dialog.isOpen() && clicks++ < MostClicks; };
     // A first small step towards the signal enables all the buttons.

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class DelayedTrigDialog;
+class DelayedTrigControls;
 class SimBench;
 
 // The person at the simulated bench. Every question goes to the inner operator for its answer;
@@ -39,9 +39,9 @@ public:
     // Operates the delayed-trigger dialog as a person watching the screen: moves the level towards the
     // signal until it is barely triggered, then Trig'd; Won't Trig when the level has swept the whole
     // range the dialog started from without a trigger.
-    void setDelayedTrigLevel(DelayedTrigDialog &dialog);
+    void setDelayedTrigLevel(DelayedTrigControls &dialog);
     // The same, watching the trigger through the function given; returns what was done.
-    static QString operateDelayedTrig(DelayedTrigDialog &dialog, const std::function<bool()> &triggered);
+    static QString operateDelayedTrig(DelayedTrigControls &dialog, const std::function<bool()> &triggered);
 
     // A value written in engineering notation ("350 mV", "-1.5 V", "10.00 ns", " 250 MHz"), scaled to
     // the base unit; the unit text must follow the prefix.

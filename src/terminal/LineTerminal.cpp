@@ -2,9 +2,10 @@
 
 #include "framework/Station.h"
 #include "terminal/DataFiles.h"
-#include "terminal/MessageLists.h"
+#include "terminal/OutgoingText.h"
 #include "terminal/SendMessage.h"
 #include "terminal/SyntaxCheck.h"
+#include "terminal/TerminalSession.h"
 
 #include <QStringList>
 
@@ -50,8 +51,8 @@ QString LineTerminal::commandHelp()
 void LineTerminal::run()
 {
     Terminal &t = m_terminal;
-    t.Load();
-    t.FirstActivate();
+    TerminalLoad(t);
+    TerminalFirstActivate(t);
     QStringList addresses;
     for (const QString &caption : t.controls().addressCaption)
         if (!caption.isEmpty())
@@ -67,7 +68,7 @@ void LineTerminal::run()
             continue;
         if (line.startsWith(QLatin1Char(':'))) {
             if (!command(line))
-                quit = t.QueryClose();
+                quit = TerminalQueryClose(t);
             continue;
         }
         if (!t.controls().sendListEnabled) {
@@ -78,8 +79,8 @@ void LineTerminal::run()
         SendMessage(t);
     }
     for (int attempt = 0; !quit && attempt < kCloseAttempts; ++attempt)
-        quit = t.QueryClose();
-    t.Unload();
+        quit = TerminalQueryClose(t);
+    TerminalUnload(t);
 }
 
 bool LineTerminal::command(const QString &line)

@@ -3,7 +3,7 @@
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
 #include "framework/Station.h"
-#include "terminal/SendMessage.h"
+#include "terminal/OutgoingText.h"
 #include "terminal/Terminal.h"
 
 #include <QFile>
@@ -22,13 +22,6 @@ const QString kKeepOrSave = QStringLiteral(
     "Select No if you want to save the current Outgoing Message List and go to MessageLists Menu.\n\n");
 const QString kContinue = QStringLiteral("Do wish to continue ?");
 
-// Key codes of the keys that never start a completion: editing, navigation, modifiers and function keys.
-bool isEditingKey(int code)
-{
-    return code == 8 || code == 9 || code == 12 || code == 13 || (code >= 16 && code <= 20) || (code >= 32 && code <= 39)
-           || (code >= 41 && code <= 47) || (code >= 112 && code <= 127) || code == 144;
-}
-
 bool yes(Terminal &t, const QString &text, const QString &title)
 {
     return ShowMessage(t.station(), text, 36, title) == MessageFlags::Yes;
@@ -45,13 +38,6 @@ void resetList(Terminal &t, const QStringList &entries)
     TerminalControls &c = t.controls();
     c.list = QStringList{HelpEntry} + entries;
     c.listIndex = std::min(c.listIndex, int(c.list.size()) - 1);
-}
-
-// The enabling that follows every change of the outgoing text.
-void textChanged(TerminalControls &c)
-{
-    c.sendEnabled = !c.outgoingText.isEmpty();
-    c.deleteEnabled = !c.outgoingText.isEmpty();
 }
 
 bool writeLines(const QString &path, const QStringList &entries)
@@ -75,17 +61,6 @@ void writeError(Terminal &t, const QString &path)
 }
 
 } // namespace
-
-QString TrimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString FolderOfFile(const QString &path)
 {
@@ -304,83 +279,4 @@ bool CloseQuestion(Terminal &t)
         return false;
     s.ListChanged = false;
     return answer != MessageFlags::Cancel;
-}
-
-void setOutgoingText(Terminal &t, const QString &text)
-{
-    TerminalControls &c = t.controls();
-    c.outgoingText = text;
-    c.listIndex = -1;
-    c.selectionStart = -1;
-    c.selectionLength = 0;
-    textChanged(c);
-    t.refresh();
-}
-
-void selectEntry(Terminal &t, int index)
-{
-    TerminalControls &c = t.controls();
-    if (index < 0 || index >= c.list.size()) {
-        setOutgoingText(t, QString());
-        return;
-    }
-    c.listIndex = index;
-    c.outgoingText = c.list[index];
-    c.selectionStart = -1;
-    c.selectionLength = 0;
-    textChanged(c);
-    t.refresh();
-}
-
-QChar OutgoingKeyPress(Terminal &t, QChar typed)
-{
-    if (typed == QLatin1Char('\r')) {
-        if (t.controls().sendEnabled)
-            SendMessage(t);
-        return {};
-    }
-    return t.controls()[TerminalOption::Caps] ? typed.toUpper() : typed;
-}
-
-void OutgoingTextEdited(Terminal &t, const QString &text)
-{
-    setOutgoingText(t, text);
-}
-
-void OutgoingKeyUp(Terminal &t, int keyCode)
-{
-    constexpr int kDown = 40;
-    TerminalControls &c = t.controls();
-    if (keyCode == kDown && c.outgoingText == HelpEntry) {
-        if (c.list.size() == 1)
-            setOutgoingText(t, QString());
-        else
-            selectEntry(t, 1);
-        return;
-    }
-    if (isEditingKey(keyCode) || !c[TerminalOption::FindMatching])
-        return;
-    const QString typed = c.outgoingText;
-    for (int i = 0; i < c.list.size(); ++i) {
-        if (c.list[i].toUpper().startsWith(typed.toUpper())) {
-            selectEntry(t, i);
-            c.selectionStart = int(typed.size());
-            c.selectionLength = int(c.list[i].size() - typed.size());
-            t.refresh();
-            return;
-        }
-    }
-}
-
-void OutgoingChosen(Terminal &t, int index)
-{
-    selectEntry(t, index);
-    t.focusOutgoing();
-}
-
-void OutgoingFocusLost(Terminal &t)
-{
-    const QString trimmed = TrimBlanks(t.controls().outgoingText);
-    if (trimmed != t.controls().outgoingText)
-        setOutgoingText(t, trimmed);
 }

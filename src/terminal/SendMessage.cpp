@@ -7,7 +7,7 @@
 #include "framework/MessageFlags.h"
 #include "framework/Station.h"
 #include "terminal/DataFiles.h"
-#include "terminal/MessageLists.h"
+#include "terminal/OutgoingText.h"
 #include "terminal/SyntaxCheck.h"
 #include "terminal/Terminal.h"
 

@@ -51,6 +51,13 @@ void OpenSyntaxCheck(Terminal &t)
     t.focusOutgoing();
 }
 
+void AddressDoubleClick(Terminal &t, int k)
+{
+    t.AddressClick(k);
+    if (t.state().SelectedSlot == k + 1)
+        OpenSyntaxCheck(t);
+}
+
 void ApplySyntaxMethod(Terminal &t, int method)
 {
     TerminalState &s = t.state();

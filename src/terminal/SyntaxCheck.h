@@ -16,6 +16,8 @@ constexpr int StatusRegisters = 1;
 bool IsSyntaxError(int method, int statusByte);
 // The dialog for the selected device, and what "&Close" applies.
 void OpenSyntaxCheck(Terminal &t);
+// A double click on address button k (0..13): selects the device and opens its dialog.
+void AddressDoubleClick(Terminal &t, int k);
 void ApplySyntaxMethod(Terminal &t, int method);
 // Before a send: "*CLS" for the status-registers method, then serial polls until the byte is 0.
 void PreSendClear(Terminal &t);

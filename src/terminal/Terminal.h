@@ -9,9 +9,10 @@
 
 class Station;
 
-// One opening of the Baltrix terminal: its controls, the load and first activation, the selection
-// of the device and the options, and the unload. The sending, the message lists, the syntax check
-// and the data files work on it from their own modules.
+// The Baltrix terminal's state and controls: the station's terminal values, the control states, the
+// front end, the selection of the device and the options. It calls nothing of the terminal above it;
+// the sending, the message lists, the syntax check and the data files work on it from their own
+// modules, and TerminalSession strings them together from load to unload.
 class Terminal
 {
 public:
@@ -23,15 +24,8 @@ public:
     const TerminalControls &controls() const { return m_controls; }
     TerminalView &view() { return m_view; }
 
-    void Load();
-    void FirstActivate();
-    // The close question; true when the window may close, then Unload runs.
-    bool QueryClose();
-    void Unload();
-
-    // Address button k (0..13): click selects the device, double click also opens the dialog.
+    // Address button k (0..13): a click selects the device.
     void AddressClick(int k);
-    void AddressDoubleClick(int k);
     // A check box changed to value (by the operator or when the stored options are applied).
     void setOption(TerminalOption option, bool value);
     // "Select &Device".

@@ -39,9 +39,11 @@ SequenceRun runSequence(const QTemporaryDir &home, const QStringList &extra)
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     // The log's name and the date are the only lines that may differ between two runs.
     static const QRegularExpression clock(QStringLiteral("^\\s*(Logfile Name|Date & Time):"));
-    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+    // The log's default name carries the minute the run began, wherever the name is shown.
+    static const QRegularExpression minuteName(QStringLiteral("PV\\d{8}-\\d{4}"));
+    for (QString line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
         if (!clock.match(line).hasMatch())
-            run.lines << line;
+            run.lines << line.replace(minuteName, QStringLiteral("PVyyyymmdd-hhmm"));
     return run;
 }
 

@@ -4,7 +4,7 @@
 #include "framework/TestFrame.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
-#include "verification/DeltaTimeTest.h"
+#include "verification/DeltaTime.h"
 
 #include <gtest/gtest.h>
 

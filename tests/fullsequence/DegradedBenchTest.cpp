@@ -6,7 +6,7 @@
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
 #include "support/BenchStation.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "framework/MainProgram.h"
 #include "report/LogFile.h"
 #include "support/BenchStation.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "sim/Cg5011Generator.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
-#include "verification/SampleRateTest.h"
+#include "verification/SampleRate.h"
 
 #include <gtest/gtest.h>
 

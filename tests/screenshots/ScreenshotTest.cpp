@@ -9,7 +9,7 @@
 #include "framework/ui/MessBox.h"
 #include "support/StartedBench.h"
 #include "verification/DelayedTrigDialog.h"
-#include "verification/TrigSensitivityTest.h"
+#include "verification/TriggerSensitivity.h"
 #include "verification/ui/DlydTrigManualForm.h"
 
 #include <gtest/gtest.h>

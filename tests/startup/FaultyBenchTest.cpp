@@ -1,7 +1,7 @@
 // The program on a bench whose instruments misbehave: it goes on with what answers, and says what fails.
 #include "framework/MainProgram.h"
 #include "support/BenchStation.h"
-#include "verification/OffsetTest.h"
+#include "verification/OffsetAccuracy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "support/BenchStation.h"
 
+#include "verification/DelayedTrigDialog.h"
+
 #include <stdexcept>
 
 BenchStation::BenchStation(const QString &profileName, const std::function<void(BenchProfile &)> &adjust)

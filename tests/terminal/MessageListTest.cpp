@@ -3,6 +3,8 @@
 
 #include "framework/MessageFlags.h"
 #include "terminal/MessageLists.h"
+#include "terminal/OutgoingEditing.h"
+#include "terminal/OutgoingText.h"
 
 #include <QFile>
 
@@ -161,12 +163,12 @@ TEST(MessageLists, TheCloseQuestionsThreeAnswers)
         ImportAlternateMessageList(t);
         EXPECT_TRUE(t.controls().restoreEnabled);
         b.sim.op().queueAnswer(c.answer);
-        EXPECT_EQ(t.QueryClose(), c.closes);
+        EXPECT_EQ(TerminalQueryClose(t), c.closes);
         EXPECT_EQ(b.sim.op().questions().last().flags, 35);
         EXPECT_EQ(readAll(b.sim.station().terminal.StartUpFile) == "ALT?\r\n", c.saved);
         // A second attempt does not ask again.
         const auto asked = b.sim.op().questions().size();
-        EXPECT_TRUE(t.QueryClose());
+        EXPECT_TRUE(TerminalQueryClose(t));
         EXPECT_EQ(b.sim.op().questions().size(), asked);
     }
 }
@@ -189,10 +191,10 @@ TEST(MessageLists, AStartUpFileThatCannotBeWrittenKeepsTheChange)
 
     // Yes in the close question cannot save either: the window stays and asks again next time.
     op.queueAnswers({MessageFlags::Yes});
-    EXPECT_FALSE(t.QueryClose());
+    EXPECT_FALSE(TerminalQueryClose(t));
     EXPECT_TRUE(b.sim.station().terminal.ListChanged);
     op.queueAnswers({MessageFlags::No});
-    EXPECT_TRUE(t.QueryClose());
+    EXPECT_TRUE(TerminalQueryClose(t));
     QDir(startUp).removeRecursively();
 }
 

@@ -36,7 +36,7 @@ TEST(SyntaxCheck, ARejectedQueryIsNotReadAndTheLabelBlinksToVisible)
         TerminalBench b({{1, c.device}});
         Terminal &t = b.open();
         b.view.method = c.method;
-        t.AddressDoubleClick(0);
+        AddressDoubleClick(t, 0);
         EXPECT_EQ(b.view.syntaxCaptions, QStringList{" Syntax Checking for device at address 1 "});
         EXPECT_TRUE(t.controls().addressBlue[0]);
         EXPECT_EQ(b.sim.station().terminal.SyntaxMethod[1], c.method);

@@ -7,6 +7,7 @@
 #include "sim/SimDevice.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalOptions.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/TerminalView.h"
 
 #include <QDir>
@@ -107,8 +108,8 @@ public:
     Terminal &open()
     {
         terminal = std::make_unique<Terminal>(sim.station(), view);
-        terminal->Load();
-        terminal->FirstActivate();
+        TerminalLoad(*terminal);
+        TerminalFirstActivate(*terminal);
         return *terminal;
     }
 

@@ -99,8 +99,8 @@ TEST(TerminalWindow, ReopeningKeepsTheHandleReloadsTheListAndAppliesTheOptions)
     first.AddressClick(1);
     b.send(QStringLiteral("NEW?"));
     station.terminal.SelectedDataFolder = QStringLiteral("/elsewhere/");
-    ASSERT_TRUE(first.QueryClose());   // answered Yes: the list is saved as the start-up list
-    first.Unload();
+    ASSERT_TRUE(TerminalQueryClose(first));   // answered Yes: the list is saved as the start-up list
+    TerminalUnload(first);
     const long callsBefore = b.sim.bus().callCount();
 
     Terminal &second = b.open();
@@ -139,7 +139,7 @@ TEST(TerminalWindow, OptionsAreReadFromAndWrittenToTheSettingsFile)
     // Applying a stored value that differs from the box counts as a change and is written back; the
     // options left as they were, and the menu check marks, are not.
     t.setOption(TerminalOption::SelectNext, true);
-    t.Unload();
+    TerminalUnload(t);
     QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Osvanti"), app);
     EXPECT_EQ(file.value("Settings/Caps Only").toString(), "0");
     EXPECT_EQ(file.value("Settings/Add CR").toString(), "1");

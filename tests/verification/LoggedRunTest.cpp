@@ -3,8 +3,8 @@
 #include "framework/TestFrame.h"
 #include "report/LogFile.h"
 #include "support/BenchStation.h"
-#include "verification/DcGainTest.h"
-#include "verification/OffsetTest.h"
+#include "verification/DcVoltageAccuracy.h"
+#include "verification/OffsetAccuracy.h"
 
 #include <QDir>
 #include <QFile>

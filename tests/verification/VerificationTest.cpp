@@ -6,10 +6,10 @@
 #include "sim/Fluke5100Calibrator.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
-#include "verification/DcGainTest.h"
-#include "verification/OffsetTest.h"
-#include "verification/TestCommon.h"
-#include "verification/TriggerLevelTest.h"
+#include "verification/DcVoltageAccuracy.h"
+#include "verification/OffsetAccuracy.h"
+#include "verification/ProcedureSteps.h"
+#include "verification/TriggerLevel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,10 @@
 #include "framework/ui/Twips.h"
 #include "terminal/DataFiles.h"
 #include "terminal/MessageLists.h"
+#include "terminal/OutgoingEditing.h"
 #include "terminal/SendMessage.h"
 #include "terminal/SyntaxCheck.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/ui/SyntaxCheckForm.h"
 
 #include <QApplication>
@@ -99,7 +101,7 @@ ManualForm::ManualForm(Station &station, QWidget *parent)
     buildMenus();
     connectControls();
     resize(Twips::toPixels(QSize(kClientWidth, kClientHeight), this));
-    m_terminal.Load();
+    TerminalLoad(m_terminal);
 }
 
 ManualForm::~ManualForm()
@@ -483,7 +485,7 @@ void ManualForm::showEvent(QShowEvent *event)
     if (m_activated)
         return;
     m_activated = true;
-    QMetaObject::invokeMethod(this, [this] { m_terminal.FirstActivate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { TerminalFirstActivate(m_terminal); }, Qt::QueuedConnection);
 }
 
 void ManualForm::closeEvent(QCloseEvent *event)
@@ -493,13 +495,13 @@ void ManualForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (m_closed || !m_terminal.QueryClose()) {
+    if (m_closed || !TerminalQueryClose(m_terminal)) {
         event->setAccepted(m_closed);
         return;
     }
     m_closed = true;
     Timer1->stop();
-    m_terminal.Unload();
+    TerminalUnload(m_terminal);
     event->accept();
     QDialog::done(QDialog::Accepted);
 }
@@ -521,7 +523,7 @@ bool ManualForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int k = 0; k < TerminalControls::AddressButtons; ++k) {
             if (watched == AddressButton[static_cast<size_t>(k)]) {
-                m_terminal.AddressDoubleClick(k);
+                AddressDoubleClick(m_terminal, k);
                 return true;
             }
         }

@@ -1,4 +1,4 @@
-#include "verification/DelayChannelsTest.h"
+#include "verification/ChannelDelay.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/Calibrator.h"
@@ -11,7 +11,7 @@
 #include "framework/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "scope/SourceVerification.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QChar>
 #include <QLatin1Char>

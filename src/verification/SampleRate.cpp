@@ -1,4 +1,4 @@
-#include "verification/SampleRateTest.h"
+#include "verification/SampleRate.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/Calibrator.h"
@@ -8,7 +8,7 @@
 #include "framework/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "scope/SourceVerification.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QLatin1Char>
 

@@ -1,11 +1,11 @@
-#include "verification/TriggerLevelTest.h"
+#include "verification/TriggerLevel.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/Calibrator.h"
 #include "framework/Format.h"
 #include "framework/Station.h"
 #include "framework/TestFrame.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QStringList>
 

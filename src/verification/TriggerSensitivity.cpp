@@ -1,4 +1,4 @@
-#include "verification/TrigSensitivityTest.h"
+#include "verification/TriggerSensitivity.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalGenerator.h"
@@ -9,7 +9,7 @@
 #include "framework/TestFrame.h"
 #include "scope/SourceVerification.h"
 #include "verification/DelayedTrigDialog.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QStringList>
 

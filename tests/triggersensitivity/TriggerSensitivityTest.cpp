@@ -3,7 +3,7 @@
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
 #include "verification/DelayedTrigDialog.h"
-#include "verification/TrigSensitivityTest.h"
+#include "verification/TriggerSensitivity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "verification/DcGainTest.h"
+#include "verification/DcVoltageAccuracy.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/Calibrator.h"
@@ -6,7 +6,7 @@
 #include "framework/Station.h"
 #include "framework/TestFrame.h"
 #include "scope/ScopeControl.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QStringList>
 

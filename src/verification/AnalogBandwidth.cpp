@@ -1,4 +1,4 @@
-#include "verification/BandwidthTest.h"
+#include "verification/AnalogBandwidth.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalGenerator.h"
@@ -8,7 +8,7 @@
 #include "framework/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "scope/SourceVerification.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QLatin1Char>
 #include <QStringList>

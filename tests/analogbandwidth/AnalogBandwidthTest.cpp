@@ -5,7 +5,7 @@
 #include "scope/ScopeControl.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
-#include "verification/BandwidthTest.h"
+#include "verification/AnalogBandwidth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "verification/DeltaTimeTest.h"
+#include "verification/DeltaTime.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/Calibrator.h"
@@ -7,7 +7,7 @@
 #include "framework/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "scope/SourceVerification.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "framework/MessageFlags.h"
 #include "framework/TestFrame.h"
 #include "support/StartedBench.h"
-#include "verification/ProbeCompTest.h"
-#include "verification/TestCommon.h"
+#include "verification/ProbeCompensator.h"
+#include "verification/ProcedureSteps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include "framework/Station.h"
 #include "scope/SelfCalibration.h"
-#include "verification/BandwidthTest.h"
-#include "verification/DcGainTest.h"
-#include "verification/DelayChannelsTest.h"
-#include "verification/DeltaTimeTest.h"
-#include "verification/OffsetTest.h"
-#include "verification/ProbeCompTest.h"
-#include "verification/SampleRateTest.h"
-#include "verification/TrigSensitivityTest.h"
-#include "verification/TriggerLevelTest.h"
+#include "verification/AnalogBandwidth.h"
+#include "verification/ChannelDelay.h"
+#include "verification/DcVoltageAccuracy.h"
+#include "verification/DeltaTime.h"
+#include "verification/OffsetAccuracy.h"
+#include "verification/ProbeCompensator.h"
+#include "verification/SampleRate.h"
+#include "verification/TriggerLevel.h"
+#include "verification/TriggerSensitivity.h"
 
 #include <array>
 

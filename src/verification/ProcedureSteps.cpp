@@ -1,4 +1,4 @@
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalRouter.h"

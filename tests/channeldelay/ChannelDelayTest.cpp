@@ -1,7 +1,7 @@
 #include "framework/MessageFlags.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
-#include "verification/DelayChannelsTest.h"
+#include "verification/ChannelDelay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "verification/ProbeCompTest.h"
+#include "verification/ProbeCompensator.h"
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalRouter.h"
@@ -6,7 +6,7 @@
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
 #include "framework/TestFrame.h"
-#include "verification/TestCommon.h"
+#include "verification/ProcedureSteps.h"
 
 #include <QLatin1Char>
 
