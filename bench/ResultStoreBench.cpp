@@ -6,7 +6,7 @@
 #include "framework/RunRecording.h"
 #include "results/ResultStore.h"
 #include "support/BenchStation.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

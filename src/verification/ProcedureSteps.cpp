@@ -97,15 +97,20 @@ RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limit
     return numbers;
 }
 
+void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers)
+{
+    numbers.verdict = status == -1 ? QStringLiteral("FAIL") : status == 0 ? QStringLiteral("PASS") : QString();
+    numbers.line = row;
+    station.results.addMeasurement(numbers);
+}
+
 void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
                            const QString &row, int status, RecordMeasurement numbers)
 {
     if (m_rows == 0)
         PrintFirst(station, subtitle, header);
     PrintScreen(station, row);
-    numbers.verdict = status == -1 ? QStringLiteral("FAIL") : status == 0 ? QStringLiteral("PASS") : QString();
-    numbers.line = row;
-    station.results.addMeasurement(numbers);
+    RecordRow(station, row, status, std::move(numbers));
     ++m_rows;
     if (status == -1)
         m_value = -1;

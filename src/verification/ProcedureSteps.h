@@ -56,6 +56,10 @@ QString BenchLimitVerdict(const QString &reason);
 RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
                              const QString &unit);
 
+// A graded row as written into the run's record: its numbers with the verdict of its status (-1 FAIL,
+// 0 PASS, 1 none) and the row as shown.
+void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers);
+
 // The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
 class TestOutcome
 {

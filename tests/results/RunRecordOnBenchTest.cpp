@@ -1,4 +1,5 @@
 // The record a whole run leaves on the simulated bench, and where it goes at the end of the program.
+#include "framework/Commands.h"
 #include "framework/DataFolders.h"
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
@@ -7,7 +8,7 @@
 #include "results/RecordJson.h"
 #include "results/ResultStore.h"
 #include "support/BenchStation.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,6 +216,32 @@ TEST_F(RunRecordOnBench, TheFilesAskedForAreWrittenAndABadSettingOnlyGivesANote)
     EXPECT_TRUE(QFile::exists(out.filePath("run.xml")));
     EXPECT_FALSE(QFile::exists(QDir(DataFolder()).filePath("results.sqlite")));
     EXPECT_FALSE(QDir(ResultsSpoolFolder()).exists());
+}
+
+TEST_F(RunRecordOnBench, SaveResultRecordWritesTheRunSoFarWhereThePersonChose)
+{
+    QTemporaryDir out;
+    BenchStation b(QStringLiteral("auto"));
+    start(b, kYes);
+    b.station().tests.TestProcedures[1](b.station());
+    const Command save = CommandNamed(QStringLiteral("SaveResultRecord"));
+    ASSERT_TRUE(save);
+    save(b.station());   // cancelled: nothing written
+    b.platform().queueSaveFile(out.filePath("so-far.json"));
+    save(b.station());
+    ASSERT_EQ(b.platform().saveRequests().size(), 2);
+    EXPECT_EQ(b.platform().saveRequests()[0].filter, "Result Records (*.json)");
+    QFile json(out.filePath("so-far.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    QString error;
+    const auto back = RecordFromJson(json.readAll(), &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->runId, b.station().results.record().runId);
+    ASSERT_EQ(back->tests.size(), 1);
+    EXPECT_EQ(back->tests[0].verdict, "PASS");
+    EXPECT_FALSE(back->tests[0].measurements.isEmpty());
+    EXPECT_FALSE(back->end.isValid());   // the run goes on
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(RunRecordOnBench, ARunThatVerifiedNothingLeavesNoRecord)
