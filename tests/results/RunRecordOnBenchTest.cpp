@@ -173,7 +173,7 @@ TEST_F(RunRecordOnBench, ADegradedChannelFailsItsTestAndTheSequence)
         if (m.verdict != QLatin1String("FAIL"))
             continue;
         ++failed;
-        EXPECT_TRUE(m.labels.contains("CH3")) << m.line.toStdString();
+        EXPECT_TRUE(m.labels.contains("CH 3")) << m.line.toStdString();
         ASSERT_TRUE(m.margin());
         EXPECT_LT(*m.margin(), 0);   // beyond its one-sided limit
     }
