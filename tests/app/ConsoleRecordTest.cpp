@@ -64,7 +64,7 @@ TEST(ConsoleRecord, TheRunsRecordGoesToItsFilesAndTheDefaultDatabase)
     EXPECT_EQ(record["scope"]["serial"].toString(), "B0777");
     const QJsonArray tests = record["tests"].toArray();
     ASSERT_EQ(tests.size(), 2);
-    EXPECT_EQ(tests[0]["name"].toString(), "Offset Accuracy");
+    EXPECT_EQ(tests[0]["name"].toString(), "Offset");
     EXPECT_EQ(tests[1]["verdict"].toString(), "PASS");
 
     const QString report = QString::fromUtf8(readAll(junit));
