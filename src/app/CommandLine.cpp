@@ -83,6 +83,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.logOperator = value(a);
         } else if (a == QLatin1String("--comments")) {
             line.logComments = value(a);
+        } else if (a == QLatin1String("--record")) {
+            line.recordFile = value(a);
+        } else if (a == QLatin1String("--junit")) {
+            line.junitFile = value(a);
         } else if (a == QLatin1String("--printer")) {
             line.printer = value(a);
         } else if (a == QLatin1String("--clear-errorlog")) {
@@ -142,6 +146,9 @@ QString CommandLine::usage()
         "  --log NAME              create the log NAME at start-up, without the dialog (with --serial S,\n"
         "                          --operator O, --comments C for its header); a refused name ends the\n"
         "                          program before anything runs\n"
+        "  --record FILE           write the run's result record (every measurement with its\n"
+        "                          limits, the instruments used) as JSON; see docs/record.md\n"
+        "  --junit FILE            write the run's results as a JUnit XML report\n"
         "  --printer NAME          the console prints (--run Print) on this print queue, or with\n"
         "                          pdf:FILE into a PDF file; default: the default destination; in\n"
         "                          the window it chooses the printer without the print dialog\n"
@@ -152,7 +159,9 @@ QString CommandLine::usage()
         "  ?                       an argument holding \"?\" shows the about box and ends\n"
         "\n"
         "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash,\n"
-        "ServicePassword (the error log's, default HEMLOCK).\n");
+        "ServicePassword (the error log's, default HEMLOCK), ResultsDatabase (empty: SQLite in the data folder;\n"
+        "postgresql://USER@HOST[:PORT]/DB[?host=SOCKETDIR]: a lab's server, password from ~/.pgpass or\n"
+        "PGPASSWORD; none: no database).\n");
 }
 
 QString CommandLine::versionText()

@@ -25,6 +25,8 @@ struct CommandLine
     QString logSerial;
     QString logOperator;
     QString logComments;
+    QString recordFile;      // --record: the run's result record as JSON
+    QString junitFile;       // --junit: the run's JUnit XML report
     QString printer;         // the print queue (or "pdf:FILE") of the console's print dialog
     bool clearErrorLog = false;  // with --yes, the console clears the scope's error log after listing it
     bool help = false;

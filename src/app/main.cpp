@@ -1,5 +1,6 @@
 // Osvanti PV: the command line, the wiring of the back ends, and the window or console front end.
 #include "app/CommandLine.h"
+#include "app/RecordWiring.h"
 #include "app/ServeBench.h"
 #include "bus/LibraryDriver.h"
 #include "bus/PrologixDriver.h"
@@ -39,6 +40,7 @@
 #include "verification/ProcedureRegistry.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QMetaObject>
 #include <QTextStream>
 #include <QTimer>
@@ -144,6 +146,7 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     wiring.station = std::make_unique<Station>(std::move(clock), std::move(driver), std::move(op));
     *stationPointer = wiring.station.get();
     RegisterTests(*wiring.station);
+    wiring.station->results.record().bench = BenchText(line, GetSetting(kApp, kSection, QStringLiteral("GpibLibrary")));
 
     if (simBus) {
         const QString profileName = line.benchArgument.isEmpty() ? QStringLiteral("auto") : line.benchArgument;
@@ -254,6 +257,7 @@ int runConsole(const CommandLine &line)
     installExitStatus(station, line);
     if (!checkRunCommands(line))
         return 2;
+    InstallRunRecord(station, line, &printError);
 
     FormLoad(station, line.arguments);
     FormActivate(station);
@@ -329,6 +333,10 @@ int runWindow(const CommandLine &line)
     if (line.answerYes || !line.printer.isEmpty())
         printer = line.printer;
     station.setPlatform(std::make_unique<GuiPlatform>(&form, printer));
+    InstallRunRecord(station, line, [&form](const QString &text) {
+        printError(text);
+        form.statusBar()->showMessage(text);
+    });
 
     for (const QString &name : CommandNames()) {
         const Command command = CommandNamed(name);

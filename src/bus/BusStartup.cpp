@@ -240,6 +240,7 @@ int FindDevice(Station &station, const QString &idQuery, const QString &expected
         if (matches(reply, r)) {
             bus.FreeListeners[static_cast<size_t>(i)] = 0;
             --bus.FreeListeners[0];
+            bus.ListenerReplies[static_cast<size_t>(i)] = reply;
             return handOver(station, i);
         }
         replies.prepend(reply + QLatin1Char('\n'));

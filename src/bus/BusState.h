@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 
@@ -16,6 +18,8 @@ struct BusState
     Table ListenerList{};
     Table FreeListeners{};
     Table ListenerDevices{};
+    // The identification reply of each slot's instrument when discovery handed it over.
+    std::array<QString, Slots> ListenerReplies{};
 
     int16_t ScratchDevice = 0;
     bool ScratchPending = false;

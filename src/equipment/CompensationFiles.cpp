@@ -108,6 +108,15 @@ ReadResult readNumbers(const QString &fileName, int count, const std::function<v
     return ReadResult::Complete;
 }
 
+// The file goes into the run's record with the time it was last changed.
+void recordLoaded(Station &station, const QString &fileName)
+{
+    const QFileInfo file(QDir(CalibrationFolder()).filePath(fileName));
+    QList<RecordFile> &files = station.results.record().compensationFiles;
+    files.removeIf([&fileName](const RecordFile &f) { return f.name == fileName; });
+    files.append({fileName, file.lastModified().toUTC()});
+}
+
 QString firstLine(ReadResult result, const QString &what)
 {
     switch (result) {
@@ -139,8 +148,10 @@ void loadFlatness(Station &station)
     const ReadResult result =
         readNumbers(roster.SGName + QStringLiteral(".dat"), pairs * Roster::CompRows,
                     [&roster](int i, float value) { roster.CompTable[i / Roster::CompRows][i % Roster::CompRows] = value; });
-    if (result == ReadResult::Complete)
+    if (result == ReadResult::Complete) {
         station.tests.CompDataLoaded = true;
+        recordLoaded(station, roster.SGName + QStringLiteral(".dat"));
+    }
     else
         reportFailure(station, result, roster.SGName, QStringLiteral("Bandwidth"), QStringLiteral("SG Comp file error"));
 }
@@ -154,8 +165,10 @@ void loadSkew(Station &station)
     const ReadResult result = readNumbers(roster.SkewFileName, n * n, [&roster](int i, float value) {
         roster.SkewTable[1 + i / n][1 + i % n] = value;
     });
-    if (result == ReadResult::Complete)
+    if (result == ReadResult::Complete) {
         station.tests.SkewDataLoaded = true;
+        recordLoaded(station, roster.SkewFileName);
+    }
     else
         reportFailure(station, result, QStringLiteral("Skew"), QStringLiteral("Delay Between Channels"),
                       QStringLiteral("Skew Comp file error"));

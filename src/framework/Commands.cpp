@@ -5,6 +5,7 @@
 #include "framework/Forms.h"
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
+#include "framework/RunResults.h"
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
 #include "framework/TestFrame.h"
@@ -27,12 +28,13 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 20> kCommands{{
+const std::array<Entry, 21> kCommands{{
     {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
     {"PrintStart", &PrintStart},
     {"Print", &PrintStart},
+    {"SaveResultRecord", &SaveResultRecord},
     {"FExit", [](Station &s) { FormUnload(s); }},
     {"FSeq", &FSeq},
     {"DisableAuto", &DisableAuto},

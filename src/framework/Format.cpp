@@ -360,3 +360,14 @@ QString CheckLimits(float nominal, float tol, int mode, float measured, int &sta
     }
     return pass;
 }
+
+GradeLimits LimitsOf(float nominal, float tol, int mode)
+{
+    if (mode < 0)
+        return tol != 0 ? GradeLimits{LowerLimit(nominal, tol), std::nullopt} : GradeLimits{std::nullopt, nominal};
+    if (mode > 0)
+        return tol != 0 ? GradeLimits{std::nullopt, UpperLimit(nominal, tol)} : GradeLimits{nominal, std::nullopt};
+    if (tol == 0)
+        return {};
+    return {LowerLimit(nominal, tol), UpperLimit(nominal, tol)};
+}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Numbers in result lines, commands and messages, and the grading of measurements.
 
 // The number-to-text rule: a blank before a value that is not negative, "-" before a negative one, no
@@ -20,3 +22,12 @@ float UpperLimit(float nominal, float tol);
 float LowerLimit(float nominal, float tol);
 // " PASS", ">PASS" (outside 70 % of the tolerance) or " FAIL" (status -1); "Parameter Error".
 QString CheckLimits(float nominal, float tol, int mode, float measured, int &status);
+
+// The limits CheckLimits grades against with the same arguments, as numbers; the open side of a
+// one-sided limit (mode -1 or 1) has none, and so has a two-sided one without a tolerance.
+struct GradeLimits
+{
+    std::optional<double> low;
+    std::optional<double> high;
+};
+GradeLimits LimitsOf(float nominal, float tol, int mode);

@@ -33,6 +33,7 @@ void FSeq(Station &station)
 
     tests.SequenceActive = true;
     ++tests.SequencesBegun;
+    station.results.beginSequence();
     if (!station.log.LogActive
         && ShowMessage(station, QStringLiteral("Logging has not been selected.\nDo you want to create a Log File ?"),
                        kYesNoQuestion, QStringLiteral("Log File"))
@@ -58,10 +59,13 @@ void EndFullSeq(Station &station)
     TestState &tests = station.tests;
     // Passed only when every test recorded PASS: a test without a verdict leaves the sequence incomplete.
     if (tests.FullSeqFailed) {
+        station.results.endSequence(QStringLiteral("Failed"));
         ShowMessage(station, QStringLiteral("Full Sequence Failed."), 48, QStringLiteral("Full Sequence"));
     } else if (tests.FullSeqIncomplete) {
+        station.results.endSequence(QStringLiteral("Incomplete"));
         ShowMessage(station, QStringLiteral("Full Sequence Incomplete."), 48, QStringLiteral("Full Sequence"));
     } else {
+        station.results.endSequence(QStringLiteral("Passed"));
         ShowMessage(station, QStringLiteral("Full Sequence Passed."), 64, QStringLiteral("Full Sequence"));
         ++tests.SequencesPassed;
     }

@@ -13,6 +13,7 @@
 #include "framework/MessageFlags.h"
 #include "framework/ProgramVersion.h"
 #include "framework/ResetAll.h"
+#include "framework/RunRecording.h"
 #include "framework/Settings.h"
 #include "framework/Station.h"
 #include "framework/SystemCabling.h"
@@ -51,6 +52,12 @@ void enterAutoMode(Station &station)
     station.app.MainCaption += QStringLiteral("  (Auto)");
     ShowMainCaption(station);
     station.view().setItemEnabled(MainView::Item::DisableAuto, true);
+}
+
+// The version as a record gives it to other tools ("2.0.4").
+QString dottedVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision);
 }
 
 } // namespace
@@ -93,6 +100,7 @@ void FormLoad(Station &station, const QStringList &arguments)
     IdentifyScope(station);
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
+    RecordStartUp(station, dottedVersion());
 }
 
 void FormActivate(Station &station)

@@ -5,6 +5,7 @@
 #include "framework/AppState.h"
 #include "framework/TestState.h"
 #include "report/LogState.h"
+#include "results/RunRecorder.h"
 #include "scope/ScopeState.h"
 #include "terminal/TerminalState.h"
 
@@ -58,6 +59,8 @@ public:
     TestState tests;
     LogState log;
     TerminalState terminal;
+    // The record of this run, kept beside the display.
+    RunRecorder results;
 
 private:
     std::unique_ptr<Clock> m_clock;

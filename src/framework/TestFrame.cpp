@@ -6,6 +6,7 @@
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
 #include "framework/ResetAll.h"
+#include "framework/RunRecording.h"
 #include "framework/Station.h"
 #include "framework/SystemCabling.h"
 #include "framework/TestCatalogue.h"
@@ -101,6 +102,7 @@ void BeginTest(Station &station, const QString &testNameExt)
     station.view().setItemEnabled(MainView::Item::ExitTestButton, true);
 
     station.tests.TestAborted = false;
+    RecordTestBegin(station);
     DoEvents();
 
     if (hasExt) {
@@ -127,6 +129,7 @@ void EndOfTest(Station &station, int testNr, int failed)
         ResetRouter(station);
     }
 
+    RecordTestEnd(station, failed);
     ++station.tests.TestsEnded;
     if (station.tests.TestAborted || failed != 0)
         ++station.tests.TestsNotPassed;

@@ -4,6 +4,7 @@
 #include "bus/GpibConstants.h"
 #include "bus/GpibDriver.h"
 #include "equipment/SignalRouter.h"
+#include "framework/Clock.h"
 #include "framework/MainView.h"
 #include "framework/MessageBoxApi.h"
 #include "framework/MessageFlags.h"
@@ -97,6 +98,7 @@ void SelfCal(Station &station, const QString &duration)
     const QString shownDuration = value < 0 ? duration.mid(1) : duration;
 
     int result = kNotPerformed;
+    double started = station.clock().now();
     bool calibrate = true;
     if (ask) {
         calibrate = askToCalibrate(station, shownDuration, value > 0);
@@ -113,10 +115,12 @@ void SelfCal(Station &station, const QString &duration)
                                                     + QStringLiteral(" minutes.")
                                               : QStringLiteral(".")));
         station.view().setMousePointer(MainView::Pointer::Hourglass);
+        started = station.clock().now();
         result = runCalibration(station);
     }
 
     QString text = resultText(result);
+    station.results.selfCalibration(text, station.clock().now() - started);
     ShowInfo(station, QString());
     TestState &tests = station.tests;
     if (result != 0)

@@ -88,6 +88,10 @@ BandwidthReading AveragedReading(Station &station)
 
 enum class ScaleResult { Done, Stopped };
 
+// The row's channel, scale and frequency, its lower limit and reading, for the run's record.
+RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const BandwidthReading *reference,
+                                   const BandwidthReading *measured);
+
 ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, size_t i, float divisions,
                          bool automatic, TestOutcome &outcome)
 {
@@ -104,7 +108,8 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     const auto benchLimit = [&](const QString &reason) {
         if (i == 0 && n > 1)
             PrintScreen(station, QString());
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), BandwidthLimitRow(n, s, f, reason), 1);
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), BandwidthLimitRow(n, s, f, reason), 1,
+                         BandwidthNumbers(n, s, f, nullptr, nullptr));
         return ScaleResult::Done;
     };
     if (const QString limit = SetSG(station, ReferenceMHz, amplitude); !limit.isEmpty())
@@ -141,7 +146,8 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     const QString row = BandwidthRow(n, s, reference, measured, f, status);
     if (i == 0 && n > 1)
         PrintScreen(station, QString());
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
+                     BandwidthNumbers(n, s, f, &reference, &measured));
     return ScaleResult::Done;
 }
 
@@ -221,6 +227,18 @@ QString ScaleColumns(int n, float scale)
 QString FrequencyColumn(float frequencyMHz)
 {
     return FormatEng(frequencyMHz * 1000000.0f, QStringLiteral("Hz"), 5) + QStringLiteral("  ");
+}
+
+RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const BandwidthReading *reference,
+                                   const BandwidthReading *measured)
+{
+    const QStringList labels{ChannelLabel(n), FormatEng(scale, QStringLiteral("V"), 7) + QStringLiteral("/div"),
+                             FrequencyColumn(frequencyMHz)};
+    if (!reference || !measured)
+        return RowNumbers(labels, {}, std::nullopt, QStringLiteral("V"));
+    const bool gradable = reference->valid && measured->valid && reference->value > 0 && measured->value > 0;
+    return RowNumbers(labels, gradable ? LimitsOf(reference->value, 30, -1) : GradeLimits{},
+                      gradable ? std::optional<double>(measured->value) : std::nullopt, QStringLiteral("V"));
 }
 
 // The width of the dB figure's column.

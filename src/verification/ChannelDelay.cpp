@@ -113,7 +113,11 @@ void WriteRows(Station &station, const Delays &delays, TestOutcome &outcome)
     for (size_t p = 0; p < PairCount(station) && !station.tests.TestAborted; ++p) {
         int status = 0;
         const QString row = DelayRow(Pairs[p], delays[p], status);
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+        const Delay &delay = delays[p];
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
+                         RowNumbers({ChannelLabel(Pairs[p].first), ChannelLabel(Pairs[p].second)},
+                                    LimitsOf(0.0f, -Pairs[p].limit, 0),
+                                    delay.valid ? std::optional<double>(delay.value) : std::nullopt, QStringLiteral("s")));
     }
 }
 

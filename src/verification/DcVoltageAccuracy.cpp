@@ -92,7 +92,9 @@ void Gain(Station &station)
             measured = 0;
         int status = 0;
         const QString row = GainRow(n, measured, status);
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
+                         RowNumbers({ChannelLabel(n), QStringLiteral("±") + FormatEng(Applied, QStringLiteral("V"), 104)},
+                                    LimitsOf(Nominal, Tolerance, 0), measured, QStringLiteral("V")));
         ResetCalibrator(station);
         if (station.tests.TestAborted)
             break;

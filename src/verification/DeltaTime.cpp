@@ -97,7 +97,10 @@ void DeltaTime(Station &station)
     const float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
     int status = 0;
     const QString row = DeltaTimeRow(s, tol, measured, status);
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
+                     RowNumbers({FormatEng(s.measuringScale, QStringLiteral("s/div"), 2),
+                                 FormatEng(s.markerPeriod, QStringLiteral("s"), 11)},
+                                LimitsOf(s.markerPeriod, -tol, 0), measured, QStringLiteral("s")));
     ResetCalGenerator(station);
     EndOfTest(station, TestNumber, outcome.value());
 }

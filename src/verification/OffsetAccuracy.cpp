@@ -79,7 +79,10 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
         measured = step.scale * 10.0f;
     int status = 0;
     const QString row = OffsetRow(n, step, tol, measured, status);
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status);
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
+                     RowNumbers({ChannelLabel(n), FormatEng(step.scale, QStringLiteral("V"), 5) + QStringLiteral("/div"),
+                                 FormatEng(step.offset, QStringLiteral("V"), 705)},
+                                LimitsOf(step.offset, -tol, 0), measured, QStringLiteral("V")));
     return true;
 }
 

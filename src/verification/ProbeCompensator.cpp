@@ -205,10 +205,18 @@ void ProbeComp(Station &station)
     PrintFirst(station, QLatin1String(Subtitle), QLatin1String(Header));
     int frequencyStatus = 0;
     int amplitudeStatus = 0;
-    PrintScreen(station, FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, NominalFrequency,
-                                                         FrequencyTolerance, frequency, frequencyStatus)));
-    PrintScreen(station, AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, NominalAmplitude,
-                                                         AmplitudeTolerance, amplitude, amplitudeStatus)));
+    const QString frequencyRow = FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, NominalFrequency,
+                                                                 FrequencyTolerance, frequency, frequencyStatus));
+    PrintScreen(station, frequencyRow);
+    RecordRow(station, frequencyRow, flags.frequencyUnverifiable ? 1 : frequencyStatus,
+              RowNumbers({QStringLiteral("FREQUENCY")}, LimitsOf(NominalFrequency, -FrequencyTolerance, 0), frequency,
+                         QStringLiteral("Hz")));
+    const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, NominalAmplitude,
+                                                                 AmplitudeTolerance, amplitude, amplitudeStatus));
+    PrintScreen(station, amplitudeRow);
+    RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus,
+              RowNumbers({QStringLiteral("AMPLITUDE")}, LimitsOf(NominalAmplitude, -AmplitudeTolerance, 0), amplitude,
+                         QStringLiteral("V")));
     // A failed row outweighs an unverifiable one.
     int outcome = 0;
     if (flags.frequencyUnverifiable || flags.amplitudeUnverifiable)

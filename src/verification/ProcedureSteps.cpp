@@ -84,12 +84,33 @@ float QueryNumber(Station &station, const QString &query)
     return ReplyNumber(DevQuery(station, station.scope.ScopeDevice, query));
 }
 
+RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
+                             const QString &unit)
+{
+    RecordMeasurement numbers;
+    for (const QString &label : labels)
+        numbers.labels.append(label.trimmed());
+    numbers.low = limits.low;
+    numbers.high = limits.high;
+    numbers.measured = measured;
+    numbers.unit = unit;
+    return numbers;
+}
+
+void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers)
+{
+    numbers.verdict = status == -1 ? QStringLiteral("FAIL") : status == 0 ? QStringLiteral("PASS") : QString();
+    numbers.line = row;
+    station.results.addMeasurement(numbers);
+}
+
 void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
-                           const QString &row, int status)
+                           const QString &row, int status, RecordMeasurement numbers)
 {
     if (m_rows == 0)
         PrintFirst(station, subtitle, header);
     PrintScreen(station, row);
+    RecordRow(station, row, status, std::move(numbers));
     ++m_rows;
     if (status == -1)
         m_value = -1;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/Format.h"
+#include "results/RunRecord.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -48,14 +51,23 @@ constexpr int MaxLowSignalPrompts = 10;
 // (" ????  R&S SME03 cannot deliver 5 V pp").
 QString BenchLimitVerdict(const QString &reason);
 
+// The numbers of a graded row for the run's record: its labels as the row shows them (channel,
+// setting...), the limits it was graded against, the reading (none when the row has none) and its unit.
+RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
+                             const QString &unit);
+
+// A graded row as written into the run's record: its numbers with the verdict of its status (-1 FAIL,
+// 0 PASS, 1 none) and the row as shown.
+void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers);
+
 // The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
 class TestOutcome
 {
 public:
     // Writes one result row; the heading comes before the test's first row. status: -1 failed, 0
-    // passed, 1 no verdict (" ????").
+    // passed, 1 no verdict (" ????"). The row goes into the run's record with its numbers.
     void writeRow(Station &station, const QString &subtitle, const QString &header, const QString &row,
-                  int status);
+                  int status, RecordMeasurement numbers = {});
     bool anyRow() const { return m_rows > 0; }
     // A failed row decides the test; otherwise an unverified row leaves it without a verdict.
     int value() const { return m_value == 0 && m_unverified ? 1 : m_value; }

@@ -267,7 +267,13 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
         int status = 0;
         const QString row = DelayStepRow(static_cast<int>(i) + 1, difference, status);
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status);
+        const bool measurable = difference && std::abs(*difference) < step.halfWidth * DelayedScale;
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status,
+                         RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
+                                     FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
+                                    LimitsOf(0, -step.limit, 0),
+                                    measurable ? std::optional<double>(static_cast<float>(*difference)) : std::nullopt,
+                                    QStringLiteral("s")));
     }
 }
 
@@ -346,7 +352,12 @@ void SampleRate(Station &station)
         }
         int status = 0;
         const QString row = LongDelayRow(position, status);
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status);
+        const bool measurable = position && std::abs(*position) < LongHalfWidth * LongDelayedScale;
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status,
+                         RowNumbers({FormatEng(LongMainScale, QStringLiteral("s/div"), 4),
+                                     FormatEng(LongDelayTime, QStringLiteral("s"), 4.5f)},
+                                    LimitsOf(0, -LongLimit, 0), measurable ? std::optional<double>(*position) : std::nullopt,
+                                    QStringLiteral("s")));
     }
     ResetCalGenerator(station);
     outcome.finish(station, TestNumber);

@@ -80,7 +80,9 @@ void TrigLvl(Station &station)
         const float level = QueryNumber(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"));
         int status = 0;
         const QString row = LevelRow(r, level, status);
-        outcome.writeRow(station, QLatin1String(Subtitle), Header(), row, status);
+        outcome.writeRow(station, QLatin1String(Subtitle), Header(), row, status,
+                         RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)}, LimitsOf(Level, -Tolerance, 0), level,
+                                    QStringLiteral("V")));
         if (station.tests.TestAborted)
             break;
     }

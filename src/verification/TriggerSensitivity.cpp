@@ -126,6 +126,10 @@ private:
     bool triggered();
     void storeLevel(int direction, int level);
     QString rowStart(const SensitivityStep &step, const TriggerSystem &system, bool falling) const;
+    // The row's labels for the run's record; the reading is how many of the two level searches
+    // triggered (both must), none for a row the bench could not drive.
+    RecordMeasurement numbers(const SensitivityStep &step, const TriggerSystem &system, bool falling,
+                              std::optional<int> count) const;
     QString row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count, int &status) const;
     void writeLimitRows(const SensitivityStep &step);
 
@@ -293,7 +297,8 @@ bool SensitivityRun::testSlope(const SensitivityStep &step, const TriggerSystem 
     }
     int status = 0;
     const QString text = row(step, system, falling, count, status);
-    m_outcome.writeRow(m_station, QLatin1String(Subtitle), QLatin1String(Header), text, status);
+    m_outcome.writeRow(m_station, QLatin1String(Subtitle), QLatin1String(Header), text, status,
+                       numbers(step, system, falling, count));
     if (falling)
         send(QStringLiteral("TRIG:") + prefix + QStringLiteral(":EDGE:SLO RIS"));
     if (!system.delayed) {
@@ -404,9 +409,20 @@ void SensitivityRun::writeLimitRows(const SensitivityStep &step)
             break;
         for (const bool falling : {false, true})
             m_outcome.writeRow(m_station, QLatin1String(Subtitle), QLatin1String(Header),
-                               rowStart(step, *system, falling) + Blanks(20 + 6) + BenchLimitVerdict(m_benchLimit), 1);
+                               rowStart(step, *system, falling) + Blanks(20 + 6) + BenchLimitVerdict(m_benchLimit), 1,
+                               numbers(step, *system, falling, std::nullopt));
     }
     m_benchLimit.clear();
+}
+
+RecordMeasurement SensitivityRun::numbers(const SensitivityStep &step, const TriggerSystem &system, bool falling,
+                                          std::optional<int> count) const
+{
+    const QStringList labels{QLatin1String(step.amplitudeText), FormatNumber(frequency(step), 7) + QStringLiteral(" MHz"),
+                             QLatin1String(system.name), QLatin1String(falling ? "-" : "+")};
+    if (!count)
+        return RowNumbers(labels, {}, std::nullopt, QStringLiteral("triggered slopes"));
+    return RowNumbers(labels, LimitsOf(2, 0, 1), *count, QStringLiteral("triggered slopes"));
 }
 
 QString SensitivityRun::row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count,

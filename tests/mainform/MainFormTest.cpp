@@ -134,6 +134,7 @@ TEST(MainFormTest, MenusHaveTheirCaptionsPlacesAndFirstStates)
         {"AppendLogFile", "LogF", "&Import/Append to Existing File", true},
         {"CloseLogFile", "LogF", "&Close Log File", false},
         {"PrintStart", "F", "&Print", false},
+        {"SaveResultRecord", "F", "Save &Result Record...", true},
         {"FExit", "F", "E&xit", true},
         {"P", "(bar)", "&P/V", true},
         {"FSeq", "P", "&Full Sequence", true},
@@ -342,6 +343,7 @@ TEST(MainFormTest, EveryControlRunsTheHandlerOfItsName)
         "SPC",           "Offset",        "Gain",         "BandWidth",       "DelayChannels",
         "DeltaTime",     "SampleRate",    "TrigLvl",      "TrigSensitivity", "ProbeComp", "ViewErrorLog",
         "FManual",       "DisableAuto",   "ShowTestStatus", "ClearTests",    "ShowVersions", "A",
+        "SaveResultRecord",
     };
     const QStringList buttonCommands = {"HideStatus", "ClearTests2", "ExitTest"};
     for (const QString &name : menuCommands + buttonCommands)

@@ -66,6 +66,7 @@ constexpr MenuEntry kMenus[] = {
     {"AppendLogFile", "LogF", "&Import/Append to Existing File", Kind::Item, true},
     {"CloseLogFile", "LogF", "&Close Log File", Kind::Item, false},
     {"PrintStart", "F", "&Print", Kind::Item, false},
+    {"SaveResultRecord", "F", "Save &Result Record...", Kind::Item, true},
     {"Fs01", "F", "", Kind::Separator, true},
     {"FExit", "F", "E&xit", Kind::Item, true},
     {"P", "", "&P/V", Kind::Menu, true},

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Station;
+struct CommandLine;
+
+// The result record of this run: its bench, the spool sent on start-up, the record delivered when the
+// program ends (--record, --junit and the results database). note shows a problem to the person.
+void InstallRunRecord(Station &station, const CommandLine &line, const std::function<void(const QString &)> &note);
+// The bench back end as the record names it ("sim:auto", "gpib:libgpib.so.0", "prologix:HOST").
+QString BenchText(const CommandLine &line, const QString &gpibLibrary);

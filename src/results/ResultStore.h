@@ -1,0 +1,65 @@
+#pragma once
+
+#include "results/DatabaseTarget.h"
+#include "results/RunRecord.h"
+
+#include <QList>
+#include <QString>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// One run as stored, for the questions a lab asks of a scope's history.
+struct StoredRun
+{
+    QString runId;
+    QString start;
+    QString scopeModel;
+    QString sequenceVerdict;
+};
+
+// The results database over Qt SQL (SQLite or PostgreSQL). It creates or upgrades its own tables and
+// stores each record in one transaction keyed by the record's run id, so a record is stored once however
+// often it is sent. Every statement takes its values bound, never spliced into its text.
+class ResultStore
+{
+public:
+    enum class Outcome
+    {
+        Stored,
+        AlreadyStored,
+        Failed,
+    };
+
+    explicit ResultStore(const DatabaseTarget &target);
+    ~ResultStore();
+    ResultStore(const ResultStore &) = delete;
+    ResultStore &operator=(const ResultStore &) = delete;
+
+    // Connects (bounded by a time-out) and brings the schema to this program's version; once only.
+    bool open();
+    Outcome store(const RunRecord &record);
+    QList<StoredRun> runsOfSerial(const QString &serial);
+    int schemaVersion();
+    // What went wrong last, without any secret.
+    QString error() const { return m_error; }
+
+private:
+    QSqlDatabase database() const;
+    bool exec(QSqlQuery &query);
+    bool run(const QString &statement);
+    bool ensureSchema();
+    bool upgrade(int from);
+    bool insertRun(const RunRecord &record);
+    bool insertInstruments(const RunRecord &record);
+    bool insertTests(const RunRecord &record);
+    bool insertMeasurements(const RunRecord &record, const RecordTest &test, qlonglong testId);
+    bool fail(const QString &what);
+
+    DatabaseTarget m_target;
+    QString m_connection;
+    QString m_error;
+    bool m_open = false;
+    // Opening failed once: a server that did not answer is not asked again by this store.
+    bool m_failedToOpen = false;
+};

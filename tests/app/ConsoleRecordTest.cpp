@@ -1,0 +1,90 @@
+// The program's result record from the command line: --record and --junit, the default SQLite
+// database in the data folder, and a ResultsDatabase setting that is no address.
+#include "ProgramRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeSettings(const QTemporaryDir &home, const QByteArray &text)
+{
+    QDir().mkpath(home.filePath("config/Osvanti"));
+    QFile file(home.filePath("config/Osvanti/Osvanti PV.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+int storedRuns(const QString &path)
+{
+    int runs = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM runs")) && q.next())
+            runs = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return runs;
+}
+
+TEST(ConsoleRecord, TheRunsRecordGoesToItsFilesAndTheDefaultDatabase)
+{
+    QTemporaryDir home;
+    const QString json = home.filePath("run.json");
+    const QString junit = home.filePath("run.xml");
+    const ProgramRun run = runProgram({"--console", "--yes", "--run", "Offset,Gain", "--log", "NIGHT", "--serial",
+                                       "B0777", "--operator", "Ann", "--record", json, "--junit", junit},
+                                      {}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("osvanti-pv:")) << run.err.toStdString();
+
+    const QJsonObject record = QJsonDocument::fromJson(readAll(json)).object();
+    EXPECT_EQ(record["run"]["bench"].toString(), "sim:auto");
+    EXPECT_EQ(record["run"]["mode"].toString(), "automatic");
+    EXPECT_EQ(record["run"]["serial"].toString(), "B0777");
+    EXPECT_EQ(record["run"]["operator"].toString(), "Ann");
+    EXPECT_EQ(record["run"]["log"].toString(), "NIGHT");
+    EXPECT_EQ(record["scope"]["serial"].toString(), "B0777");
+    const QJsonArray tests = record["tests"].toArray();
+    ASSERT_EQ(tests.size(), 2);
+    EXPECT_EQ(tests[0]["name"].toString(), "Offset");
+    EXPECT_EQ(tests[1]["verdict"].toString(), "PASS");
+
+    const QString report = QString::fromUtf8(readAll(junit));
+    EXPECT_TRUE(report.contains("<testsuite name=\"TDS 420A B0777\" tests=\"2\" failures=\"0\"")) << report.toStdString();
+    EXPECT_EQ(storedRuns(home.filePath("data/Osvanti PV/results.sqlite")), 1);
+}
+
+TEST(ConsoleRecord, AResultsDatabaseThatIsNoAddressIsOneMessageAndTheRunGoesOn)
+{
+    QTemporaryDir home;
+    writeSettings(home, "[Settings]\nResultsDatabase=\"postgresql://pv:secret@lab/results\"\n");
+    const ProgramRun run = runProgram({"--console", "--yes", "--run", "Offset"}, {}, home.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Test Passed.")) << run.out.toStdString();
+    EXPECT_EQ(run.err.count("osvanti-pv: ResultsDatabase: a password does not belong in the setting"), 1)
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("secret"));
+    EXPECT_FALSE(run.out.contains("secret"));
+    EXPECT_FALSE(QFile::exists(home.filePath("data/Osvanti PV/results.sqlite")));
+    EXPECT_FALSE(QDir(home.filePath("data/Osvanti PV/spool")).exists());
+}
+
+} // namespace
