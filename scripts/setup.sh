@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config
           xvfb xauth ccache
           openbox xdotool x11-utils
           cups-daemon cups-client poppler-utils fonts-liberation
-          libqt6sql6-sqlite libqt6sql6-psql postgresql)
+          libqt6sql6-sqlite libqt6sql6-psql postgresql
+          qt6-charts-dev)
 
 missing=()
 for p in "${packages[@]}"; do

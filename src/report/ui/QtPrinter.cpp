@@ -106,6 +106,15 @@ bool QtPrinter::Print(const QString &text)
     return m_printer->printerState() != QPrinter::Error;
 }
 
+bool QtPrinter::FillBox(double width, double height, uint32_t rgb)
+{
+    if (!beginDocument())
+        return false;
+    m_painter.fillRect(QRectF(pixels(CurrentX), pixels(CurrentY), pixels(width), pixels(height)),
+                       QColor::fromRgb(static_cast<QRgb>(rgb)));
+    return m_printer->printerState() != QPrinter::Error;
+}
+
 bool QtPrinter::NewPage()
 {
     if (!beginDocument())
