@@ -8,6 +8,7 @@
 #include "support/SimStation.h"
 
 #include <QDir>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUuid>
 
