@@ -88,7 +88,7 @@ QString value(double v, const QString &unit)
 QString limitsText(const RecordMeasurement &m)
 {
     if (m.low && m.high)
-        return value(*m.low, QString()) + QStringLiteral(" .. ") + value(*m.high, m.unit);
+        return value(*m.low, m.unit) + QStringLiteral(" .. ") + value(*m.high, m.unit);
     if (m.low)
         return QStringLiteral(">= ") + value(*m.low, m.unit);
     if (m.high)
