@@ -12,7 +12,7 @@ packages=(build-essential cmake ninja-build pkg-config
           xvfb xauth ccache
           openbox xdotool x11-utils
           cups-daemon cups-client poppler-utils fonts-liberation
-          python3 libqt6sql6-sqlite libqt6sql6-psql postgresql
+          python3 libqt6sql6-sqlite libqt6sql6-psql postgresql qt6-charts-dev
           dpkg-dev fakeroot file help2man desktop-file-utils appstream lintian)
 
 missing=()

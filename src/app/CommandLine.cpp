@@ -27,8 +27,9 @@ void setBench(CommandLine &line, const QString &value)
 QString logOptionsProblem(const CommandLine &line)
 {
     if (line.logName.isEmpty()) {
-        if (!line.logSerial.isEmpty() || !line.logOperator.isEmpty() || !line.logComments.isEmpty())
-            return QStringLiteral("--serial, --operator and --comments need --log NAME.");
+        // --serial alone names the scope (History, Certificate); the log's other fields need a log.
+        if (!line.logOperator.isEmpty() || !line.logComments.isEmpty())
+            return QStringLiteral("--operator and --comments need --log NAME.");
         return {};
     }
     if (line.logName.size() > LogFileNameLength)
@@ -145,13 +146,19 @@ QString CommandLine::usage()
         "  --overwrite             with --yes, answer Yes to overwriting stored results too\n"
         "  --log NAME              create the log NAME at start-up, without the dialog (with --serial S,\n"
         "                          --operator O, --comments C for its header); a refused name ends the\n"
-        "                          program before anything runs\n"
+        "                          program before anything runs; --serial S alone names the scope for\n"
+        "                          History and Certificate\n"
         "  --record FILE           write the run's result record (every measurement with its\n"
         "                          limits, the instruments used) as JSON; see docs/record.md\n"
         "  --junit FILE            write the run's results as a JUnit XML report\n"
-        "  --printer NAME          the console prints (--run Print) on this print queue, or with\n"
-        "                          pdf:FILE into a PDF file; default: the default destination; in\n"
-        "                          the window it chooses the printer without the print dialog\n"
+        "  --run History           the runs of the scope's serial in the results database, newest\n"
+        "                          first (status 1 when there is no database or no run)\n"
+        "  --run Certificate       print the certificate of this run (or of the scope's last stored\n"
+        "                          run) on the --printer\n"
+        "  --printer NAME          the console prints (--run Print, Certificate) on this print queue,\n"
+        "                          or with pdf:FILE into a PDF file; default: the default\n"
+        "                          destination; in the window it chooses the printer without the\n"
+        "                          print dialog\n"
         "  --clear-errorlog        with --yes, --run ErrorLog clears the scope's error log after\n"
         "                          listing it (otherwise --yes keeps it)\n"
         "  --help                  this text\n"

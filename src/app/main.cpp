@@ -29,6 +29,7 @@
 #include "framework/ui/UnattendedClose.h"
 #include "framework/ui/WindowGuard.h"
 #include "report/LogFile.h"
+#include "results/ui/HistoryForm.h"
 #include "sim/BenchProfile.h"
 #include "sim/RemoteTechnician.h"
 #include "sim/SimBench.h"
@@ -147,6 +148,9 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     *stationPointer = wiring.station.get();
     RegisterTests(*wiring.station);
     wiring.station->results.record().bench = BenchText(line, GetSetting(kApp, kSection, QStringLiteral("GpibLibrary")));
+    // --serial without a log names the scope (its history, its certificate, its record).
+    if (line.logName.isEmpty())
+        wiring.station->results.record().serial = line.logSerial;
 
     if (simBus) {
         const QString profileName = line.benchArgument.isEmpty() ? QStringLiteral("auto") : line.benchArgument;
@@ -342,6 +346,8 @@ int runWindow(const CommandLine &line)
         const Command command = CommandNamed(name);
         form.setCommand(name, [&station, command] { command(station); });
     }
+    // In the window the history is a window of its own (the console lists it).
+    form.setCommand(QStringLiteral("History"), [&station, &form] { HistoryForm::open(station, &form); });
     form.setCommand(QStringLiteral("ExitTest"), [&station] {
         station.tests.TestAborted = true;
         station.view().setItemEnabled(MainView::Item::ExitTestButton, false);

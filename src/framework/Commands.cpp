@@ -6,9 +6,11 @@
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
 #include "framework/RunResults.h"
+#include "framework/ScopeHistory.h"
 #include "framework/Station.h"
 #include "framework/TestCatalogue.h"
 #include "framework/TestFrame.h"
+#include "report/CertificatePrint.h"
 #include "report/LogFile.h"
 #include "report/PrintModule.h"
 #include "terminal/OpenTerminal.h"
@@ -28,13 +30,15 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 21> kCommands{{
+const std::array<Entry, 24> kCommands{{
     {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
     {"PrintStart", &PrintStart},
     {"Print", &PrintStart},
     {"SaveResultRecord", &SaveResultRecord},
+    {"PrintCertificate", &PrintCertificate},
+    {"Certificate", &PrintCertificate},
     {"FExit", [](Station &s) { FormUnload(s); }},
     {"FSeq", &FSeq},
     {"DisableAuto", &DisableAuto},
@@ -46,6 +50,7 @@ const std::array<Entry, 21> kCommands{{
     {"ErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
     {"A", [](Station &s) { s.forms().showAbout(s); }},
     {"ShowVersions", &ShowVersions},
+    {"History", &ListHistory},
     {"About", [](Station &s) {
          s.forms().showAbout(s);
          ShowVersions(s);

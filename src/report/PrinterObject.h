@@ -23,6 +23,13 @@ public:
     // Prints the text at the print position without a line break: the position moves right by the
     // text's width. The first text after EndDoc starts a new document. False when the printer failed.
     virtual bool Print(const QString &text) = 0;
+    // Fills a rectangle (width and height in twips) in 0xRRGGBB whose top-left corner is the print
+    // position; the position stays. A printer that draws no shapes leaves it out.
+    virtual bool FillBox(double width, double height, uint32_t rgb)
+    {
+        (void)width, (void)height, (void)rgb;
+        return true;
+    }
     virtual bool NewPage() = 0;
     // Ends the document: the job is sent.
     virtual bool EndDoc() = 0;

@@ -45,6 +45,9 @@ public:
     QString error() const { return m_error; }
 
 private:
+    // The reading side (whole runs, a serial's history) shares this store's connection.
+    friend class ResultReader;
+
     QSqlDatabase database() const;
     bool exec(QSqlQuery &query);
     bool run(const QString &statement);

@@ -88,3 +88,29 @@ TEST(ConsoleRecord, AResultsDatabaseThatIsNoAddressIsOneMessageAndTheRunGoesOn)
 }
 
 } // namespace
+
+TEST(ConsoleRecord, HistoryAndCertificateOfTheScopeNamedWithSerial)
+{
+    QTemporaryDir home;
+    const ProgramRun none = runProgram({"--console", "--yes", "--run", "History", "--serial", "B0778"}, {}, home.path());
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.out.contains("History: there is no results database (")) << none.out.toStdString();
+
+    ASSERT_EQ(runProgram({"--console", "--yes", "--run", "Offset", "--serial", "B0778"}, {}, home.path()).exitCode, 0);
+    const ProgramRun history = runProgram({"--console", "--yes", "--run", "History", "--serial", "B0778"}, {}, home.path());
+    EXPECT_EQ(history.exitCode, 0) << history.err.toStdString();
+    EXPECT_TRUE(history.out.contains("History of the scope B0778: 1 run(s), newest first")) << history.out.toStdString();
+    EXPECT_TRUE(history.out.contains("    PASS     Offset")) << history.out.toStdString();
+
+    const QString pdf = home.filePath("certificate.pdf");
+    const ProgramRun certificate =
+        runProgram({"--console", "--yes", "--run", "Certificate", "--serial", "B0778", "--printer", "pdf:" + pdf}, {}, home.path());
+    EXPECT_EQ(certificate.exitCode, 0) << certificate.err.toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("Certificate of Performance Verification")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("B0778"));
+    EXPECT_TRUE(printed.contains("Page 1 of 1"));
+}

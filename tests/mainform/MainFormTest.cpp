@@ -134,6 +134,7 @@ TEST(MainFormTest, MenusHaveTheirCaptionsPlacesAndFirstStates)
         {"AppendLogFile", "LogF", "&Import/Append to Existing File", true},
         {"CloseLogFile", "LogF", "&Close Log File", false},
         {"PrintStart", "F", "&Print", false},
+        {"PrintCertificate", "F", "Print &Certificate", true},
         {"SaveResultRecord", "F", "Save &Result Record...", true},
         {"FExit", "F", "E&xit", true},
         {"P", "(bar)", "&P/V", true},
@@ -160,6 +161,7 @@ TEST(MainFormTest, MenusHaveTheirCaptionsPlacesAndFirstStates)
         {"ShowTestStatus", "V", "&Show Test Status", true},
         {"ClearTests", "V", "&Clear Display/Status", false},
         {"ShowVersions", "V", "Show Module Versions", true},
+        {"History", "V", "&History", true},
         {"A", "(bar)", "&About", true},
     };
     for (const auto &row : items) {

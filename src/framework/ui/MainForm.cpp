@@ -66,6 +66,7 @@ constexpr MenuEntry kMenus[] = {
     {"AppendLogFile", "LogF", "&Import/Append to Existing File", Kind::Item, true},
     {"CloseLogFile", "LogF", "&Close Log File", Kind::Item, false},
     {"PrintStart", "F", "&Print", Kind::Item, false},
+    {"PrintCertificate", "F", "Print &Certificate", Kind::Item, true},
     {"SaveResultRecord", "F", "Save &Result Record...", Kind::Item, true},
     {"Fs01", "F", "", Kind::Separator, true},
     {"FExit", "F", "E&xit", Kind::Item, true},
@@ -96,6 +97,7 @@ constexpr MenuEntry kMenus[] = {
     {"ClearTests", "V", "&Clear Display/Status", Kind::Item, false},
     {"Vs1", "V", "", Kind::Separator, true},
     {"ShowVersions", "V", "Show Module Versions", Kind::Item, true},
+    {"History", "V", "&History", Kind::Item, true},
     {"A", "", "&About", Kind::Command, true},
 };
 

@@ -174,6 +174,15 @@ bool QtPrinter::Print(const QString &text)
     return !m_failed;
 }
 
+bool QtPrinter::FillBox(double width, double height, uint32_t rgb)
+{
+    if (!beginDocument())
+        return false;
+    m_painter.fillRect(QRectF(pixels(CurrentX), pixels(CurrentY), pixels(width), pixels(height)),
+                       QColor::fromRgb(static_cast<QRgb>(rgb)));
+    return m_printer->printerState() != QPrinter::Error;
+}
+
 bool QtPrinter::NewPage()
 {
     // A page in the range is printed even when nothing was printed on it.

@@ -32,6 +32,7 @@ public:
     void SetFont(const QString &name, double points) override;
     void SetForeColor(uint32_t rgb) override;
     bool Print(const QString &text) override;
+    bool FillBox(double width, double height, uint32_t rgb) override;
     bool NewPage() override;
     bool EndDoc() override;
     bool Close() override;

@@ -1,0 +1,312 @@
+#include "report/Certificate.h"
+
+#include "framework/Format.h"
+#include "report/PrintModule.h"
+#include "report/PrinterObject.h"
+#include "results/MarginUsed.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kTwipsPerMm = 56.7;
+
+// The page, in millimetres: A4 with the printed report's left margin.
+constexpr double kLeft = 20.0;
+constexpr double kTop = 20.0;
+constexpr double kBottom = 268.0;
+constexpr double kFooterX = 90.0;
+constexpr double kFooterY = 276.0;
+
+// Fonts Debian has (fonts-liberation): a proportional face for the text, a fixed-pitch one for tables.
+const QString kSans = QStringLiteral("Liberation Sans");
+const QString kMono = QStringLiteral("Liberation Mono");
+
+// The columns of a test's table (x in millimetres) and how many characters each holds at 8 points.
+struct Column
+{
+    double x;
+    int width;
+    const char *title;
+};
+constexpr Column kLabels{20.0, 30, "Row"};
+constexpr Column kLimits{73.0, 25, "Limits"};
+constexpr Column kMeasured{118.0, 13, "Measured"};
+constexpr Column kUsed{142.0, 6, "Used"};
+constexpr double kBarX = 154.0;
+constexpr double kBarWidth = 20.0;   // 100 % of the tolerance; a row beyond it overflows to 120 %
+constexpr double kBarHeight = 2.4;
+constexpr Column kVerdict{179.0, 5, "Verdict"};
+
+constexpr uint32_t kScaleColour = 0xE0E0E0;   // the bar's 100 %
+constexpr uint32_t kBarColour = 0x606060;
+constexpr uint32_t kWarningColour = 0xC00000;
+constexpr int kRed = 12;   // palette
+
+using Line = Certificate::Line;
+using Block = Certificate::Block;
+
+Line textLine(const QString &font, double points, double height, QList<Line::Cell> cells)
+{
+    Line line;
+    line.font = font;
+    line.points = points;
+    line.height = height;
+    line.cells = std::move(cells);
+    return line;
+}
+
+Line sans(const QString &text, double points = 10, double height = 5.0)
+{
+    return textLine(kSans, points, height, {{kLeft, text}});
+}
+
+Line field(const QString &name, const QString &value)
+{
+    return textLine(kSans, 10, 5.0, {{kLeft, name}, {kLeft + 35.0, value.isEmpty() ? QStringLiteral("-") : value}});
+}
+
+Line gap(double height = 3.0)
+{
+    return textLine(kSans, 10, height, {});
+}
+
+// Fits a text to a column, marking a cut with "~".
+QString fitted(const QString &text, int width)
+{
+    return text.size() <= width ? text : text.left(width - 1) + QLatin1Char('~');
+}
+
+QString value(double v, const QString &unit)
+{
+    return FormatEng(static_cast<float>(v), unit, 0).trimmed();
+}
+
+QString limitsText(const RecordMeasurement &m)
+{
+    if (m.low && m.high)
+        return value(*m.low, m.unit) + QStringLiteral(" .. ") + value(*m.high, m.unit);
+    if (m.low)
+        return QStringLiteral(">= ") + value(*m.low, m.unit);
+    if (m.high)
+        return QStringLiteral("<= ") + value(*m.high, m.unit);
+    return QStringLiteral("-");
+}
+
+QString dateTime(const QDateTime &t)
+{
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+}
+
+Line tableLine(const QString &labels, const QString &limits, const QString &measured, const QString &used,
+               const QString &verdict)
+{
+    return textLine(kMono, 8, 4.2,
+                    {{kLabels.x, fitted(labels, kLabels.width)},
+                     {kLimits.x, fitted(limits, kLimits.width)},
+                     {kMeasured.x, fitted(measured, kMeasured.width)},
+                     {kUsed.x, used.rightJustified(kUsed.width)},
+                     {kVerdict.x, verdict}});
+}
+
+Line rowLine(const RecordMeasurement &m)
+{
+    const std::optional<double> used = MarginUsed(m);
+    Line line = tableLine(m.labels.join(QLatin1Char(' ')), limitsText(m),
+                          m.measured ? value(*m.measured, m.unit) : QStringLiteral("-"),
+                          used ? QString::number(std::lround(*used)) + QStringLiteral(" %") : QStringLiteral("-"),
+                          m.verdict.isEmpty() ? QStringLiteral(" ????") : m.verdict);
+    line.barPercent = used;
+    line.warning = MarginWarning(m);
+    return line;
+}
+
+bool printLine(PrinterObject &printer, const Line &line, double y)
+{
+    printer.SetFont(line.font, line.points);
+    for (const Line::Cell &cell : line.cells) {
+        const bool red = cell.text == QLatin1String("FAIL") || (line.warning && cell.x == kUsed.x);
+        if (!PrintAt(printer, cell.text, cell.x, y, red ? kRed : 0))
+            return false;
+    }
+    if (!line.barPercent)
+        return true;
+    const double share = std::clamp(*line.barPercent, 0.0, 120.0) / 100.0;
+    PrintAt(printer, QString(), kBarX, y + 0.8, 0);
+    return printer.FillBox(kBarWidth * kTwipsPerMm, kBarHeight * kTwipsPerMm, kScaleColour)
+           && (share <= 0
+               || printer.FillBox(kBarWidth * share * kTwipsPerMm, kBarHeight * kTwipsPerMm,
+                                  line.warning ? kWarningColour : kBarColour));
+}
+
+QString footer(int page, int pages)
+{
+    return QStringLiteral("Page %1 of %2").arg(page).arg(pages);
+}
+
+double heightOf(const Block &block)
+{
+    double height = 0;
+    for (const Line &line : block)
+        height += line.height;
+    return height;
+}
+
+} // namespace
+
+Certificate::Certificate(const RunRecord &record)
+{
+    addHeader(record);
+    addScope(record);
+    addBench(record);
+    for (const RecordTest &test : record.tests)
+        addTest(test);
+    addEnd(record);
+}
+
+QString Certificate::overallVerdict(const RunRecord &r)
+{
+    const auto verdictIs = [](const char *v) { return [v](const RecordTest &t) { return t.verdict == QLatin1String(v); }; };
+    if (r.sequenceVerdict == QLatin1String("Failed") || std::any_of(r.tests.begin(), r.tests.end(), verdictIs("FAIL")))
+        return QStringLiteral("FAIL");
+    const bool sequenceOk = r.sequenceVerdict.isEmpty() || r.sequenceVerdict == QLatin1String("Passed");
+    if (!r.tests.isEmpty() && sequenceOk && std::all_of(r.tests.begin(), r.tests.end(), verdictIs("PASS")))
+        return QStringLiteral("PASS");
+    return QStringLiteral(" ????");
+}
+
+void Certificate::addHeader(const RunRecord &r)
+{
+    m_blocks.append({sans(QStringLiteral("Certificate of Performance Verification"), 16, 10.0),
+                     field(QStringLiteral("Program"), (r.programName + QLatin1Char(' ') + r.programVersion).trimmed()),
+                     field(QStringLiteral("Date and time"), dateTime(r.start)),
+                     field(QStringLiteral("Station"), r.host),
+                     field(QStringLiteral("Operator"), r.operatorName),
+                     field(QStringLiteral("Comments"), r.comments),
+                     gap()});
+}
+
+void Certificate::addScope(const RunRecord &r)
+{
+    m_blocks.append({sans(QStringLiteral("Oscilloscope"), 12, 6.5),
+                     field(QStringLiteral("Model"), r.scopeModel),
+                     field(QStringLiteral("Firmware"), r.scopeFirmware),
+                     field(QStringLiteral("Serial"), r.scopeSerial),
+                     field(QStringLiteral("GPIB address"), r.scopeAddress > 0 ? QString::number(r.scopeAddress) : QString()),
+                     gap()});
+}
+
+void Certificate::addBench(const RunRecord &r)
+{
+    Block block{sans(QStringLiteral("Reference instruments"), 12, 6.5)};
+    for (const RecordInstrument &i : r.instruments)
+        block.append(textLine(kSans, 9, 4.5,
+                              {{kLeft, i.role}, {kLeft + 35.0, QString::number(i.address)},
+                               {kLeft + 45.0, i.identification.isEmpty() ? QStringLiteral("-") : i.identification}}));
+    if (r.instruments.isEmpty())
+        block.append(sans(QStringLiteral("none recorded"), 9, 4.5));
+    block.append(sans(QStringLiteral("Compensation files"), 10, 5.5));
+    for (const RecordFile &f : r.compensationFiles)
+        block.append(textLine(kSans, 9, 4.5, {{kLeft, f.name}, {kLeft + 45.0, dateTime(f.modified)}}));
+    if (r.compensationFiles.isEmpty())
+        block.append(sans(QStringLiteral("none used"), 9, 4.5));
+    block.append(field(QStringLiteral("Self calibration"),
+                       r.selfCalibrationRan ? r.selfCalibrationResult : QStringLiteral("not run")));
+    block.append(gap());
+    m_blocks.append(block);
+}
+
+void Certificate::addTest(const RecordTest &test)
+{
+    // The test's heading and the table's head stay with its first row.
+    Block head{textLine(kSans, 11, 6.0, {{kLeft, test.name}, {kVerdict.x - 14.0, QStringLiteral("Test: ")
+                                                                                          + (test.verdict.isEmpty() ? QStringLiteral(" ????") : test.verdict)}}),
+               tableLine(QLatin1String(kLabels.title), QLatin1String(kLimits.title), QLatin1String(kMeasured.title),
+                         QLatin1String(kUsed.title), QLatin1String(kVerdict.title))};
+    if (test.measurements.isEmpty()) {
+        head.append(tableLine(QStringLiteral("no row recorded"), QString(), QString(), QString(), QString()));
+        head.append(gap());
+        m_blocks.append(head);
+        return;
+    }
+    for (qsizetype i = 0; i < test.measurements.size(); ++i) {
+        Line row = rowLine(test.measurements[i]);
+        if (i == 0) {
+            head.append(row);
+            m_blocks.append(head);
+        } else {
+            m_blocks.append({row});
+        }
+    }
+    m_blocks.append({gap()});
+}
+
+void Certificate::addEnd(const RunRecord &r)
+{
+    Block end{gap(4.0),
+              textLine(kSans, 12, 7.0, {{kLeft, QStringLiteral("Overall verdict:")}, {kLeft + 45.0, overallVerdict(r)}})};
+    if (!r.sequenceVerdict.isEmpty())
+        end.append(field(QStringLiteral("Full sequence"), r.sequenceVerdict));
+    end.append(sans(QStringLiteral("Used: the share of the tolerance a reading used (a one-sided limit's tolerance is the "
+                                   "limit's size); above %1 % it is marked.")
+                        .arg(MarginWarningPercent),
+                    8, 6.0));
+    end.append(gap(10.0));
+    end.append(textLine(kSans, 10, 5.0,
+                        {{kLeft, QStringLiteral("Signature: ______________________________")},
+                         {kLeft + 100.0, QStringLiteral("Date: __________________")}}));
+    m_blocks.append(end);
+}
+
+QList<QList<Block>> Certificate::pages() const
+{
+    QList<QList<Block>> pages(1);
+    double y = kTop;
+    for (const Block &block : m_blocks) {
+        const double height = heightOf(block);
+        if (y + height > kBottom && !pages.last().isEmpty()) {
+            pages.append(QList<Block>());
+            y = kTop;
+        }
+        pages.last().append(block);
+        y += height;
+    }
+    return pages;
+}
+
+QStringList Certificate::text() const
+{
+    QStringList lines;
+    for (const Block &block : m_blocks)
+        for (const Line &line : block) {
+            QStringList cells;
+            for (const Line::Cell &cell : line.cells)
+                cells.append(cell.text.trimmed());
+            lines.append(cells.join(QLatin1Char(' ')));
+        }
+    return lines;
+}
+
+bool Certificate::print(PrinterObject &printer) const
+{
+    const QList<QList<Block>> all = pages();
+    const int count = static_cast<int>(all.size());
+    for (int page = 1; page <= count; ++page) {
+        if (page > 1 && !printer.NewPage())
+            return false;
+        double y = kTop;
+        for (const Block &block : all[page - 1])
+            for (const Line &line : block) {
+                if (!printLine(printer, line, y))
+                    return false;
+                y += line.height;
+            }
+        printer.SetFont(kSans, 9);
+        if (!PrintAt(printer, footer(page, count), kFooterX, kFooterY, 0))
+            return false;
+    }
+    return printer.EndDoc();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "results/RunRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class PrinterObject;
+
+// The certificate of one run, as a lab files it: who verified which scope on which bench, every row
+// with its limits, reading and the share of its tolerance used, the verdicts, and lines to sign. It is
+// laid out on A4 pages first, so every page knows the page count and no row is split across pages.
+class Certificate
+{
+public:
+    // One printed line: texts at x positions (millimetres) in one font, and perhaps a bar.
+    struct Line
+    {
+        struct Cell
+        {
+            double x;
+            QString text;
+        };
+        QString font;
+        double points = 10;
+        double height = 5;   // millimetres down to the next line
+        QList<Cell> cells;
+        std::optional<double> barPercent;   // the share of tolerance used, drawn as a bar
+        bool warning = false;               // above the share that is marked
+    };
+    // Lines kept on one page together.
+    using Block = QList<Line>;
+
+    explicit Certificate(const RunRecord &record);
+
+    // The certificate's blocks in order; each page holds whole blocks.
+    const QList<Block> &blocks() const { return m_blocks; }
+    // The blocks of each page.
+    QList<QList<Block>> pages() const;
+    // The whole text, line by line, cells joined with blanks (what the page shows, for tests and logs).
+    QStringList text() const;
+    // Prints the certificate as one document; false when the printer failed.
+    bool print(PrinterObject &printer) const;
+    // "PASS" only when every test of the run passed and its full sequence (if one ran) passed; "FAIL"
+    // when one failed; " ????" otherwise.
+    static QString overallVerdict(const RunRecord &record);
+
+private:
+    void addHeader(const RunRecord &r);
+    void addScope(const RunRecord &r);
+    void addBench(const RunRecord &r);
+    void addTest(const RecordTest &test);
+    void addEnd(const RunRecord &r);
+
+    QList<Block> m_blocks;
+};

@@ -1,0 +1,63 @@
+#include "report/CertificatePrint.h"
+
+#include "framework/MainView.h"
+#include "framework/Platform.h"
+#include "framework/RunRecording.h"
+#include "framework/RunResults.h"
+#include "framework/ScopeHistory.h"
+#include "framework/Station.h"
+#include "report/Certificate.h"
+#include "report/PrinterObject.h"
+#include "results/ResultReader.h"
+#include "results/ResultStore.h"
+
+#include <algorithm>
+
+std::optional<RunRecord> CertificateRecord(Station &station, QString *problem)
+{
+    RecordUpdate(station);
+    if (station.results.record().verified())
+        return station.results.record();
+    const QString serial = station.results.record().scopeSerial;
+    if (serial.isEmpty()) {
+        *problem = QStringLiteral("nothing was verified in this run, and the scope's serial is not known to look up "
+                                  "its last run; give it with --serial or in the log.");
+        return std::nullopt;
+    }
+    const DatabaseTarget target = ResultsDatabaseTarget();
+    if (const QString readProblem = ResultsReadProblem(target); !readProblem.isEmpty()) {
+        *problem = QStringLiteral("nothing was verified in this run, and ") + readProblem;
+        return std::nullopt;
+    }
+    ResultStore store(target);
+    ResultReader reader(store);
+    std::optional<RunRecord> last = reader.lastRecordOfSerial(serial);
+    if (!last)
+        *problem = QStringLiteral("nothing was verified in this run, and ") + reader.error() + QLatin1Char('.');
+    return last;
+}
+
+void PrintCertificate(Station &station)
+{
+    QString problem;
+    const std::optional<RunRecord> record = CertificateRecord(station, &problem);
+    if (!record) {
+        station.view().appendDisplayLine(QStringLiteral("Print Certificate: ") + problem);
+        station.app.CommandFailed = true;
+        return;
+    }
+    std::unique_ptr<PrinterObject> printer = station.platform().PrintDialog(station);
+    if (!printer) {
+        station.app.CommandFailed = true;
+        return;
+    }
+    station.view().setMousePointer(MainView::Pointer::Hourglass);
+    const Certificate certificate(*record);
+    bool printed = true;
+    for (int copy = 0; copy < std::max(1, printer->Copies()) && printed; ++copy)
+        printed = certificate.print(*printer);
+    printed = printer->EndDoc() && printed;
+    station.view().setMousePointer(MainView::Pointer::Default);
+    if (!printed)
+        station.app.CommandFailed = true;
+}

@@ -1,0 +1,236 @@
+#include "results/ResultReader.h"
+
+#include "results/ResultStore.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+std::optional<double> number(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QDateTime time(const QVariant &value)
+{
+    return value.isNull() ? QDateTime() : QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+QString labelsText(const QStringList &labels)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(labels)).toJson(QJsonDocument::Compact));
+}
+
+QStringList labelsOf(const QVariant &value)
+{
+    QStringList labels;
+    for (const QJsonValue &label : QJsonDocument::fromJson(value.toString().toUtf8()).array())
+        labels.append(label.toString());
+    return labels;
+}
+
+} // namespace
+
+ResultReader::ResultReader(ResultStore &store)
+    : m_store(store)
+{
+}
+
+bool ResultReader::exec(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    m_error = query.lastError().text().trimmed();
+    return false;
+}
+
+std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &serial)
+{
+    if (!m_store.open()) {
+        m_error = m_store.error();
+        return std::nullopt;
+    }
+    QList<RunSummary> runs;
+    QHash<QString, qsizetype> index;
+    QSqlQuery q(m_store.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT run_id, start_time, operator, scope_model, sequence_verdict FROM runs"
+                             " WHERE scope_serial = ? ORDER BY start_time DESC, run_id"));
+    q.addBindValue(serial);
+    if (!exec(q))
+        return std::nullopt;
+    while (q.next()) {
+        index.insert(q.value(0).toString(), runs.size());
+        runs.append({q.value(0).toString(), time(q.value(1)), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), {}});
+    }
+    QSqlQuery t(m_store.database());
+    t.setForwardOnly(true);
+    t.prepare(QStringLiteral("SELECT t.run_id, t.name, t.verdict FROM tests t JOIN runs r ON r.run_id = t.run_id"
+                             " WHERE r.scope_serial = ? ORDER BY t.run_id, t.ordinal"));
+    t.addBindValue(serial);
+    if (!exec(t))
+        return std::nullopt;
+    while (t.next()) {
+        const auto at = index.constFind(t.value(0).toString());
+        if (at != index.constEnd())
+            runs[*at].tests.append({t.value(1).toString(), t.value(2).toString()});
+    }
+    return runs;
+}
+
+bool ResultReader::readRun(RunRecord &r)
+{
+    QSqlQuery q(m_store.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT program_name, program_version, program_build, host, user_name, start_time, end_time, bench, mode,"
+        " operator, comments, log_name, scope_serial, scope_model, scope_firmware, scope_address,"
+        " scope_identification, self_cal_result, self_cal_seconds, sequence_verdict FROM runs WHERE run_id = ?"));
+    q.addBindValue(r.runId);
+    if (!exec(q))
+        return false;
+    if (!q.next()) {
+        m_error = QStringLiteral("no run %1 in the results database").arg(r.runId);
+        return false;
+    }
+    r.programName = q.value(0).toString();
+    r.programVersion = q.value(1).toString();
+    r.programBuild = q.value(2).toString();
+    r.host = q.value(3).toString();
+    r.user = q.value(4).toString();
+    r.start = time(q.value(5));
+    r.end = time(q.value(6));
+    r.bench = q.value(7).toString();
+    r.mode = q.value(8).toString();
+    r.operatorName = q.value(9).toString();
+    r.comments = q.value(10).toString();
+    r.log = q.value(11).toString();
+    r.scopeSerial = q.value(12).toString();
+    r.serial = r.scopeSerial;
+    r.scopeModel = q.value(13).toString();
+    r.scopeFirmware = q.value(14).toString();
+    r.scopeAddress = q.value(15).toInt();
+    r.scopeIdentification = q.value(16).toString();
+    r.selfCalibrationRan = !q.value(17).isNull();
+    r.selfCalibrationResult = q.value(17).toString();
+    r.selfCalibrationSeconds = number(q.value(18)).value_or(0.0);
+    r.sequenceVerdict = q.value(19).toString();
+    return true;
+}
+
+bool ResultReader::readInstruments(RunRecord &r)
+{
+    QSqlQuery q(m_store.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT role, address, identification, file_modified FROM instruments WHERE run_id = ?"
+                             " ORDER BY ordinal"));
+    q.addBindValue(r.runId);
+    if (!exec(q))
+        return false;
+    while (q.next()) {
+        if (q.value(0).toString() == QLatin1String("compensation file"))
+            r.compensationFiles.append({q.value(2).toString(), time(q.value(3))});
+        else
+            r.instruments.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString()});
+    }
+    return true;
+}
+
+bool ResultReader::readTests(RunRecord &r)
+{
+    QSqlQuery q(m_store.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT test_id, name, verdict, start_time, end_time FROM tests WHERE run_id = ?"
+                             " ORDER BY ordinal"));
+    q.addBindValue(r.runId);
+    if (!exec(q))
+        return false;
+    QHash<qlonglong, qsizetype> index;
+    while (q.next()) {
+        index.insert(q.value(0).toLongLong(), r.tests.size());
+        r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), q.value(2).toString(), {}});
+    }
+    QSqlQuery m(m_store.database());
+    m.setForwardOnly(true);
+    m.prepare(QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line FROM measurements"
+                             " WHERE run_id = ? ORDER BY test_id, ordinal"));
+    m.addBindValue(r.runId);
+    if (!exec(m))
+        return false;
+    while (m.next()) {
+        const auto at = index.constFind(m.value(0).toLongLong());
+        if (at == index.constEnd())
+            continue;
+        r.tests[*at].measurements.append({labelsOf(m.value(1)), number(m.value(2)), number(m.value(3)),
+                                          number(m.value(4)), m.value(5).toString(), m.value(6).toString(),
+                                          m.value(7).toString()});
+    }
+    return true;
+}
+
+std::optional<RunRecord> ResultReader::record(const QString &runId)
+{
+    if (!m_store.open()) {
+        m_error = m_store.error();
+        return std::nullopt;
+    }
+    RunRecord r;
+    r.runId = runId;
+    if (!readRun(r) || !readInstruments(r) || !readTests(r))
+        return std::nullopt;
+    return r;
+}
+
+std::optional<RunRecord> ResultReader::lastRecordOfSerial(const QString &serial)
+{
+    if (!m_store.open()) {
+        m_error = m_store.error();
+        return std::nullopt;
+    }
+    QSqlQuery q(m_store.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT run_id FROM runs WHERE scope_serial = ? ORDER BY start_time DESC, run_id LIMIT 1"));
+    q.addBindValue(serial);
+    if (!exec(q))
+        return std::nullopt;
+    if (!q.next()) {
+        m_error = QStringLiteral("no run of the serial %1 in the results database").arg(serial);
+        return std::nullopt;
+    }
+    const QString runId = q.value(0).toString();
+    q.finish();
+    return record(runId);
+}
+
+std::optional<QList<TrendPoint>> ResultReader::trend(const QString &serial, const QString &testName,
+                                                     const QStringList &labels)
+{
+    if (!m_store.open()) {
+        m_error = m_store.error();
+        return std::nullopt;
+    }
+    QSqlQuery q(m_store.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT r.start_time, m.measured, m.low, m.high FROM runs r"
+                             " JOIN tests t ON t.run_id = r.run_id JOIN measurements m ON m.test_id = t.test_id"
+                             " WHERE r.scope_serial = ? AND t.name = ? AND m.labels = ?"
+                             " ORDER BY r.start_time, m.ordinal"));
+    for (const QString &value : {serial, testName, labelsText(labels)})
+        q.addBindValue(value);
+    if (!exec(q))
+        return std::nullopt;
+    QList<TrendPoint> points;
+    while (q.next())
+        points.append({time(q.value(0)), number(q.value(1)), number(q.value(2)), number(q.value(3))});
+    return points;
+}

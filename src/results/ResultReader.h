@@ -1,0 +1,66 @@
+#pragma once
+
+#include "results/RunRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QSqlQuery;
+class ResultStore;
+
+// A stored run in brief: what the history of a scope lists.
+struct RunSummary
+{
+    struct Test
+    {
+        QString name;
+        QString verdict;
+    };
+
+    QString runId;
+    QDateTime start;
+    QString operatorName;
+    QString scopeModel;
+    QString sequenceVerdict;
+    QList<Test> tests;
+};
+
+// One stored reading of a row, for its trend over a scope's runs.
+struct TrendPoint
+{
+    QDateTime start;   // the run's start
+    std::optional<double> measured;
+    std::optional<double> low;
+    std::optional<double> high;
+};
+
+// Reads runs back from the results database: a serial's runs newest first, a whole run, and one row's
+// readings over time. Every statement takes its values bound.
+class ResultReader
+{
+public:
+    explicit ResultReader(ResultStore &store);
+
+    // Nothing when the database could not be read (see error()).
+    std::optional<QList<RunSummary>> historyOfSerial(const QString &serial);
+    // The run whole: bench, files, tests and rows. Nothing when it is not stored or not readable.
+    std::optional<RunRecord> record(const QString &runId);
+    // The newest run of the serial, whole.
+    std::optional<RunRecord> lastRecordOfSerial(const QString &serial);
+    // The readings of one row (a test's row by its labels) in every run of the serial, oldest first.
+    std::optional<QList<TrendPoint>> trend(const QString &serial, const QString &testName, const QStringList &labels);
+    QString error() const { return m_error; }
+
+private:
+    bool exec(QSqlQuery &query);
+    bool readRun(RunRecord &record);
+    bool readInstruments(RunRecord &record);
+    bool readTests(RunRecord &record);
+
+    ResultStore &m_store;
+    QString m_error;
+};
