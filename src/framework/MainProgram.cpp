@@ -57,7 +57,7 @@ void enterAutoMode(Station &station)
 // The version as a record gives it to other tools ("2.0.4").
 QString dottedVersion()
 {
-    return QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision);
+    return QStringLiteral("%1.%2.%3").arg(ProgramVersionMajor).arg(ProgramVersionMinor).arg(ProgramVersionRevision);
 }
 
 } // namespace

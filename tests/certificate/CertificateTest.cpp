@@ -11,7 +11,7 @@
 #include "results/SampleRecord.h"
 #include "support/BenchStation.h"
 #include "support/PdfText.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 #include "results/ResultStore.h"
 #include "results/SampleRecord.h"
 #include "support/BenchStation.h"
-#include "verification/TestRegistry.h"
+#include "verification/ProcedureRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>

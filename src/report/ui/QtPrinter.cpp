@@ -176,11 +176,14 @@ bool QtPrinter::Print(const QString &text)
 
 bool QtPrinter::FillBox(double width, double height, uint32_t rgb)
 {
-    if (!beginDocument())
-        return false;
-    m_painter.fillRect(QRectF(pixels(CurrentX), pixels(CurrentY), pixels(width), pixels(height)),
-                       QColor::fromRgb(static_cast<QRgb>(rgb)));
-    return m_printer->printerState() != QPrinter::Error;
+    if (pageWanted()) {
+        if (!startPage())
+            return false;
+        m_painter.fillRect(QRectF(pixels(CurrentX), pixels(CurrentY), pixels(width), pixels(height)),
+                           QColor::fromRgb(static_cast<QRgb>(rgb)));
+    }
+    m_failed = m_failed || m_printer->printerState() == QPrinter::Error;
+    return !m_failed;
 }
 
 bool QtPrinter::NewPage()
