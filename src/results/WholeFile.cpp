@@ -1,13 +1,14 @@
 #include "results/WholeFile.h"
 
-#include <QFile>
+#include "framework/RegularFile.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
 bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    // A link to nothing counts as no regular file: writing through it would create its target elsewhere.
+    if (!IsRegularOrMissing(path)) {
         *error = QStringLiteral("%1 is not a regular file").arg(path);
         return false;
     }
@@ -20,24 +21,16 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *error
 
 std::optional<QByteArray> ReadBoundedFile(const QString &path, qint64 maxBytes, QString *error)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    if (!IsRegularFile(path)) {
         *error = QStringLiteral("%1 is not a regular file").arg(path);
         return std::nullopt;
     }
-    if (info.size() > maxBytes) {
+    if (QFileInfo(path).size() > maxBytes) {
         *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes) {
-        *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
-        return std::nullopt;
-    }
+    std::optional<QByteArray> bytes = ReadRegularFile(path, maxBytes);
+    if (!bytes)
+        *error = QStringLiteral("%1 could not be read whole").arg(path);
     return bytes;
 }
