@@ -50,8 +50,19 @@ QTableWidget *table(const QStringList &columns, const QString &name, QWidget *pa
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->setVisible(false);
+    // One text line per row: a label that wraps hides the row below it.
+    t->setWordWrap(false);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
+}
+
+// Every column as wide as its widest cell, the last one taking the rest of the width.
+void fitColumns(QTableWidget *t)
+{
+    t->resizeColumnsToContents();
+    t->horizontalHeader()->setStretchLastSection(false);
+    t->horizontalHeader()->setStretchLastSection(true);
 }
 
 void setRow(QTableWidget *t, int row, const QStringList &cells, bool warning = false)
@@ -119,7 +130,7 @@ HistoryForm *HistoryForm::open(Station &station, QWidget *parent)
 
 void HistoryForm::build()
 {
-    resize(900, 700);
+    resize(980, 820);
     auto *layout = new QVBoxLayout(this);
     Problem = new QLabel(this);
     Problem->setObjectName(QStringLiteral("Problem"));
@@ -132,10 +143,14 @@ void HistoryForm::build()
     TrendChart = new QChartView(new QChart, splitter);
     TrendChart->setObjectName(QStringLiteral("TrendChart"));
     TrendChart->setRenderHint(QPainter::Antialiasing);
-    TrendChart->setMinimumHeight(200);
+    TrendChart->setMinimumHeight(260);
     splitter->addWidget(RunList);
     splitter->addWidget(RowList);
     splitter->addWidget(TrendChart);
+    // The chart needs the height for its dates and its title; the runs need the least.
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setStretchFactor(2, 4);
     layout->addWidget(splitter, 1);
     auto *buttons = new QHBoxLayout;
     ExportCsv = new QPushButton(QStringLiteral("Export CSV"), this);
@@ -187,6 +202,7 @@ void HistoryForm::load()
                {run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), run.operatorName,
                 testsText(run), SequenceText(run.sequenceVerdict)});
     }
+    fitColumns(RunList);
     RunList->setUpdatesEnabled(true);
 }
 
@@ -220,6 +236,7 @@ void HistoryForm::showRun(int index)
                 VerdictText(m.verdict).trimmed()},
                warning);
     }
+    fitColumns(RowList);
     ExportCsv->setEnabled(true);
 }
 
@@ -240,6 +257,7 @@ void HistoryForm::showTrend(int row)
     auto *measured = new QLineSeries;
     measured->setName(QStringLiteral("Measured"));
     measured->setPointsVisible(true);
+    measured->setColor(QColor(30, 70, 160));
     for (const TrendPoint &p : *points)
         if (p.measured)
             measured->append(static_cast<qreal>(p.start.toMSecsSinceEpoch()), *p.measured);
@@ -267,6 +285,7 @@ void HistoryForm::showTrend(int row)
     series.append(measured);
     auto *x = new QDateTimeAxis;
     x->setFormat(QStringLiteral("yyyy-MM-dd"));
+    x->setTickCount(static_cast<int>(std::clamp<qsizetype>(points->size(), 2, 6)));
     x->setTitleText(QStringLiteral("Run"));
     auto *y = new QValueAxis;
     y->setTitleText(m.unit);
