@@ -1,17 +1,15 @@
 #include "report/CertificatePrint.h"
 
 #include "framework/MainView.h"
-#include "framework/Platform.h"
 #include "framework/RunRecording.h"
 #include "framework/RunResults.h"
 #include "framework/ScopeHistory.h"
 #include "framework/Station.h"
 #include "report/Certificate.h"
+#include "report/PrintModule.h"
 #include "report/PrinterObject.h"
 #include "results/ResultReader.h"
 #include "results/ResultStore.h"
-
-#include <algorithm>
 
 std::optional<RunRecord> CertificateRecord(Station &station, QString *problem)
 {
@@ -46,18 +44,6 @@ void PrintCertificate(Station &station)
         station.app.CommandFailed = true;
         return;
     }
-    std::unique_ptr<PrinterObject> printer = station.platform().PrintDialog(station);
-    if (!printer) {
-        station.app.CommandFailed = true;
-        return;
-    }
-    station.view().setMousePointer(MainView::Pointer::Hourglass);
     const Certificate certificate(*record);
-    bool printed = true;
-    for (int copy = 0; copy < std::max(1, printer->Copies()) && printed; ++copy)
-        printed = certificate.print(*printer);
-    printed = printer->EndDoc() && printed;
-    station.view().setMousePointer(MainView::Pointer::Default);
-    if (!printed)
-        station.app.CommandFailed = true;
+    PrintCopies(station, [&certificate](PrinterObject &printer) { return certificate.print(printer); });
 }

@@ -48,10 +48,10 @@ QString footer(int page, int pages)
 
 // Ends the command: the pointer is normal again also after a failure, so the window does not look
 // busy for nothing.
-void endPrinting(Station &station, PrinterObject &printer, bool printed)
+bool endPrinting(Station &station, PrinterObject &printer, bool printed)
 {
     station.view().setMousePointer(MainView::Pointer::Default);
-    EndPrinter(station, printer, printed);
+    return EndPrinter(station, printer, printed);
 }
 
 } // namespace
@@ -144,18 +144,23 @@ void PrintStart(Station &station)
         station.app.CommandFailed = true;
         return;
     }
+    PrintCopies(station, [&station](PrinterObject &printer) { return PrintDocument(station, printer); });
+}
+
+bool PrintCopies(Station &station, const std::function<bool(PrinterObject &)> &document)
+{
     std::unique_ptr<PrinterObject> printer = station.platform().PrintDialog(station);
     if (!printer) {
         station.app.CommandFailed = true;
-        return;
+        return false;
     }
     station.view().setMousePointer(MainView::Pointer::Hourglass);
     const int copies = std::max(1, printer->Copies());
     for (int copy = 0; copy < copies; ++copy) {
-        if (!PrintDocument(station, *printer)) {
+        if (!document(*printer)) {
             endPrinting(station, *printer, false);
-            return;
+            return false;
         }
     }
-    endPrinting(station, *printer, printer->EndDoc());
+    return endPrinting(station, *printer, printer->EndDoc());
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class PrinterObject;
 class Station;
@@ -12,6 +13,9 @@ class Station;
 
 // Menu "&Print": the print dialog, then one document per copy.
 void PrintStart(Station &station);
+// The print dialog, then document printed once per copy and the printer's work ended; a cancelled
+// dialog or a document that did not go out fails the command. True when every copy went out.
+bool PrintCopies(Station &station, const std::function<bool(PrinterObject &)> &document);
 // Ends the printer's work of a command (printed: whether every document went out): a document that
 // could not be finished (a full disk) is said in a message and fails the command. False then.
 bool EndPrinter(Station &station, PrinterObject &printer, bool printed);

@@ -66,26 +66,30 @@ TEST(UnattendedAnswers, YesNeverOverwritesAnEarlierLog)
 
 TEST(PrintFailure, ADocumentThatCannotBeFinishedIsAFailureAndKeepsTheEarlierFile)
 {
-    QTemporaryDir home;
-    const QString pdf = home.filePath("report.pdf");
-    const QStringList arguments = {"--console", "--run", "Offset,Print", "--printer", "pdf:" + pdf, "--yes"};
-    ASSERT_EQ(runProgram(arguments, {}, home.path()).exitCode, 0);
-    const QByteArray earlier = readAll(pdf);
-    ASSERT_TRUE(earlier.startsWith("%PDF"));
+    // The report and the certificate go out the same way.
+    for (const char *command : {"Offset,Print", "Offset,Certificate"}) {
+        SCOPED_TRACE(command);
+        QTemporaryDir home;
+        const QString pdf = home.filePath("report.pdf");
+        const QStringList arguments = {"--console", "--run", command, "--printer", "pdf:" + pdf, "--yes"};
+        ASSERT_EQ(runProgram(arguments, {}, home.path()).exitCode, 0);
+        const QByteArray earlier = readAll(pdf);
+        ASSERT_TRUE(earlier.startsWith("%PDF"));
 
-    // A disk that is full after 8 KiB: writes beyond fail as on a full disk.
-    const ProgramRun full = runProgram(arguments, {}, home.path(), 120000, {}, Launch{"trap '' XFSZ; ulimit -f 8"});
-    EXPECT_EQ(full.exitCode, 1) << full.out.toStdString() << full.err.toStdString();
-    EXPECT_TRUE(full.out.contains("The document could not be printed completely on pdf:" + pdf))
-        << full.out.toStdString();
-    EXPECT_EQ(readAll(pdf), earlier);
-    EXPECT_EQ(QDir(home.path()).entryList({"*report*"}, QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+        // A disk that is full after 8 KiB: writes beyond fail as on a full disk.
+        const ProgramRun full = runProgram(arguments, {}, home.path(), 120000, {}, Launch{"trap '' XFSZ; ulimit -f 8"});
+        EXPECT_EQ(full.exitCode, 1) << full.out.toStdString() << full.err.toStdString();
+        EXPECT_TRUE(full.out.contains("The document could not be printed completely on pdf:" + pdf))
+            << full.out.toStdString();
+        EXPECT_EQ(readAll(pdf), earlier);
+        EXPECT_EQ(QDir(home.path()).entryList({"*report*"}, QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
 
-    // A device in place of the file: refused before anything is printed.
-    const QStringList device = {"--console", "--run", "Offset,Print", "--printer", "pdf:/dev/full", "--yes"};
-    const ProgramRun devFull = runProgram(device, {}, home.path());
-    EXPECT_EQ(devFull.exitCode, 1);
-    EXPECT_TRUE(devFull.err.contains("--printer pdf:/dev/full is not a regular file.")) << devFull.err.toStdString();
+        // A device in place of the file: refused before anything is printed.
+        const QStringList device = {"--console", "--run", command, "--printer", "pdf:/dev/full", "--yes"};
+        const ProgramRun devFull = runProgram(device, {}, home.path());
+        EXPECT_EQ(devFull.exitCode, 1);
+        EXPECT_TRUE(devFull.err.contains("--printer pdf:/dev/full is not a regular file.")) << devFull.err.toStdString();
+    }
 }
 
 TEST(ConsoleText, InstrumentTextReachesTheTerminalVisiblyNotAsControls)
