@@ -31,7 +31,7 @@ constexpr std::array<ErrorWords, 17> kErrors{{
     {ESTB, "ESTB", "serial poll status bytes were lost"},
     {ESRQ, "ESRQ", "SRQ stuck on"},
     {ETAB, "ETAB", "table problem"},
-    {ECNF, "ECNF", "configuration file error"},
+    {ECFG, "ECFG", "configuration problem"},
 }};
 
 const ErrorWords *wordsFor(int code)

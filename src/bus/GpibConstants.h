@@ -30,7 +30,7 @@ constexpr int EBUS = 14; // bus error (also: no listener found)
 constexpr int ESTB = 15; // serial poll queue overflow
 constexpr int ESRQ = 16; // SRQ stuck
 constexpr int ETAB = 20; // table problem (also: too many listeners)
-constexpr int ECNF = 24; // configuration file error (linux-gpib)
+constexpr int ECFG = 24; // configuration problem (NI-488.2; linux-gpib has no such code)
 
 // Timeout codes (T10s = 13 and so on); valid codes are 0..17.
 constexpr int TNONE = 0;

@@ -351,12 +351,13 @@ QString LibraryDriver::libraryPath() const
 
 QString LibraryDriver::configurationNote(int code) const
 {
-    // linux-gpib reads its configuration file when a board is first used.
+    // linux-gpib reads its configuration file when a board is first used and has no error code of its
+    // own for a file it cannot use (it says EDVR or ENEB), so with it the file is always named.
     const bool linuxGpib = QFileInfo(libraryPath()).fileName().startsWith(QLatin1String("libgpib.so"));
     const QByteArray fromEnvironment = qgetenv("IB_CONFIG");
     const QString file = fromEnvironment.isEmpty() ? QStringLiteral("/etc/gpib.conf") : QString::fromLocal8Bit(fromEnvironment);
     const bool missing = !QFileInfo(file).isFile();
-    if (code != Gpib::ECNF && !(linuxGpib && missing))
+    if (code != Gpib::ECFG && !linuxGpib)
         return {};
     const QString source = fromEnvironment.isEmpty() ? QStringLiteral("the default") : QStringLiteral("from IB_CONFIG");
     return missing ? QStringLiteral("The configuration file it reads, %1 (%2), does not exist.").arg(file, source)

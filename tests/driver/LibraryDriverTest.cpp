@@ -262,9 +262,9 @@ TEST_P(Flavour, AStartUpWithoutABoardSaysWhatFailedAndWhy)
     };
     const Case cases[] = {
         {Gpib::EDVR, ENOENT, {}, {"EDVR, a system call failed: No such file or directory"}},
-        {Gpib::ECNF, 0, configuration,
-         {"ECNF, configuration file error", "The configuration file it read is " + configuration + " (from IB_CONFIG)."}},
-        {Gpib::ECNF, 0, dir.filePath("none.conf"),
+        {Gpib::ECFG, 0, configuration,
+         {"ECFG, configuration problem", "The configuration file it read is " + configuration + " (from IB_CONFIG)."}},
+        {Gpib::ECFG, 0, dir.filePath("none.conf"),
          {"The configuration file it reads, " + dir.filePath("none.conf") + " (from IB_CONFIG), does not exist."}},
         {Gpib::ENEB, 0, {}, {"ENEB, the board does not exist, its driver is not loaded or it is not configured"}},
     };
