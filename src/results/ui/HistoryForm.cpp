@@ -267,6 +267,9 @@ void HistoryForm::showTrend(int row)
     if (!high->points().isEmpty() && !low->points().isEmpty()) {
         // The limits as a band: the area between them is the tolerance.
         auto *band = new QAreaSeries(high, low);
+        // The band does not own its edges; removing the band from the chart must take them too.
+        high->setParent(band);
+        low->setParent(band);
         band->setName(QStringLiteral("Limits"));
         band->setColor(QColor(200, 230, 200));
         band->setBorderColor(QColor(60, 140, 60));
