@@ -40,4 +40,11 @@ void BM_FullSequenceManual(benchmark::State &state)
 }
 BENCHMARK(BM_FullSequenceManual)->Unit(benchmark::kMillisecond);
 
+// A non-A model takes the sample-rate test's longest path: a 10 ms delay on a 1000-point record.
+void BM_FullSequenceNonAModel(benchmark::State &state)
+{
+    fullSequence(state, "tds420", MessageFlags::Yes);
+}
+BENCHMARK(BM_FullSequenceNonAModel)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -297,6 +297,7 @@ TdsParams BenchProfile::scopeParams() const
     p.auxSensitivity = number(s, QStringLiteral("AuxSensitivity"), p.auxSensitivity);
     p.auxLevelError = number(s, QStringLiteral("AuxLevelError"), p.auxLevelError);
     p.timeBaseErrorPpm = number(s, QStringLiteral("TimeBaseErrorPpm"), p.timeBaseErrorPpm);
+    p.longRecordOption = flag(s, QStringLiteral("LongRecordOption"), p.longRecordOption);
     p.probeCompAmplitude = number(s, QStringLiteral("ProbeCompAmplitude"), p.probeCompAmplitude);
     p.probeCompFrequency = number(s, QStringLiteral("ProbeCompFrequency"), p.probeCompFrequency);
     p.selfCalSeconds = number(s, QStringLiteral("SelfCalSeconds"), p.selfCalSeconds);

@@ -17,7 +17,8 @@
 //   [Scope] Address, Model (410 ... 460A), Firmware, OlderFirmware, Response (Gaussian, SinglePole),
 //     CHn.GainError, CHn.OffsetError, CHn.Bandwidth, CHn.BandwidthLowScale, CHn.LowScaleLimit,
 //     CHn.Skew, CHn.Noise, TriggerSensitivityDiv, TriggerSensitivityHighDiv, TriggerHysteresisDiv,
-//     TriggerLevelError, AuxSensitivity, AuxLevelError, TimeBaseErrorPpm, ProbeCompAmplitude,
+//     TriggerLevelError, AuxSensitivity, AuxLevelError, TimeBaseErrorPpm, LongRecordOption (1: record
+//     lengths of 60,000 and 120,000 points too), ProbeCompAmplitude,
 //     ProbeCompFrequency, SelfCalSeconds, SelfCalResult, NoiseSeed, ServicePassword, ErrorLog.1,
 //     ErrorLog.2, ... (the embedded error log's entries, oldest first, up to the first one missing),
 //     ErrorLogEnd (0: the log ends on an entry "0" instead of an empty one)

@@ -6,6 +6,8 @@
 #include "sim/Si5020Scanner.h"
 #include "sim/SimSignalGenerator.h"
 
+#include <algorithm>
+
 namespace {
 
 // A PG506 in standard-amplitude mode: a 1 kHz square wave from ground up to its setting.
@@ -60,9 +62,8 @@ bool BenchSignalPath::relayClosed(char code, char digit) const
 
 bool BenchSignalPath::onCommonLine(const RoutePoint &point) const
 {
-    const QByteArray codes(point.codes);
-    for (qsizetype i = 0; i + 1 < codes.size(); i += 2) {
-        if (!relayClosed(codes.at(i), codes.at(i + 1)))
+    for (const char *code = point.codes; code[0] != '\0' && code[1] != '\0'; code += 2) {
+        if (!relayClosed(code[0], code[1]))
             return false;
     }
     return true;
@@ -170,4 +171,16 @@ Signal BenchSignalPath::signalAt(ScopeInput input) const
     if (s.waveform != Waveform::None)
         s.delay += cableDelay(input);
     return s;
+}
+
+double BenchSignalPath::lastSettledAt(double now) const
+{
+    double last = 0.0;
+    if (m_calibrator && m_calibrator->settledAt() <= now)
+        last = m_calibrator->settledAt();
+    for (const Si5020Scanner *scanner : m_scanners) {
+        if (scanner)
+            last = std::max(last, scanner->lastSettledAt(now));
+    }
+    return last;
 }

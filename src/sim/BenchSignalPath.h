@@ -92,6 +92,7 @@ public:
     BenchSource routedSource(ScopeInput input) const;
     Signal sourceSignal(BenchSource source, bool throughRouter) const;
     Signal signalAt(ScopeInput input) const override;
+    double lastSettledAt(double now) const override;
 
 private:
     bool relayClosed(char code, char digit) const;

@@ -34,6 +34,8 @@ public:
     void setGainError(double error) { m_gainError = error; }
     void setOffsetError(double volts) { m_offsetError = volts; }
     void setSettlingTime(double seconds) { m_settlingTime = seconds; }
+    // When the output takes up (or took up) its last setting.
+    double settledAt() const { return m_changedAt + m_settlingTime; }
 
 protected:
     void handleMessage(const QByteArray &text) override;

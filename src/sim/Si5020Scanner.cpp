@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -33,12 +34,27 @@ int Si5020Scanner::indexOf(const QByteArray &code)
 
 bool Si5020Scanner::isClosed(char bank, int number) const
 {
-    const int index = indexOf(QByteArray(1, bank) + QByteArray::number(number));
-    if (index < 0 || m_closedAt.at(index) < 0)
+    // Asked for every input at every look at the bench: no text is built unless a relay is stuck.
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(bank)));
+    if ((upper != 'A' && upper != 'B') || number < 0 || number >= RelaysPerBank)
         return false;
-    if (m_stuckOpen.contains(QByteArray(1, bank) + QByteArray::number(number)))
+    const int index = (upper == 'A' ? 0 : RelaysPerBank) + number;
+    if (m_closedAt.at(index) < 0)
+        return false;
+    if (!m_stuckOpen.isEmpty() && m_stuckOpen.contains(QByteArray(1, bank) + QByteArray::number(number)))
         return false;
     return now() >= m_closedAt.at(index) + m_settlingTime;
+}
+
+double Si5020Scanner::lastSettledAt(double now) const
+{
+    double last = 0.0;
+    for (double closedAt : m_closedAt) {
+        const double settled = closedAt + m_settlingTime;
+        if (closedAt >= 0 && settled <= now)
+            last = std::max(last, settled);
+    }
+    return last;
 }
 
 QStringList Si5020Scanner::closedRelays() const

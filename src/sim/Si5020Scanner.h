@@ -21,6 +21,8 @@ public:
     QStringList closedRelays() const;
     void setStuckOpen(const QSet<QByteArray> &relays) { m_stuckOpen = relays; }
     void setSettlingTime(double seconds) { m_settlingTime = seconds; }
+    // The last moment, up to now, at which a closed relay settled; 0 when none has.
+    double lastSettledAt(double now) const;
 
     static constexpr int RelaysPerBank = 10;
 

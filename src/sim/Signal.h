@@ -19,6 +19,8 @@ struct Signal
     double frequency = 0.0;   // hertz
     double riseTime = 0.0;    // seconds, 10 % to 90 %
     double delay = 0.0;       // seconds from the source to this input (cables, splitters)
+
+    bool operator==(const Signal &) const = default;
 };
 
 // The inputs of the oscilloscope a signal can reach.

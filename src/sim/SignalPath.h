@@ -9,4 +9,7 @@ class SignalPath
 public:
     virtual ~SignalPath() = default;
     virtual Signal signalAt(ScopeInput input) const = 0;
+    // The last moment, up to now, at which a source or relay took up its setting by itself (one that
+    // settles some time after it was set); changes made by command or by hand are seen at once.
+    virtual double lastSettledAt(double /*now*/) const { return 0.0; }
 };

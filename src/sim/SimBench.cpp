@@ -44,16 +44,29 @@ SimBench::SimBench(SimulatedBus &bus, BenchProfile profile, bool writeFiles)
     , m_profile(std::move(profile))
 {
     build();
+    if (m_scope) {
+        // The scope sees its inputs with every source in place, and again after each message on the bus.
+        TdsScope *scope = m_scope.get();
+        scope->setSignalPath(&m_path);
+        m_bus.setDeliveryObserver([scope] { scope->noticeInputs(); });
+    }
     if (writeFiles)
         writeCalibrationFiles();
 }
 
 SimBench::~SimBench()
 {
+    if (m_scope)
+        m_bus.setDeliveryObserver({});
     for (const QString &section : m_profile.sections()) {
         if (const int pad = address(section))
             m_bus.detach(pad);
     }
+}
+
+Clock &SimBench::clock() const
+{
+    return m_bus.clock();
 }
 
 SimErrorLog &SimBench::errorLog()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class At5010Attenuator;
+class Clock;
 class Cg5011Generator;
 class Fluke5100Calibrator;
 class Si5020Scanner;
@@ -38,6 +39,7 @@ public:
     // index 1 or 2.
     Si5020Scanner *router(int index) const;
     BenchSignalPath &signalPath() { return m_path; }
+    Clock &clock() const;
     SimErrorLog &errorLog();
     // The address a profile section's instrument sits at; 0 when it is absent.
     int address(const QString &section) const;

@@ -1,5 +1,6 @@
 #include "sim/SimTechnician.h"
 
+#include "framework/Clock.h"
 #include "framework/DelayedTrigControls.h"
 #include "framework/MessageFlags.h"
 #include "sim/SimBench.h"
@@ -56,6 +57,9 @@ const char *const KnownMessages[] = {
     "Click Yes to confirm.",
 };
 
+// Seconds a person takes to read an instruction before acting, and to click the button after it.
+constexpr double HandSeconds = 1.0;
+
 } // namespace
 
 SimTechnician::SimTechnician(Operator &inner, SimBench &bench)
@@ -84,8 +88,14 @@ int SimTechnician::ask(const QString &text, int flags, const QString &title)
 
 bool SimTechnician::perform(const QString &text, const QString &title)
 {
-    if (carryOut(text, title))
+    // A person reads the instruction and looks at the bench before acting, and clicks the button after.
+    m_bench.clock().sleep(HandSeconds);
+    if (carryOut(text, title)) {
+        if (TdsScope *scope = m_bench.scope())
+            scope->noticeInputs();
+        m_bench.clock().sleep(HandSeconds);
         return true;
+    }
     m_notUnderstood.append(title + QStringLiteral(": ") + text);
     return false;
 }

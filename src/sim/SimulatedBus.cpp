@@ -169,6 +169,8 @@ int SimulatedBus::ibwrt(int ud, const char *buffer, long count)
     if (!device)
         return fail(Gpib::ENOL);
     device->deliver(QByteArray(buffer, static_cast<qsizetype>(count)));
+    if (m_deliveryObserver)
+        m_deliveryObserver();
     return setStatus(Gpib::CMPL, 0, count);
 }
 
@@ -257,6 +259,8 @@ int SimulatedBus::ibwrtf(int ud, const QString &fileName)
         return fail(Gpib::ENOL);
     const QByteArray bytes = file.readAll();
     device->deliver(bytes);
+    if (m_deliveryObserver)
+        m_deliveryObserver();
     return setStatus(Gpib::CMPL, 0, static_cast<long>(bytes.size()));
 }
 

@@ -4,6 +4,7 @@
 #include "bus/GpibDriver.h"
 #include "sim/SimErrorLog.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -45,6 +46,9 @@ public:
     int ibwrtf(int ud, const QString &fileName) override;
     int DevClear(int board, int address) override;
 
+    // Called after every message a device on the bus was sent (the bench looks at what it changed).
+    void setDeliveryObserver(std::function<void()> observer) { m_deliveryObserver = std::move(observer); }
+
     // Bus calls made so far (the benchmarks and a few tests count them).
     long callCount() const { return m_calls; }
 
@@ -61,6 +65,7 @@ private:
     SimErrorLog m_errorLog;
     std::map<int, std::shared_ptr<SimDevice>> m_devices;
     DeviceHandles m_handles;
+    std::function<void()> m_deliveryObserver;
     long m_calls = 0;
     bool m_boardListed = true;
 };

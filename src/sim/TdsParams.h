@@ -56,6 +56,9 @@ struct TdsParams
     double auxSensitivity = 0.25;          // volts peak-to-peak needed on the AUX input
     double auxLevelError = 0.0;            // volts the AUX input's switching point sits off its nominal
 
+    // The long-record option: record lengths of 60,000 and 120,000 points besides the standard ones.
+    bool longRecordOption = false;
+
     // Time base: relative error of the sample clock in parts per million (positive: times read long).
     double timeBaseErrorPpm = 0.0;
 

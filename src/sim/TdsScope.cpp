@@ -53,6 +53,7 @@ TdsScope::TdsScope(TdsParams params)
 {
     buildHandlers();
     resetSettings();
+    m_acquisitionRestarted = false;
 }
 
 void TdsScope::buildHandlers()
@@ -111,6 +112,7 @@ void TdsScope::receive(const QByteArray &bytes)
 
 void TdsScope::receiveMessage(const QByteArray &message)
 {
+    noticeInputs();
     advanceAcquisition();
     m_lastMessage = message.left(SimErrorLog::MaxCommandBytes).trimmed();
     // A query in error gives no reply and a read after it simply times out; only a read that no
@@ -157,7 +159,11 @@ TdsScope::Handler TdsScope::handlerFor(const Command &command) const
 void TdsScope::execute(const Command &command, QByteArrayList &replies, bool *ok)
 {
     const Handler handler = handlerFor(command);
+    const Settings before = m_settings;
+    m_acquisitionRestarted = false;
     *ok = handler && (this->*handler)(command, replies);
+    if (m_acquisitionRestarted)
+        recordChanged(now(), before, m_inputs);
     if (!*ok)
         commandError(command, command.common ? 113 : 102,
                      command.common ? QStringLiteral("Undefined header")
@@ -252,9 +258,11 @@ void TdsScope::resetSettings()
 double TdsScope::acquisitionSeconds() const
 {
     const Settings &s = m_settings;
-    double seconds = 10 * s.mainScale + kAcquisitionOverhead;
+    // The record spans 50 points a division.
+    const double divisions = s.recordLength / 50.0;
+    double seconds = divisions * s.mainScale + kAcquisitionOverhead;
     if (s.delayedMode)
-        seconds += s.delayTime + 10 * s.delayScale;
+        seconds += s.delayTime + divisions * s.delayScale;
     if (s.mainTrigger.source <= Source::CH4) {
         const Signal signal = inputSignal(static_cast<ScopeInput>(s.mainTrigger.source));
         if (signal.frequency > 0)
@@ -270,6 +278,7 @@ double TdsScope::acquisitionsDone() const
 
 void TdsScope::restartAcquisition()
 {
+    m_acquisitionRestarted = true;
     m_acqStart = now();
     if (!m_settings.running || !m_settings.stopAfterSequence) {
         m_sequenceDoneAt = 0.0;

@@ -3,6 +3,7 @@
 #include "sim/SimDevice.h"
 #include "sim/TdsErrorLog.h"
 #include "sim/TdsParams.h"
+#include "sim/TdsReadingUpdates.h"
 #include "sim/TdsWaveform.h"
 #include "sim/TekCommandParser.h"
 
@@ -34,7 +35,10 @@ public:
     // The embedded error log as it stands (entries cleared over the bus are gone).
     const TdsErrorLog &embeddedErrorLog() const { return m_errorLog; }
     // With no path every input reads as unconnected.
-    void setSignalPath(const SignalPath *path) { m_path = path; }
+    void setSignalPath(const SignalPath *path);
+    // Looks at what reaches the inputs now: a change there holds the readings back as a change of
+    // setting does. The bench calls it whenever something on it may have changed.
+    void noticeInputs();
     // The PROBE COMP output on the front panel, for the bench to route.
     Signal probeCompensatorOutput() const;
     int channelCount() const;
@@ -47,6 +51,12 @@ public:
     // The peak-to-peak reading shown on the screen by the first measurement that shows one; a negative
     // value when none does or it has nothing to measure.
     double shownPeakToPeak();
+
+    // Measurement readings taken over the bus before they caught up with a change, and paired-cursor
+    // voltages asked for with the cursor off the screen: a program that waits as the instrument needs
+    // and keeps its cursors on the screen takes none.
+    int earlyReadings() const { return m_earlyReadings; }
+    int offScreenReadings() const { return m_offScreenReadings; }
 
 protected:
     void receive(const QByteArray &bytes) override;
@@ -83,6 +93,7 @@ private:
         bool edge1Falling = false;
         bool edge2Falling = false;
         bool backwards = false;
+        bool operator==(const MeasurementSetup &) const = default;
     };
     struct Trigger
     {
@@ -126,6 +137,14 @@ private:
         QByteArray triggerBar = "SHORt";
     };
 
+    using InputSignals = std::array<Signal, ScopeInputCount>;
+    // The state the readings were last computed from, kept while they lag a change.
+    struct ShownState
+    {
+        Settings settings;
+        InputSignals inputs{};
+    };
+
     void buildHandlers();
     void receiveMessage(const QByteArray &message);
     Handler handlerFor(const Command &command) const;
@@ -156,6 +175,15 @@ private:
     bool mainTriggered() const;
     bool delayTriggered() const;
     double measurementValue(const MeasurementSetup &setup);
+    InputSignals currentInputs() const;
+    int acquisitionsPerRecord() const;
+    void recordChanged(double at, const Settings &before, const InputSignals &inputsBefore);
+    void setupChanged(int slot, const MeasurementSetup &before);
+    // Whether a reading (a displayed measurement's slot, or -1 for the immediate one) lags a change.
+    bool readingLags(int slot) const;
+    double displayedValue(int slot);
+    double immediateValue();
+    double valueOn(const MeasurementSetup &setup, bool shownState);
     double noisy(double value, double sigma);
     void setLevelToSignal(Trigger &trigger);
 
@@ -194,6 +222,8 @@ private:
     bool cmdDisplay(const Command &c, QByteArrayList &r);
     bool cmdHorizontal(const Command &c, QByteArrayList &r);
     bool cmdMeasurement(const Command &c, QByteArrayList &r);
+    bool measurementItem(const Command &c, QByteArrayList &r, bool immediate, const QByteArray &path,
+                         MeasurementSetup &measurement, const QByteArray &item);
     bool cmdSave(const Command &c, QByteArrayList &r);
     bool cmdTrigger(const Command &c, QByteArrayList &r);
     bool cmdSetup(const Command &c, QByteArrayList &r);
@@ -203,6 +233,17 @@ private:
     TekCommandParser m_parser;
     QHash<QByteArray, Handler> m_handlers;
     Settings m_settings;
+
+    // Readings: what reached the inputs when last looked at, and the state the readings lag behind.
+    InputSignals m_inputs{};
+    double m_inputsSeenAt = 0.0;
+    TdsReadingUpdates m_updates;
+    ShownState m_shown;
+    std::array<MeasurementSetup, TdsReadingUpdates::Displayed> m_shownSetups{};
+    bool m_useShown = false;
+    int m_earlyReadings = 0;
+    int m_offScreenReadings = 0;
+    bool m_acquisitionRestarted = false;
 
     // Acquisition.
     double m_acqStart = 0.0;

@@ -150,9 +150,14 @@ bool TdsScope::cmdCursor(const Command &c, QByteArrayList &r)
         if (!c.query)
             return false;
         const TdsWaveform w = waveformOf(s.selected);
+        // A cursor moved off the screen has no voltage readout (the screen shows "Edge" instead).
         auto valueAt = [&](int which) {
             if (!w.valid)
                 return TdsWaveform::NotMeasurable;
+            if (!w.onScreen(s.paired[which])) {
+                ++m_offScreenReadings;
+                return TdsWaveform::NotMeasurable;
+            }
             return noisy(w.valueAtCursor(s.paired[which]), w.noise);
         };
         if (item == "HDEL") {
@@ -204,15 +209,19 @@ bool TdsScope::cmdHorizontal(const Command &c, QByteArrayList &r)
         return true;
     };
     if (k == "HOR:MAI:SCA" || k == "HOR:MAI:SEC" || k == "HOR:SCA" || k == "HOR:SEC") {
-        const bool ok = numeric(&s.mainScale, "HORizontal:MAIn:SCAle", 1e-9, 10.0);
+        const bool ok = numeric(&s.mainScale, "HORizontal:MAIn:SCAle", kFastestSweep, kSlowestSweep);
+        s.mainScale = sweepStep(s.mainScale);
         // The delayed sweep is never slower than the main one.
         s.delayScale = std::min(s.delayScale, s.mainScale);
         return ok;
     }
-    if (k == "HOR:DEL:SCA" || k == "HOR:DEL:SEC")
-        return numeric(&s.delayScale, "HORizontal:DELay:SCAle", 1e-9, std::max(1e-9, s.mainScale));
+    if (k == "HOR:DEL:SCA" || k == "HOR:DEL:SEC") {
+        const bool ok = numeric(&s.delayScale, "HORizontal:DELay:SCAle", kFastestSweep, s.mainScale);
+        s.delayScale = std::min(sweepStep(s.delayScale), s.mainScale);
+        return ok;
+    }
     if (k == "HOR:DEL:TIM")
-        return numeric(&s.delayTime, "HORizontal:DELay:TIMe", 0.0, 250.0);
+        return numeric(&s.delayTime, "HORizontal:DELay:TIMe", 0.0, kLongestDelay);
     if (k == "HOR:POS")
         return numeric(&s.horizontalPosition, "HORizontal:POSition", 0.0, 100.0);
     if (k == "HOR:TRIG:POS")
@@ -224,13 +233,19 @@ bool TdsScope::cmdHorizontal(const Command &c, QByteArrayList &r)
         }
         if (!number(c.argument, &n))
             return false;
-        static constexpr int kLengths[] = {500, 1000, 2500, 5000, 15000, 30000};
-        int best = kLengths[0];
-        for (int length : kLengths) {
+        int best = kRecordLengths[0];
+        auto consider = [&](int length) {
             if (std::abs(length - n) < std::abs(best - n))
                 best = length;
+        };
+        for (int length : kRecordLengths)
+            consider(length);
+        if (m_params.longRecordOption) {
+            for (int length : kLongRecordLengths)
+                consider(length);
         }
         s.recordLength = best;
+        restartAcquisition();
         return true;
     }
     if (k == "HOR:DEL:MOD") {

@@ -16,6 +16,8 @@ using namespace TdsTables;
 
 Signal TdsScope::inputSignal(ScopeInput input) const
 {
+    if (m_useShown)
+        return m_shown.inputs[static_cast<size_t>(input)];
     if (!m_path)
         return Signal{};
     return m_path->signalAt(input);
@@ -88,6 +90,13 @@ TdsWaveform TdsScope::rawWaveform(int channel) const
     w.delayed = s.delayedMode;
     w.delayTime = s.delayTime;
     w.recordStart = (s.delayedMode ? s.delayTime : 0.0) - s.triggerPosition / 100 * w.recordLength;
+    // The horizontal position puts that part of the record at the centre of the screen; the screen
+    // stays within the record.
+    w.screenLength = 10 * horizontal;
+    const double half = w.screenLength / 2;
+    const double lowest = w.recordStart + half;
+    const double highest = std::max(lowest, w.recordStart + w.recordLength - half);
+    w.screenStart = std::clamp(w.recordStart + s.horizontalPosition / 100 * w.recordLength, lowest, highest) - half;
     return w;
 }
 
@@ -259,9 +268,10 @@ void TdsScope::alignActiveCursorWithRisingEdge()
 
 double TdsScope::shownPeakToPeak()
 {
-    for (const MeasurementSetup &m : m_settings.measurements) {
+    for (int slot = 0; slot < TdsReadingUpdates::Displayed; ++slot) {
+        const MeasurementSetup &m = m_settings.measurements[static_cast<size_t>(slot)];
         if (m.state && m.type == TdsWaveform::PeakToPeak) {
-            const double value = measurementValue(m);
+            const double value = displayedValue(slot);
             return value < TdsWaveform::NotMeasurable ? value : -1.0;
         }
     }
@@ -283,6 +293,8 @@ bool TdsScope::cmdMeasurement(const Command &c, QByteArrayList &r)
         const int method = choice(c.argument, {"HIStogram", "MINMax"});
         if (method < 0)
             return false;
+        if (s.histogramMethod != (method == 0))
+            recordChanged(now(), s, m_inputs);
         s.histogramMethod = method == 0;
         return true;
     }
@@ -297,6 +309,17 @@ bool TdsScope::cmdMeasurement(const Command &c, QByteArrayList &r)
         path = "MEASUrement:MEAS" + nr1(which);
     }
     const QByteArray item = k.mid(immediate ? 10 : 11);
+    const MeasurementSetup before = *setup;
+    const bool ok = measurementItem(c, r, immediate, path, *setup, item);
+    if (ok && !immediate && !(before == *setup))
+        setupChanged(c.suffix(1) - 1, before);
+    return ok;
+}
+
+bool TdsScope::measurementItem(const Command &c, QByteArrayList &r, bool immediate, const QByteArray &path,
+                               MeasurementSetup &measurement, const QByteArray &item)
+{
+    MeasurementSetup *setup = &measurement;
     if (item.isEmpty()) {
         if (!c.query)
             return false;
@@ -328,8 +351,11 @@ bool TdsScope::cmdMeasurement(const Command &c, QByteArrayList &r)
     if (item == "VAL") {
         if (!c.query)
             return false;
-        const bool shown = immediate || setup->state;
-        r.append(withHeader(path + ":VALue", nr3(shown ? measurementValue(*setup) : TdsWaveform::NotMeasurable)));
+        const int slot = immediate ? -1 : c.suffix(1) - 1;
+        if (readingLags(slot))
+            ++m_earlyReadings;
+        const double value = immediate ? immediateValue() : displayedValue(slot);
+        r.append(withHeader(path + ":VALue", nr3(value)));
         return true;
     }
     if (item == "UNI") {

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 // The tables of the simulated TDS 400-series oscilloscope that its command, reply and measurement
 // code share: what the models differ in, the analog limits, and the keywords of the arguments.
 namespace TdsTables {
@@ -35,6 +38,15 @@ inline constexpr double kHfRejectCorner = 30e3;
 inline constexpr double kLfRejectCorner = 80e3;
 inline constexpr double kAuxThreshold = 1.5;          // the AUX trigger input switches at TTL level
 
+// The time bases step 1-2-5 from 1 ns to 20 s a division; the delay time reaches 20 s.
+inline constexpr double kFastestSweep = 1e-9;
+inline constexpr double kSlowestSweep = 20.0;
+inline constexpr double kLongestDelay = 20.0;
+inline constexpr double kSweepMantissas[] = {1, 2, 5, 10};
+// Record lengths in points; the long-record option adds the last two.
+inline constexpr int kRecordLengths[] = {500, 1000, 2500, 5000, 15000, 30000};
+inline constexpr int kLongRecordLengths[] = {60000, 120000};
+
 inline const QList<QByteArray> kMeasurementTypes = {
     "AMPlitude", "AREa", "BURst", "CARea", "CMEan", "CRMs", "DELay", "FALL", "FREQuency", "HIGH",
     "LOW", "MAXimum", "MEAN", "MINImum", "NDUty", "NOVershoot", "NWIdth", "PDUty", "POVershoot",
@@ -57,6 +69,21 @@ inline const ModelInfo &modelInfo(const QString &model)
             return info;
     }
     return kModels[4];
+}
+
+// The sweep step nearest a setting (on the knob's logarithmic scale), within the range.
+inline double sweepStep(double seconds)
+{
+    const double x = std::clamp(seconds, kFastestSweep, kSlowestSweep);
+    const int decade = static_cast<int>(std::floor(std::log10(x)));
+    double best = kFastestSweep;
+    for (double mantissa : kSweepMantissas) {
+        // Whole numbers divided by an exact power of ten round as the decimal setting does.
+        const double step = decade < 0 ? mantissa / std::pow(10.0, -decade) : mantissa * std::pow(10.0, decade);
+        if (std::abs(std::log(x / step)) < std::abs(std::log(x / best)))
+            best = step;
+    }
+    return std::clamp(best, kFastestSweep, kSlowestSweep);
 }
 
 inline QByteArray unitOf(TdsWaveform::Measurement type)

@@ -168,6 +168,14 @@ double TdsWaveform::valueAtCursor(double cursorTime) const
     return valueAt(delayed ? delayTime + cursorTime : cursorTime);
 }
 
+bool TdsWaveform::onScreen(double cursorTime) const
+{
+    const double displayed = delayed ? delayTime + cursorTime : cursorTime;
+    // Half a point of slack either side: a cursor on the edge graticule line is still on the screen.
+    const double slack = screenLength / 1000;
+    return displayed >= screenStart - slack && displayed <= screenStart + screenLength + slack;
+}
+
 double TdsWaveform::edgeTime(bool falling) const
 {
     const double mid = (lowLevel() + highLevel()) / 2;

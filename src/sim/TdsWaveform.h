@@ -36,11 +36,15 @@ public:
     double recordLength = 5e-3;   // displayed seconds
     bool delayed = false;         // the record is the delayed sweep: cursor times count from delayTime
     double delayTime = 0.0;
+    double screenStart = -2.5e-3; // displayed seconds at the left edge of the screen
+    double screenLength = 5e-3;   // ten divisions
 
     // Volts shown at a displayed time (clipped to the digitizer's window), without noise.
     double valueAt(double displayedTime) const;
     // The value under a cursor placed at a time on the screen's time axis.
     double valueAtCursor(double cursorTime) const;
+    // Whether a cursor at that time lies on the screen.
+    bool onScreen(double cursorTime) const;
     // A measurement without noise; second is the other source of a delay measurement, the slopes
     // are those of its two edges.
     double measure(Measurement type, const TdsWaveform *second = nullptr, bool fallingEdge1 = false,

@@ -2,6 +2,7 @@
 #include "framework/FullSequence.h"
 #include "framework/MainProgram.h"
 #include "report/LogFile.h"
+#include "sim/TdsScope.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
 
@@ -20,6 +21,10 @@ struct SequenceCase
     std::function<void(BenchProfile &)> adjust;
     const char *verdict;
     int failingTest; // 0: every test passes
+    // Measurements read before the scope had caught up with a change. The non-A models' sample-rate
+    // test checks its 100 Hz markers with 16 averages of a 1000-point record at 5 ms/div, about two
+    // seconds of acquisitions, and reads the frequency after a pause of two seconds.
+    int earlyReadings = 0;
 };
 
 // Starts the program, opens a log and runs the full sequence with every question answered affirmatively.
@@ -39,10 +44,10 @@ TEST(FullSequenceOnBench, NineTestsInOrderWithTheSequenceVerdict)
     const SequenceCase cases[] = {
         {"automatic", "auto", 6, {}, "Full Sequence Passed.", 0},
         {"manual", "manual", 0, {}, "Full Sequence Passed.", 0},
-        {"two-channel non-A", "tds410", 6, {}, "Full Sequence Passed.", 0},
+        {"two-channel non-A", "tds410", 6, {}, "Full Sequence Passed.", 0, 1},
         {"four-channel A", "tds460a", 6, {}, "Full Sequence Passed.", 0},
         {"old firmware by hand", "manual", 0, [](BenchProfile &p) { p.set("Scope", "Model", "420"); },
-         "Full Sequence Passed.", 0},
+         "Full Sequence Passed.", 0, 1},
         {"low bandwidth", "auto", 6, [](BenchProfile &p) { p.set("Scope", "CH3.Bandwidth", "160E6"); },
          "Full Sequence Failed.", 3},
         {"channel skew", "auto", 6, [](BenchProfile &p) { p.set("Scope", "CH2.Skew", "400E-12"); },
@@ -59,6 +64,9 @@ TEST(FullSequenceOnBench, NineTestsInOrderWithTheSequenceVerdict)
             EXPECT_EQ(b.station().tests.TestStatus[static_cast<size_t>(test)], expected)
                 << "test " << test << "\n" << b.view().lines().join("\n").toStdString();
         }
+        EXPECT_EQ(b.bench().scope()->earlyReadings(), c.earlyReadings);
+        // The cursor searches stay on the screen, where the scope has a voltage to give.
+        EXPECT_EQ(b.bench().scope()->offScreenReadings(), 0);
         EXPECT_TRUE(b.bench().errorLog().isEmpty()) << b.bench().errorLog().describe().toStdString();
         EXPECT_TRUE(b.technician().notUnderstood().isEmpty())
             << b.technician().notUnderstood().join("\n").toStdString();

@@ -59,3 +59,30 @@ uint8_t ScopeBench::serialPoll()
     m_bus.ibrsp(m_handle, &status);
     return static_cast<uint8_t>(status);
 }
+
+TdsParams quietParams(const QString &model)
+{
+    TdsParams params;
+    params.model = model;
+    for (TdsChannelParams &channel : params.channels)
+        channel.noise = 0.0;
+    return params;
+}
+
+Signal dc(double volts)
+{
+    Signal s;
+    s.waveform = Waveform::DC;
+    s.offset = volts;
+    return s;
+}
+
+Signal sine(double frequency, double peakToPeak, double offset)
+{
+    Signal s;
+    s.waveform = Waveform::Sine;
+    s.frequency = frequency;
+    s.amplitude = peakToPeak;
+    s.offset = offset;
+    return s;
+}

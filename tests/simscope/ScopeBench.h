@@ -10,6 +10,13 @@
 #include <array>
 #include <memory>
 
+inline constexpr double kNotMeasurable = 9.9e37;
+
+// A healthy instrument without acquisition noise, so readings can be compared exactly.
+TdsParams quietParams(const QString &model = QStringLiteral("420A"));
+Signal dc(double volts);
+Signal sine(double frequency, double peakToPeak, double offset = 0.0);
+
 // What the tests wire to the oscilloscope's inputs.
 class FixedSignalPath : public SignalPath
 {
@@ -37,6 +44,9 @@ public:
     QByteArray read(bool *timedOut = nullptr);
     QByteArray query(const QByteArray &command, bool *timedOut = nullptr);
     double number(const QByteArray &command);
+    // Lets the scope's clock run on, as a program pauses before it reads a measurement: a second is
+    // an acquisition at the sweeps the tests use and the update tick after it.
+    void settle(double seconds = 1.0) { m_clock.advance(seconds); }
     void setTimeoutCode(int code);
     uint8_t serialPoll();
 

@@ -11,35 +11,6 @@
 
 namespace {
 
-constexpr double kNotMeasurable = 9.9e37;
-
-TdsParams quietParams(const QString &model = QStringLiteral("420A"))
-{
-    TdsParams params;
-    params.model = model;
-    for (TdsChannelParams &channel : params.channels)
-        channel.noise = 0.0;
-    return params;
-}
-
-Signal dc(double volts)
-{
-    Signal s;
-    s.waveform = Waveform::DC;
-    s.offset = volts;
-    return s;
-}
-
-Signal sine(double frequency, double peakToPeak, double offset = 0.0)
-{
-    Signal s;
-    s.waveform = Waveform::Sine;
-    s.frequency = frequency;
-    s.amplitude = peakToPeak;
-    s.offset = offset;
-    return s;
-}
-
 // The model text and firmware as the program takes them from the identification reply.
 QString modelOf(const QByteArray &reply)
 {
@@ -363,12 +334,14 @@ TEST(TdsScopeSignals, DcLevelsReadThroughTheChannelErrors)
         ScopeBench bench(params);
         bench.path().set(ScopeInput::CH1, dc(5.0));
         bench.write("HEAD OFF;CH1:SCA 1;:MEASU:IMM:TYP MEAN;SOU CH1");
+        bench.settle();
         EXPECT_NEAR(bench.number("MEASU:IMM:VAL?"), c.expected, 1e-6);
     }
     // Beyond the screen the reading is clipped, as on the instrument.
     ScopeBench clipped(quietParams());
     clipped.path().set(ScopeInput::CH1, dc(5.0));
     clipped.write("HEAD OFF;MEASU:IMM:TYP MEAN");
+    clipped.settle();
     EXPECT_LT(clipped.number("MEASU:IMM:VAL?"), 0.6);
 }
 
@@ -393,6 +366,7 @@ TEST(TdsScopeSignals, BandwidthRollOffFollowsTheChannelResponse)
         bench.path().set(ScopeInput::CH2, sine(c.frequency, 0.05));
         bench.write("HEAD OFF;SEL:CH2 ON;:CH2:SCA .01;:MEASU:MEAS1:TYP PK2;SOU CH2;STATE ON");
         bench.write(c.frequency > 1e6 ? "HOR:MAI:SEC 2E-9" : "HOR:MAI:SCA 4E-6");
+        bench.settle();
         EXPECT_NEAR(bench.number("MEASU:MEAS1:VAL?") / 0.05, c.expectedRatio, 1e-4) << c.frequency;
     }
 }
@@ -406,10 +380,12 @@ TEST(TdsScopeSignals, TimingReadingsAndTheirLimits)
     EXPECT_EQ(bench.number("MEASU:IMM:VAL?"), kNotMeasurable);   // nothing connected
     bench.path().set(ScopeInput::CH1, sine(1e6, 0.5));
     bench.write("HOR:MAI:SCA 200E-9");   // two microseconds: two periods
+    bench.settle();
     EXPECT_NEAR(bench.number("MEASU:IMM:VAL?"), 1e6 / 1.0001, 0.01);
     bench.write("MEASU:IMM:TYP PERI");
     EXPECT_NEAR(bench.number("MEASU:IMM:VAL?"), 1e-6 * 1.0001, 1e-13);
     bench.write("HOR:MAI:SCA 50E-9");    // half a period on screen
+    bench.settle();
     EXPECT_EQ(bench.number("MEASU:IMM:VAL?"), kNotMeasurable);
 }
 
@@ -429,6 +405,7 @@ TEST(TdsScopeSignals, DelayBetweenChannelsIncludesTheirSkew)
     bench.write("HEAD OFF;HOR:MAI:SEC 1E-9;SEL:CH3 ON");
     bench.write("MEASU:MEAS1:STATE 1;TYP DEL;DEL:EDGE1 RIS;EDGE2 RIS;DIR FORW");
     bench.write("MEASU:MEAS1:SOURCE1 CH1;SOURCE2 CH3;STATE ON");
+    bench.settle();
     EXPECT_NEAR(bench.number("MEASU:MEAS1:VAL?"), 150e-12, 1e-15);
 }
 
@@ -498,6 +475,7 @@ TEST(TdsScopeSignals, ProbeCompensatorIsAOneKilohertzSquare)
     ScopeBench bench(quietParams());
     bench.path().set(ScopeInput::CH1, bench.scope().probeCompensatorOutput());
     bench.write("HEAD OFF;CH1:SCA .1;OFFS .25;BAND TWE;:HOR:MAI:SCA 200E-6;:MEASU:METH MINM");
+    bench.settle();
     EXPECT_NEAR(bench.number("MEASU:IMM:TYP AMPL;VAL?"), 0.5, 1e-6);
     EXPECT_NEAR(bench.number("MEASU:IMM:TYP FREQ;VAL?"), 1000.0, 1e-6);
 }

@@ -395,7 +395,8 @@ TEST(DcVoltageAccuracy, ALevelThatNeverWentNegativeFails)
     // sum of magnitudes would have passed it.
     Bench t("auto", 6);
     Fluke5100Calibrator *calibrator = t.b.bench().calibrator();
-    t.b.clock().schedule(t.b.clock().now() + 13, [calibrator] { calibrator->deliver("+.35V,N"); });
+    // It changes during the pause before that reading, early enough for the averaged reading to show it.
+    t.b.clock().schedule(t.b.clock().now() + 11.5, [calibrator] { calibrator->deliver("+.35V,N"); });
     Gain(t.b.station());
     const QStringList rows = t.added().mid(4);
     ASSERT_EQ(rows.size(), 4);
