@@ -5,6 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ "${SANITIZE:-0}" = "1" ]; then
   build="$here/build-sanitize"; extra=(-DSANITIZE=ON)
+  # The system libraries' own leaks are not the program's; every test and the programs they start inherit this.
+  export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 else
   build="$here/build"; extra=()
 fi
