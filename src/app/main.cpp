@@ -7,6 +7,7 @@
 #include "bus/ui/ResponsiveDriver.h"
 #include "framework/Clock.h"
 #include "framework/Commands.h"
+#include "framework/DelayedTrigControls.h"
 #include "framework/ConsoleForms.h"
 #include "framework/ConsoleInput.h"
 #include "framework/ConsoleOperator.h"
@@ -37,7 +38,6 @@
 #include "sim/SimulatedBus.h"
 #include "terminal/LineTerminal.h"
 #include "terminal/ui/ManualForm.h"
-#include "verification/DelayedTrigDialog.h"
 #include "verification/ProcedureRegistry.h"
 
 #include <QApplication>
@@ -83,7 +83,7 @@ struct Wiring
     std::unique_ptr<SimBench> bench;
     SimTechnician *technician = nullptr;
     // Who operates the delayed-trigger dialog on the console (the technician of a simulated bench).
-    std::function<void(DelayedTrigDialog &)> delayedTrig;
+    std::function<void(DelayedTrigControls &)> delayedTrig;
 };
 
 bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operator> op)
@@ -165,13 +165,13 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         auto person = wiring.station->setOperator(nullptr);
         auto technician = std::make_unique<SimTechnician>(std::move(person), *wiring.bench);
         wiring.technician = technician.get();
-        wiring.delayedTrig = [t = technician.get()](DelayedTrigDialog &dialog) { t->setDelayedTrigLevel(dialog); };
+        wiring.delayedTrig = [t = technician.get()](DelayedTrigControls &dialog) { t->setDelayedTrigLevel(dialog); };
         wiring.station->setOperator(std::move(technician));
     }
     if (adapter) {
         // On a served simulated bench its technician carries out what the operator confirms.
         auto technician = std::make_unique<RemoteTechnician>(wiring.station->setOperator(nullptr), *adapter);
-        wiring.delayedTrig = [t = technician.get(), yes = line.answerYes](DelayedTrigDialog &dialog) {
+        wiring.delayedTrig = [t = technician.get(), yes = line.answerYes](DelayedTrigControls &dialog) {
             if (!t->setDelayedTrigLevel(dialog) && yes)
                 dialog.trigd();
         };
@@ -328,7 +328,7 @@ int runWindow(const CommandLine &line)
         endWhenResultsKept(station, guiOperator->autoAnswer(), line.overwrite);
         GuiForms::DelayedTrigHandler handler;
         if (SimTechnician *technician = wiring.technician)
-            handler = [technician](DelayedTrigDialog &dialog) { technician->setDelayedTrigLevel(dialog); };
+            handler = [technician](DelayedTrigControls &dialog) { technician->setDelayedTrigLevel(dialog); };
         forms->setAutoAnswer(std::move(handler));
     }
     station.setForms(std::move(forms));

@@ -7,7 +7,7 @@
 #include "framework/MessageBoxApi.h"
 #include "framework/Station.h"
 #include "report/LogFile.h"
-#include "verification/DelayedTrigDialog.h"
+#include "framework/DelayedTrigControls.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -98,11 +98,11 @@ QString ConsoleForms::OpenLogFileForm(Station &station, const QString &folder)
     return name;
 }
 
-void ConsoleForms::showDelayedTrig(const DelayedTrigDialog &dialog)
+void ConsoleForms::showDelayedTrig(const DelayedTrigControls &dialog)
 {
     m_out << "  Delayed trig level: " << dialog.level() << " mV  [";
-    for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
-        const DelayedTrigDialog::LevelButton &button = DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)];
+    for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
+        const DelayedTrigControls::LevelButton &button = DelayedTrigControls::LevelButtons[static_cast<size_t>(i)];
         if (dialog.isLevelButtonEnabled(i))
             m_out << QString::fromLatin1(button.caption).remove(QLatin1Char('&')) << " " << button.label << ", ";
     }
@@ -110,10 +110,9 @@ void ConsoleForms::showDelayedTrig(const DelayedTrigDialog &dialog)
     m_out.flush();
 }
 
-void ConsoleForms::DlydTrigManualForm(Station &station, const QString &caption)
+void ConsoleForms::DlydTrigManualForm(DelayedTrigControls &dialog)
 {
-    DelayedTrigDialog dialog(station, caption);
-    m_out << "\n[" << caption << "]\n" << DelayedTrigDialog::instructions().replace(QLatin1String("\r\n"), QLatin1String("\n"))
+    m_out << "\n[" << dialog.caption() << "]\n" << DelayedTrigControls::instructions().replace(QLatin1String("\r\n"), QLatin1String("\n"))
           << '\n';
     dialog.activate();
     if (m_delayedTrigHandler) {
@@ -135,8 +134,8 @@ void ConsoleForms::DlydTrigManualForm(Station &station, const QString &caption)
         if (m_in.isPiped())
             m_out << answer << '\n';
         int index = -1;
-        for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
-            if (answer == QString::fromLatin1(DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)].caption).remove(QLatin1Char('&')))
+        for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
+            if (answer == QString::fromLatin1(DelayedTrigControls::LevelButtons[static_cast<size_t>(i)].caption).remove(QLatin1Char('&')))
                 index = i;
         }
         if (index >= 0)

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-class DelayedTrigDialog;
+class DelayedTrigControls;
 
 // The program's own windows on the console: the log-file dialog asks its fields on standard input;
 // with answerYes it fills them itself (a log named after the date and time, the newest log to open).
@@ -24,7 +24,7 @@ public:
     void showAbout(Station &station) override;
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
-    void DlydTrigManualForm(Station &station, const QString &caption) override;
+    void DlydTrigManualForm(DelayedTrigControls &dialog) override;
     // Lists the scope's error log, then offers to clear it; with answerYes the offer is declined
     // unless clearing was asked for on the command line.
     void ErrorLogForm(Station &station) override;
@@ -32,12 +32,12 @@ public:
     void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
     void openUrl(const QUrl &url) override;
 
-    using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
+    using DelayedTrigHandler = std::function<void(DelayedTrigControls &)>;
     void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }
 
 private:
     QString askLine(const QString &prompt);
-    void showDelayedTrig(const DelayedTrigDialog &dialog);
+    void showDelayedTrig(const DelayedTrigControls &dialog);
 
     bool m_answerYes;
     ConsoleInput m_in;

@@ -7,7 +7,7 @@
 // The delayed-trigger dialog of the Forms seam (DlydTrigManualForm) as the person at it sees it: four
 // level buttons, the range beyond which it closes by itself, and Trig'd, Won't Trig and Cancel. The
 // window, the console and the simulated technician operate it through this; what a click does lives
-// with the procedure that opens the dialog.
+// with the procedure that opens the dialog (DelayedTrigDialog).
 class DelayedTrigControls
 {
 public:
@@ -37,9 +37,14 @@ public:
 
     virtual ~DelayedTrigControls() = default;
 
+    // Text1: the operator's instructions, lines joined by CR LF.
+    static QString instructions();
+
     virtual const QString &caption() const = 0;
     // True when the caption asks for a higher level ("Increase ...").
     virtual bool increasing() const = 0;
+    // The window became active: only the buttons that move the level the asked way are enabled.
+    virtual void activate() = 0;
     virtual bool isLevelButtonEnabled(int index) const = 0;
     // A click on a level button or its label; ignored when the button is disabled or the dialog closed.
     virtual void clickLevel(int index) = 0;

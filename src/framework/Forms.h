@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+class DelayedTrigControls;
 class Station;
 
 // The program's own windows that the commands open: the window build shows them, the console and the
@@ -30,9 +31,9 @@ public:
     virtual LogFileRequest CreateLogFileForm(Station &station) = 0;
     // "Open Log File": the chosen log's name without ".log", or "" when cancelled.
     virtual QString OpenLogFileForm(Station &station, const QString &folder) = 0;
-    // The modal dialog in which the operator sets the delayed trigger level by hand; the level ends in
-    // the station's DelayedTrigLevel, and Cancel sets TestAborted.
-    virtual void DlydTrigManualForm(Station &station, const QString &caption) = 0;
+    // The modal dialog in which the operator sets the delayed trigger level by hand, operating the
+    // procedure's dialog: the level ends in the station's DelayedTrigLevel, and Cancel sets TestAborted.
+    virtual void DlydTrigManualForm(DelayedTrigControls &dialog) = 0;
     // The oscilloscope's error-log viewer, modal (menu "&Scope Error Log").
     virtual void ErrorLogForm(Station &station) = 0;
     // The about box of an embedded utility (terminal, error-log viewer), modal: its caption and its

@@ -1,7 +1,7 @@
 #include "framework/ScriptedForms.h"
 
 #include "errorlog/ErrorLogViewer.h"
-#include "verification/DelayedTrigDialog.h"
+#include "framework/DelayedTrigControls.h"
 
 Forms::LogFileRequest ScriptedForms::CreateLogFileForm(Station &)
 {
@@ -21,10 +21,9 @@ QString ScriptedForms::OpenLogFileForm(Station &, const QString &)
     return name;
 }
 
-void ScriptedForms::DlydTrigManualForm(Station &station, const QString &caption)
+void ScriptedForms::DlydTrigManualForm(DelayedTrigControls &dialog)
 {
-    m_delayedTrigCaptions.append(caption);
-    DelayedTrigDialog dialog(station, caption);
+    m_delayedTrigCaptions.append(dialog.caption());
     dialog.activate();
     if (m_delayedTrigHandler)
         m_delayedTrigHandler(dialog);

@@ -7,7 +7,7 @@
 #include <deque>
 #include <functional>
 
-class DelayedTrigDialog;
+class DelayedTrigControls;
 class ErrorLogViewer;
 
 // Forms answered from a script (the tests, and the console front end until it asks on its own).
@@ -20,7 +20,7 @@ public:
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     // Hands the dialog to the handler, who clicks its buttons; without a handler, or when the handler
     // leaves it open, the answer is Won't Trig.
-    void DlydTrigManualForm(Station &station, const QString &caption) override;
+    void DlydTrigManualForm(DelayedTrigControls &dialog) override;
     // Opens the viewer (its first activation reads the log), hands it to the handler, who uses its
     // commands, and closes it.
     void ErrorLogForm(Station &station) override;
@@ -31,7 +31,7 @@ public:
     void showUtilityAbout(Station &, const QString &caption, const QString &) override { m_utilityAbouts.append(caption); }
     void openUrl(const QUrl &url) override { m_openedUrls.append(url); }
 
-    using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
+    using DelayedTrigHandler = std::function<void(DelayedTrigControls &)>;
     void setDelayedTrigHandler(DelayedTrigHandler handler) { m_delayedTrigHandler = std::move(handler); }
     // The captions of the delayed-trigger dialogs shown, in order.
     const QStringList &delayedTrigCaptions() const { return m_delayedTrigCaptions; }

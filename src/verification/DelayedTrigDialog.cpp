@@ -4,23 +4,12 @@
 #include "framework/Format.h"
 #include "framework/Station.h"
 
-#include <QStringList>
-
 #include <cstdlib>
 
 DelayedTrigDialog::DelayedTrigDialog(Station &station, const QString &caption)
     : m_station(station)
     , m_caption(caption)
 {
-}
-
-QString DelayedTrigDialog::instructions()
-{
-    return QStringList{QStringLiteral(" Check the trigger indicator and move it towards the center"),
-                       QStringLiteral(" screen by clicking the appropriate button until the signal is"),
-                       QStringLiteral(" barely trigged then click OK. Watch the signal only and ignore"),
-                       QStringLiteral(" the indicator LED.")}
-        .join(QStringLiteral("\r\n"));
 }
 
 bool DelayedTrigDialog::increasing() const

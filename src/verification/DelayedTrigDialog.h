@@ -18,12 +18,8 @@ public:
     DelayedTrigDialog(Station &station, const QString &caption);
 
     const QString &caption() const override { return m_caption; }
-    // Text1: the operator's instructions, lines joined by CR LF.
-    static QString instructions();
     bool increasing() const override;
-
-    // The window became active: only the buttons that move the level the asked way are enabled.
-    void activate();
+    void activate() override;
     bool isLevelButtonEnabled(int index) const override;
     void clickLevel(int index) override;
     void wontTrig() override;

@@ -324,7 +324,8 @@ bool SensitivityRun::setDelayedLevelByHand(int direction, int start, int &count)
     m_station.tests.DelayedTrigLevel = static_cast<int16_t>(start);
     send(LevelCommand(QStringLiteral("DELA:LEV"), start));
     const QString caption = QLatin1String(direction < 0 ? "In" : "De") + QStringLiteral("crease the Delayed Trig Level");
-    m_station.forms().DlydTrigManualForm(m_station, caption);
+    DelayedTrigDialog dialog(m_station, caption);
+    m_station.forms().DlydTrigManualForm(dialog);
     Pause(m_station, 1);
     if (aborted())
         return false;

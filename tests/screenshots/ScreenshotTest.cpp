@@ -11,7 +11,7 @@
 #include "support/StartedBench.h"
 #include "verification/DelayedTrigDialog.h"
 #include "verification/TriggerSensitivity.h"
-#include "verification/ui/DlydTrigManualForm.h"
+#include "framework/ui/DlydTrigManualForm.h"
 #include "WindowProbe.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +217,7 @@ TEST(ScreenshotWindows, MainWindowDuringATestTheMessageBoxAndTheDelayedTriggerDi
     const QRect area = form.screen()->availableGeometry();
 
     bool shown = false;
-    t.b.forms().setDelayedTrigHandler([&](DelayedTrigDialog &dialog) {
+    t.b.forms().setDelayedTrigHandler([&](DelayedTrigControls &dialog) {
         if (shown)
             return;
         shown = true;

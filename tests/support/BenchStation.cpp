@@ -1,6 +1,6 @@
 #include "support/BenchStation.h"
 
-#include "verification/DelayedTrigDialog.h"
+#include "framework/DelayedTrigControls.h"
 
 #include <stdexcept>
 
@@ -31,7 +31,7 @@ BenchStation::BenchStation(const QString &profileName, const std::function<void(
     m_bench = std::make_unique<SimBench>(*m_bus, *profile);
     auto technician = std::make_unique<SimTechnician>(std::move(op), *m_bench);
     m_technician = technician.get();
-    m_forms->setDelayedTrigHandler([this](DelayedTrigDialog &dialog) { m_technician->setDelayedTrigLevel(dialog); });
+    m_forms->setDelayedTrigHandler([this](DelayedTrigControls &dialog) { m_technician->setDelayedTrigLevel(dialog); });
     m_station->setOperator(std::move(technician));
 }
 

@@ -4,7 +4,7 @@
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
 #include "verification/DelayedTrigDialog.h"
-#include "verification/ui/DlydTrigManualForm.h"
+#include "framework/ui/DlydTrigManualForm.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -55,7 +55,7 @@ struct DialogBench
     std::shared_ptr<RecordingDevice> scope;
 };
 
-std::array<bool, 4> enabled(const DelayedTrigDialog &d)
+std::array<bool, 4> enabled(const DelayedTrigControls &d)
 {
     return {d.isLevelButtonEnabled(0), d.isLevelButtonEnabled(1), d.isLevelButtonEnabled(2), d.isLevelButtonEnabled(3)};
 }
@@ -179,17 +179,19 @@ TEST(DelayedTrigDialog, ClosingButtons)
 TEST(DelayedTrigDialog, ScriptedFormsWithoutAnAnswerSayWontTrig)
 {
     DialogBench b(-50);
-    b.s.station().forms().DlydTrigManualForm(b.s.station(), Increase);
+    DelayedTrigDialog opened(b.s.station(), Increase);
+    b.s.station().forms().DlydTrigManualForm(opened);
     EXPECT_EQ(b.level(), 400);
 
     // A handler sees the dialog activated; one that leaves it open gets Won't Trig too.
     DialogBench h(-50);
     std::array<bool, 4> seen{};
-    h.s.forms().setDelayedTrigHandler([&seen](DelayedTrigDialog &d) {
+    h.s.forms().setDelayedTrigHandler([&seen](DelayedTrigControls &d) {
         seen = enabled(d);
         d.clickLevel(DelayedTrigDialog::CoarseUp);
     });
-    h.s.station().forms().DlydTrigManualForm(h.s.station(), Increase);
+    DelayedTrigDialog handled(h.s.station(), Increase);
+    h.s.station().forms().DlydTrigManualForm(handled);
     EXPECT_EQ(seen, (std::array<bool, 4>{true, false, true, false}));
     EXPECT_EQ(h.level(), 400);
     EXPECT_EQ(h.s.forms().delayedTrigCaptions(), QStringList{Increase});
@@ -226,7 +228,8 @@ TEST(DelayedTrigDialog, ConsoleTakesButtonLettersAndNeverWaitsForEver)
         FILE *out = fopen("/dev/null", "w");
         {
             ConsoleForms forms(c.answerYes, in, out);
-            forms.DlydTrigManualForm(b.s.station(), Increase);
+            DelayedTrigDialog opened(b.s.station(), Increase);
+            forms.DlydTrigManualForm(opened);
         }
         fclose(in);
         fclose(out);

@@ -238,11 +238,11 @@ TEST(TrigSensitivity, AWeakTriggerFailsExactlyItsRows)
 }
 
 // The technician answers every dialog but the first, which the case answers itself.
-void answerFirstDialog(Bench &t, const std::function<void(DelayedTrigDialog &)> &first)
+void answerFirstDialog(Bench &t, const std::function<void(DelayedTrigControls &)> &first)
 {
     SimTechnician &technician = t.b.technician();
     auto shown = std::make_shared<int>(0);
-    t.b.forms().setDelayedTrigHandler([&technician, shown, first](DelayedTrigDialog &d) {
+    t.b.forms().setDelayedTrigHandler([&technician, shown, first](DelayedTrigControls &d) {
         if ((*shown)++ == 0)
             first(d);
         else
@@ -255,17 +255,17 @@ TEST(TrigSensitivity, NoTriggerWhileIncreasingSkipsTheDecreaseAndFailsTheRow)
     struct Case
     {
         const char *what;
-        std::function<void(DelayedTrigDialog &)> first;
+        std::function<void(DelayedTrigControls &)> first;
     };
     const Case cases[] = {
-        {"Won't Trig", [](DelayedTrigDialog &d) { d.wontTrig(); }},
+        {"Won't Trig", [](DelayedTrigControls &d) { d.wontTrig(); }},
         {"ran beyond +400 mV",
-         [](DelayedTrigDialog &d) {
+         [](DelayedTrigControls &d) {
              while (d.isOpen())
                  d.clickLevel(DelayedTrigDialog::CoarseUp);
          }},
         {"ran beyond -400 mV",
-         [](DelayedTrigDialog &d) {
+         [](DelayedTrigControls &d) {
              d.clickLevel(DelayedTrigDialog::CoarseUp);
              while (d.isOpen())
                  d.clickLevel(DelayedTrigDialog::CoarseDown);
@@ -290,7 +290,7 @@ TEST(TrigSensitivity, NoTriggerWhileIncreasingSkipsTheDecreaseAndFailsTheRow)
 TEST(TrigSensitivity, ALevelConfirmedAtMinus400CountsAsTriggered)
 {
     Bench t("manual", 0, scope("420", "1.0e"));
-    answerFirstDialog(t, [](DelayedTrigDialog &d) {
+    answerFirstDialog(t, [](DelayedTrigControls &d) {
         d.clickLevel(DelayedTrigDialog::CoarseUp);
         while (d.isOpen() && d.level() > -400)
             d.clickLevel(DelayedTrigDialog::CoarseDown);
@@ -308,7 +308,7 @@ TEST(TrigSensitivity, OneDirectionFoundByHandIsNotATrigger)
     Bench t("manual", 0, scope("420", "1.0e"));
     SimTechnician &technician = t.b.technician();
     auto shown = std::make_shared<int>(0);
-    t.b.forms().setDelayedTrigHandler([&technician, shown](DelayedTrigDialog &d) {
+    t.b.forms().setDelayedTrigHandler([&technician, shown](DelayedTrigControls &d) {
         if ((*shown)++ == 1)
             d.wontTrig();
         else
@@ -347,7 +347,7 @@ TEST(TrigSensitivity, CancelKeepsTheRowsWrittenAndStops)
                 return q.text.startsWith(prompt) ? MessageFlags::Cancel : 0;
             });
         if (c.inDialog)
-            answerFirstDialog(t, [](DelayedTrigDialog &d) { d.cancel(); });
+            answerFirstDialog(t, [](DelayedTrigControls &d) { d.cancel(); });
         t.run();
         const QStringList rows = t.rows();
         EXPECT_EQ(rows.mid(0, c.rows).join("\n").toStdString(),

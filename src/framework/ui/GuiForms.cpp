@@ -11,8 +11,8 @@
 #include "framework/ui/UnattendedClose.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
-#include "verification/DelayedTrigDialog.h"
-#include "verification/ui/DlydTrigManualForm.h"
+#include "framework/DelayedTrigControls.h"
+#include "framework/ui/DlydTrigManualForm.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -82,9 +82,8 @@ QString GuiForms::OpenLogFileForm(Station &station, const QString &folder)
     return ::OpenLogFileForm::run(station, folder, m_mainWindow);
 }
 
-void GuiForms::DlydTrigManualForm(Station &station, const QString &caption)
+void GuiForms::DlydTrigManualForm(DelayedTrigControls &dialog)
 {
-    DelayedTrigDialog dialog(station, caption);
     if (!m_autoAnswer) {
         ::DlydTrigManualForm::run(dialog, m_mainWindow);
         return;

@@ -9,7 +9,7 @@
 #include <memory>
 
 struct AppState;
-class DelayedTrigDialog;
+class DelayedTrigControls;
 class QWidget;
 class UnattendedClose;
 
@@ -25,7 +25,7 @@ public:
     void showAbout(Station &station) override;
     LogFileRequest CreateLogFileForm(Station &station) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
-    void DlydTrigManualForm(Station &station, const QString &caption) override;
+    void DlydTrigManualForm(DelayedTrigControls &dialog) override;
     void ErrorLogForm(Station &station) override;
     void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
     void openUrl(const QUrl &url) override;
@@ -35,7 +35,7 @@ public:
     // With --yes the dialogs answer themselves as the console's do (AutoAnswer); the delayed-trigger
     // dialog is operated by the handler (the simulated technician), else confirmed as triggered; the
     // about boxes and the error-log viewer show for AutoCloseMs and close themselves.
-    using DelayedTrigHandler = std::function<void(DelayedTrigDialog &)>;
+    using DelayedTrigHandler = std::function<void(DelayedTrigControls &)>;
     void setAutoAnswer(DelayedTrigHandler delayedTrigHandler);
     static constexpr int AutoCloseMs = 1000;
 

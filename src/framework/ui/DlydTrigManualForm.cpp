@@ -1,8 +1,8 @@
-#include "verification/ui/DlydTrigManualForm.h"
+#include "framework/ui/DlydTrigManualForm.h"
 
+#include "framework/DelayedTrigControls.h"
 #include "framework/ui/FontFit.h"
 #include "framework/ui/WindowGuard.h"
-#include "verification/DelayedTrigDialog.h"
 
 #include <QEvent>
 #include <QFont>
@@ -33,7 +33,7 @@ constexpr ClosingButton CancelButton{"Cancel", "&Cancel", 3720, 975};
 
 } // namespace
 
-DlydTrigManualForm::DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *parent)
+DlydTrigManualForm::DlydTrigManualForm(DelayedTrigControls &dialog, QWidget *parent)
     : QDialog(parent)
     , m_dialog(dialog)
 {
@@ -49,13 +49,13 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *paren
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
-    Text1->setPlainText(DelayedTrigDialog::instructions());
+    Text1->setPlainText(DelayedTrigControls::instructions());
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fit.addTextBox(Text1, QRect(120, 120, 4575, 975));
 
-    for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
-        const DelayedTrigDialog::LevelButton &place = DelayedTrigDialog::LevelButtons[static_cast<size_t>(i)];
+    for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
+        const DelayedTrigControls::LevelButton &place = DelayedTrigControls::LevelButtons[static_cast<size_t>(i)];
         auto *button = new QPushButton(QString::fromLatin1(place.caption), this);
         button->setObjectName(QStringLiteral("TrgLevel_%1").arg(i));
         button->setAutoDefault(false);
@@ -108,7 +108,7 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *paren
     });
 }
 
-void DlydTrigManualForm::run(DelayedTrigDialog &dialog, QWidget *parent)
+void DlydTrigManualForm::run(DelayedTrigControls &dialog, QWidget *parent)
 {
     DlydTrigManualForm form(dialog, parent);
     form.exec();
@@ -147,7 +147,7 @@ void DlydTrigManualForm::keyPressEvent(QKeyEvent *event)
 bool DlydTrigManualForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i) {
+        for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
             if (watched == Label1[static_cast<size_t>(i)] && TrgLevel[static_cast<size_t>(i)]->isEnabled()) {
                 levelClicked(i);
                 return true;
@@ -167,8 +167,8 @@ void DlydTrigManualForm::levelClicked(int index)
 
 void DlydTrigManualForm::refresh()
 {
-    for (int i = 0; i < DelayedTrigDialog::LevelButtonCount; ++i)
+    for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i)
         TrgLevel[static_cast<size_t>(i)]->setEnabled(m_dialog.isLevelButtonEnabled(i));
     if (!m_dialog.isOpen())
-        done(m_dialog.closing() == DelayedTrigDialog::Closing::Cancelled ? QDialog::Rejected : QDialog::Accepted);
+        done(m_dialog.closing() == DelayedTrigControls::Closing::Cancelled ? QDialog::Rejected : QDialog::Accepted);
 }

@@ -5,7 +5,7 @@
 
 #include <array>
 
-class DelayedTrigDialog;
+class DelayedTrigControls;
 class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
@@ -18,10 +18,10 @@ class DlydTrigManualForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit DlydTrigManualForm(DelayedTrigDialog &dialog, QWidget *parent = nullptr);
+    explicit DlydTrigManualForm(DelayedTrigControls &dialog, QWidget *parent = nullptr);
 
     // Shows the window modally until the dialog closes.
-    static void run(DelayedTrigDialog &dialog, QWidget *parent = nullptr);
+    static void run(DelayedTrigControls &dialog, QWidget *parent = nullptr);
 
     // How much the design layout grew along each axis for the font in use (1: not at all).
     QSizeF layoutScale() const { return m_scale; }
@@ -46,7 +46,7 @@ private:
     void levelClicked(int index);
     void refresh();
 
-    DelayedTrigDialog &m_dialog;
+    DelayedTrigControls &m_dialog;
     bool m_activated = false;
     QSizeF m_scale{1.0, 1.0};
 };
