@@ -61,6 +61,7 @@ QTableWidget *table(const QStringList &columns, const QString &name, QWidget *pa
 void fitColumns(QTableWidget *t)
 {
     t->resizeColumnsToContents();
+    // Sizing the columns leaves the last one at its contents' width; stretching it again gives it the rest.
     t->horizontalHeader()->setStretchLastSection(false);
     t->horizontalHeader()->setStretchLastSection(true);
 }
