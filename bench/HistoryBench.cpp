@@ -1,6 +1,7 @@
 // The history window on a scope with 1,000 stored runs, and the certificate of a full sequence.
 #include "framework/RunResults.h"
 #include "framework/Station.h"
+#include "framework/TestCatalogue.h"
 #include "report/Certificate.h"
 #include "report/ui/QtPrinter.h"
 #include "results/ResultStore.h"
@@ -35,12 +36,13 @@ RunRecord fullSequence(int run)
     r.scopeFirmware = QStringLiteral("1.1e");
     r.scopeAddress = 1;
     r.scopeIdentification = QStringLiteral("TEK/TDS 420A,CF:91.1CT,FV:v1.1e");
-    r.instruments.append({QStringLiteral("scope"), 1, r.scopeIdentification});
     for (int i = 0; i < 6; ++i)
-        r.instruments.append({QStringLiteral("instrument"), 10 + i, QStringLiteral("ID TEK/SI5020,V81.1,F1.0")});
+        r.instruments.append({QStringLiteral("instrument"), 10 + i, QStringLiteral("ID TEK/SI5020,V81.1,F1.0"),
+                              QStringLiteral("Tektronix SI 5020")});
     r.compensationFiles = {{QStringLiteral("SI5020.cfg"), r.start}, {QStringLiteral("SysSkew.dat"), r.start}};
     r.selfCalibrationRan = true;
     r.selfCalibrationResult = QStringLiteral("Self Calibration has been succesfully performed.");
+    r.selfCalibrationPassed = true;
     for (int t = 1; t <= 9; ++t) {
         RecordTest test;
         test.name = QStringLiteral("Test %1").arg(t);
@@ -92,7 +94,7 @@ void BM_CertificateOfAFullSequence(benchmark::State &state)
     QTemporaryDir dir;
     int pages = 0;
     for (auto _ : state) {
-        const Certificate certificate(record);
+        const Certificate certificate(record, CatalogueTestNames());
         auto printer = QtPrinter::forPdfFile(dir.filePath(QStringLiteral("certificate.pdf")));
         if (!certificate.print(*printer))
             state.SkipWithError("the certificate did not print");

@@ -98,6 +98,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.osvanti.example/dl/Osvanti_pv.htm")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The print system, and the SQL drivers the program loads at run time (no binary names them).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, libqt6sql6-sqlite, libqt6sql6-psql")
+# The SQL drivers the program loads at run time (no binary names them): the default database's is needed,
+# a lab server's and the print system are recommended.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, libqt6sql6-psql")
 include(CPack)

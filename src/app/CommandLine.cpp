@@ -26,12 +26,9 @@ void setBench(CommandLine &line, const QString &value)
 // A log name is checked as the log-file dialog checks it, so a refused name stops the run before it starts.
 QString logOptionsProblem(const CommandLine &line)
 {
-    if (line.logName.isEmpty()) {
-        // --serial alone names the scope (History, Certificate); the log's other fields need a log.
-        if (!line.logOperator.isEmpty() || !line.logComments.isEmpty())
-            return QStringLiteral("--operator and --comments need --log NAME.");
+    // Without --log the entries still name the scope and the operator in the run's record.
+    if (line.logName.isEmpty())
         return {};
-    }
     if (line.logName.size() > LogFileNameLength)
         return QStringLiteral("Logfile Name has at most %1 characters.").arg(LogFileNameLength);
     return CheckLogFileName(line.logName);
@@ -146,8 +143,10 @@ QString CommandLine::usage()
         "  --overwrite             with --yes, answer Yes to overwriting stored results too\n"
         "  --log NAME              create the log NAME at start-up, without the dialog (with --serial S,\n"
         "                          --operator O, --comments C for its header); a refused name ends the\n"
-        "                          program before anything runs; --serial S alone names the scope for\n"
-        "                          History and Certificate\n"
+        "                          program before anything runs\n"
+        "  --serial S, --operator O, --comments C  the scope's serial, the operator and comments of\n"
+        "                          the run's record, with or without a log; --serial S alone names the\n"
+        "                          scope for History and Certificate\n"
         "  --record FILE           write the run's result record (every measurement with its\n"
         "                          limits, the instruments used) as JSON; see docs/record.md\n"
         "  --junit FILE            write the run's results as a JUnit XML report\n"

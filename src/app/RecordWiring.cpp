@@ -1,8 +1,50 @@
 #include "app/RecordWiring.h"
 
 #include "app/CommandLine.h"
+#include "app/StopSignals.h"
+#include "framework/EndProgram.h"
 #include "framework/RunResults.h"
 #include "framework/Station.h"
+#include "results/ResultSpool.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// A signal ends the program within this time: the run's own end where it answers, else the record as
+// it last stood goes to the spool and the process ends.
+constexpr auto kStopBound = std::chrono::milliseconds(1500);
+
+void installStop(Station &station)
+{
+    const DatabaseTarget target = ResultsDatabaseTarget();
+    const bool spooled = !target.valid() || target.kind != DatabaseTarget::Kind::None;
+    StopSignals::install([&station, spooled, folder = ResultsSpoolFolder()](int signal) {
+        station.stopRequested = signal;
+        station.courier.interrupt();
+        // The window's event loop ends the run between two of its events; the console's bus calls and pauses
+        // look for the request themselves.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [&station] { StopWhenAsked(station); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(kStopBound);
+        // The run did not end in time (a read that blocks, a question waiting for its answer).
+        const RunRecord record = station.results.snapshot();
+        QString error;
+        if (spooled && record.verified() && !ResultSpool(folder).keep(record, &error))
+            std::fprintf(stderr, "The result record could not be kept: %s\n", qPrintable(error));
+        std::fflush(nullptr);
+        ::_exit(128 + signal);
+    });
+}
+
+} // namespace
 
 QString BenchText(const CommandLine &line, const QString &gpibLibrary)
 {
@@ -20,6 +62,7 @@ QString BenchText(const CommandLine &line, const QString &gpibLibrary)
 void InstallRunRecord(Station &station, const CommandLine &line, const std::function<void(const QString &)> &note)
 {
     const RecordDestinations destinations{line.recordFile, line.junitFile, note};
-    SendSpooledRecords(destinations);
+    SendSpooledRecords(station, destinations);
     station.beforeEnd = [&station, destinations] { DeliverRunRecord(station, destinations); };
+    installStop(station);
 }

@@ -148,9 +148,11 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     *stationPointer = wiring.station.get();
     RegisterTests(*wiring.station);
     wiring.station->results.record().bench = BenchText(line, GetSetting(kApp, kSection, QStringLiteral("GpibLibrary")));
-    // --serial without a log names the scope (its history, its certificate, its record).
-    if (line.logName.isEmpty())
-        wiring.station->results.record().serial = line.logSerial;
+    // The operator's entries name the scope and the run in its record, with or without a log.
+    RunRecord &record = wiring.station->results.record();
+    record.serial = line.logSerial;
+    record.operatorName = line.logOperator;
+    record.comments = line.logComments;
 
     if (simBus) {
         const QString profileName = line.benchArgument.isEmpty() ? QStringLiteral("auto") : line.benchArgument;
@@ -185,10 +187,12 @@ void installExitStatus(Station &station, const CommandLine &line)
 {
     const bool running = !line.run.isEmpty();
     station.terminator = [&station, running, &line](int code) {
-        QTextStream(stdout).flush();
         if (code == 0 && running)
             code = station.app.CommandFailed ? 1 : RunExitStatus(station.tests, line.run);
-        std::exit(code);
+        // A record that was kept nowhere outweighs a test's verdict: the run left nothing to show for it.
+        if (station.app.RecordNotKept && (code == 0 || code == 1))
+            code = RecordNotKeptStatus;
+        ExitProcess(station, code);
     };
 }
 
@@ -380,8 +384,13 @@ int main(int argc, char **argv)
                          || arguments.contains(QStringLiteral("--version"))
                          || arguments.contains(QStringLiteral("--serve"));
 
+    // Help and version need no screen and no fonts: nothing is set up that could warn on standard error.
+    const bool textOnly = arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))
+                          || arguments.contains(QStringLiteral("--version"));
     std::unique_ptr<QCoreApplication> app;
-    if (console) {
+    if (textOnly) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else if (console) {
         // The console prints too, which needs fonts but no screen.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

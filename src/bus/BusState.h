@@ -13,6 +13,9 @@ struct BusState
 
     // Set when GpibCheck reported an error that the operator chose to go on past.
     bool GpibErrorFlag = false;
+    // Bus calls that failed (an error reported, a read that brought nothing) since a test last looked: a
+    // reading taken meanwhile may never have come.
+    int FailedCalls = 0;
 
     // Slot 0 holds the count, slots 1..n the addresses (or handles).
     Table ListenerList{};

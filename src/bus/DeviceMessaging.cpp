@@ -61,6 +61,7 @@ void GpibCheck(Station &station)
     if (!(driver.ThreadIbsta() & Gpib::ERR))
         return;
     const int code = driver.ThreadIberr();
+    ++station.bus.FailedCalls;
     const QString title = QStringLiteral("GPIB ERROR #") + NumberText(static_cast<float>(code));
     const QString text = GpibErrorText(code) + QStringLiteral("\nSelect OK to continue or Cancel to terminate program.");
     if (ShowMessage(station, text, 48 + 1, title) == MessageFlags::Cancel)
@@ -100,6 +101,7 @@ QString GpibErrorText(int errorCode)
 
 void DevWrite(Station &station, int device, const QString &command)
 {
+    StopWhenAsked(station);
     station.bus.GpibErrorFlag = false;
     CheckDevice(station, device);
     const QByteArray bytes = toBus(command);
@@ -137,6 +139,7 @@ QString DevRead(Station &station, int device)
         driver.ibtmo(device, savedTimeout);
 
     if (failed || chunks == 0) {
+        ++station.bus.FailedCalls;
         ShowMessage(station, QStringLiteral("Read cycle failed\nOperation aborted."), 48,
                     QStringLiteral("I/O Error"));
         return {};
@@ -173,7 +176,9 @@ void DevWaitOpc(Station &station, int timeoutCode)
 
 void Pause(Station &station, float seconds)
 {
+    StopWhenAsked(station);
     if (seconds <= 0)
         return;
     station.clock().wait(static_cast<double>(seconds));
+    StopWhenAsked(station);
 }

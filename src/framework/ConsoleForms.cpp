@@ -57,6 +57,11 @@ Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
     m_out << "\n[Create a Logfile]\n";
     if (m_answerYes) {
         request = AutoAnswer::logFileRequest(QDateTime::currentDateTime());
+        // What the command line entered for the run heads the log made for it.
+        const RunRecord &entries = station.results.record();
+        request.LogSerial = entries.serial.toUpper();
+        request.LogOperator = entries.operatorName;
+        request.LogComments = entries.comments;
         m_out << "  Logfile Name: " << request.LogName << '\n';
         m_out.flush();
         return request;

@@ -2,7 +2,12 @@
 
 #include "framework/Station.h"
 
+#include <QTextStream>
+
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 void EndProgram(Station &station, int code)
 {
@@ -10,5 +15,23 @@ void EndProgram(Station &station, int code)
         station.beforeEnd();
     if (station.terminator)
         station.terminator(code);
+    ExitProcess(station, code);
+}
+
+void ExitProcess(Station &station, int code)
+{
+    QTextStream(stdout).flush();
+    std::fflush(nullptr);
+    if (!station.courier.idle())
+        ::_exit(code);
     std::exit(code);
+}
+
+void StopWhenAsked(Station &station)
+{
+    const int signal = station.stopRequested.load();
+    if (signal == 0 || station.app.Stopping)
+        return;
+    station.app.Stopping = true;
+    EndProgram(station, 128 + signal);
 }

@@ -7,6 +7,14 @@ class Station;
 // ProgramEnded).
 [[noreturn]] void EndProgram(Station &station, int code = 1);
 
+// Ends the process with the code. Output is flushed; a thread still sending records to the database
+// (held by a stalled server) is left behind without running the program's destructors under it.
+[[noreturn]] void ExitProcess(Station &station, int code);
+
+// A signal asked the program to stop (Station::stopRequested): the run ends here as the operator's end
+// of the program ends it, with its record kept, and the program exits with 128 + the signal's number.
+void StopWhenAsked(Station &station);
+
 // What a test's terminator throws, so an end can be asserted.
 struct ProgramEnded
 {

@@ -9,3 +9,6 @@ struct TestState;
 // that ended must have recorded PASS and every full sequence begun must have passed; any self
 // calibration must have succeeded. Other commands alone (a log file, the about box) give 0.
 int RunExitStatus(const TestState &tests, const QStringList &commands);
+
+// The exit status of a run whose record, or a record file asked for, could not be kept.
+constexpr int RecordNotKeptStatus = 3;

@@ -1,6 +1,7 @@
 #include "framework/Format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -363,11 +364,25 @@ QString CheckLimits(float nominal, float tol, int mode, float measured, int &sta
 
 GradeLimits LimitsOf(float nominal, float tol, int mode)
 {
+    const double middle = DecimalOf(nominal);
     if (mode < 0)
-        return tol != 0 ? GradeLimits{LowerLimit(nominal, tol), std::nullopt} : GradeLimits{std::nullopt, nominal};
+        return tol != 0 ? GradeLimits{DecimalOf(LowerLimit(nominal, tol)), std::nullopt, middle, LimitKind::AtLeast}
+                        : GradeLimits{std::nullopt, middle, std::nullopt, LimitKind::AtMost};
     if (mode > 0)
-        return tol != 0 ? GradeLimits{std::nullopt, UpperLimit(nominal, tol)} : GradeLimits{nominal, std::nullopt};
+        return tol != 0 ? GradeLimits{std::nullopt, DecimalOf(UpperLimit(nominal, tol)), middle, LimitKind::AtMost}
+                        : GradeLimits{middle, std::nullopt, std::nullopt, LimitKind::AtLeast};
     if (tol == 0)
         return {};
-    return {LowerLimit(nominal, tol), UpperLimit(nominal, tol)};
+    return {DecimalOf(LowerLimit(nominal, tol)), DecimalOf(UpperLimit(nominal, tol)), middle, LimitKind::TwoSided};
+}
+
+double DecimalOf(float value)
+{
+    if (!std::isfinite(value))
+        return static_cast<double>(value);
+    char text[32];
+    const auto written = std::to_chars(std::begin(text), std::end(text), value);
+    double decimal = static_cast<double>(value);
+    std::from_chars(std::begin(text), written.ptr, decimal);
+    return decimal;
 }

@@ -13,10 +13,16 @@
 #include "results/WholeFile.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <chrono>
 
 namespace {
 
 constexpr int kCritical = 16;
+// The program's end waits this long at most for the database to take its record; the record stays in
+// the spool whatever happens, so waiting longer buys nothing.
+constexpr auto kStoreBound = std::chrono::seconds(10);
 
 void tell(const RecordDestinations &destinations, const QString &text)
 {
@@ -24,34 +30,58 @@ void tell(const RecordDestinations &destinations, const QString &text)
         destinations.note(text);
 }
 
-void writeFile(const RecordDestinations &destinations, const QString &path, const QByteArray &bytes)
+// A file asked for on the command line; false when it could not be written.
+bool writeFile(const RecordDestinations &destinations, const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
-        return;
+        return true;
     QString error;
-    if (!WriteWholeFile(path, bytes, &error))
-        tell(destinations, QStringLiteral("The result record could not be written: %1").arg(error));
+    if (WriteWholeFile(path, bytes, &error))
+        return true;
+    tell(destinations, QStringLiteral("The result record could not be written: %1").arg(error));
+    return false;
 }
 
-void storeOrSpool(const RunRecord &record, const RecordDestinations &destinations)
+bool wantsDatabase(const DatabaseTarget &target)
+{
+    return !target.valid() || target.kind != DatabaseTarget::Kind::None;
+}
+
+// The record reaches the database through the spool: kept first, then sent, removed once committed.
+bool keepInSpool(Station &station, const RunRecord &record, const RecordDestinations &destinations)
 {
     const DatabaseTarget target = ResultsDatabaseTarget();
-    if (!target.valid()) {
-        tell(destinations, target.problem);
-        return;
-    }
-    if (target.kind == DatabaseTarget::Kind::None)
-        return;
-    ResultStore store(target);
-    if (store.store(record) != ResultStore::Outcome::Failed)
-        return;
+    if (!wantsDatabase(target))
+        return true;
     QString spoolError;
-    if (ResultSpool(ResultsSpoolFolder()).keep(record, &spoolError))
-        tell(destinations, QStringLiteral("Results database %1 not reached (%2); the record waits in %3.")
-                               .arg(target.displayName(), store.error(), QDir::toNativeSeparators(ResultsSpoolFolder())));
-    else
-        tell(destinations, QStringLiteral("Results database %1 not reached (%2), and the spool refused the record: %3")
-                               .arg(target.displayName(), store.error(), spoolError));
+    if (ResultSpool(ResultsSpoolFolder()).keep(record, &spoolError)) {
+        station.courier.send(target, ResultsSpoolFolder());
+        return true;   // with a refused setting it waits there; that was said at start
+    }
+    // No spool (a data folder that cannot be written): the database is the only place left.
+    ResultStore store(target);
+    if (target.valid() && store.store(record) != ResultStore::Outcome::Failed)
+        return true;
+    tell(destinations, QStringLiteral("The result record could not be kept: the spool refused it (%1) and results "
+                                      "database %2 did not take it (%3).")
+                           .arg(spoolError, target.displayName(), target.valid() ? store.error() : target.problem));
+    return false;
+}
+
+// What the spool holds (this run's record, or older ones sent since the start) is given its bound to
+// reach the database; a stop asked for by a signal waits for nothing.
+void awaitDatabase(Station &station, const RunRecord &record, const RecordDestinations &destinations)
+{
+    if (station.courier.idle())
+        return;
+    const auto bound = station.stopRequested ? std::chrono::seconds(0) : kStoreBound;
+    if (station.courier.waitUntil(SpoolCourier::Clock::now() + bound))
+        return;
+    if (record.verified() && QFile::exists(ResultSpool(ResultsSpoolFolder()).pathOf(record)))
+        tell(destinations, QStringLiteral("Results database %1 did not answer within %2 s; the record waits in %3.")
+                               .arg(ResultsDatabaseTarget().displayName())
+                               .arg(std::chrono::seconds(kStoreBound).count())
+                               .arg(QDir::toNativeSeparators(ResultsSpoolFolder())));
 }
 
 } // namespace
@@ -68,39 +98,34 @@ QString ResultsSpoolFolder()
     return QDir(DataFolder()).filePath(QStringLiteral("spool"));
 }
 
-void SendSpooledRecords(const RecordDestinations &destinations)
+void SendSpooledRecords(Station &station, const RecordDestinations &destinations)
 {
-    ResultSpool spool(ResultsSpoolFolder());
-    // Nothing waiting, nothing to connect to: a start never waits on the database for nothing.
-    if (spool.files().isEmpty())
-        return;
+    station.courier.setNote(destinations.note);
     const DatabaseTarget target = ResultsDatabaseTarget();
-    if (!target.valid() || target.kind == DatabaseTarget::Kind::None)
+    // A refused setting is said once, here; the run's records then wait in the spool.
+    if (!target.valid()) {
+        tell(destinations, target.problem + QStringLiteral(" Records wait in %1.").arg(QDir::toNativeSeparators(ResultsSpoolFolder())));
         return;
-    ResultStore store(target);
-    const ResultSpool::Sent sent = spool.sendAll(store);
-    if (sent.waiting > 0)
-        tell(destinations, QStringLiteral("Results database %1 not reached (%2); %3 record(s) still wait in the spool.")
-                               .arg(target.displayName(), store.error())
-                               .arg(sent.waiting));
-    if (sent.unreadable > 0)
-        tell(destinations, QStringLiteral("%1 file(s) in %2 are no result record and were left there.")
-                               .arg(sent.unreadable)
-                               .arg(QDir::toNativeSeparators(ResultsSpoolFolder())));
+    }
+    // Nothing waiting, nothing to connect to; and what waits is sent beside the run, never before it.
+    if (!ResultSpool(ResultsSpoolFolder()).files().isEmpty())
+        station.courier.send(target, ResultsSpoolFolder());
 }
 
 void DeliverRunRecord(Station &station, const RecordDestinations &destinations)
 {
     RecordFinish(station);
     const RunRecord &record = station.results.record();
-    if (!record.verified()) {
-        if (!destinations.recordFile.isEmpty() || !destinations.junitFile.isEmpty())
-            tell(destinations, QStringLiteral("Nothing was verified; no result record was written."));
-        return;
+    if (record.verified()) {
+        bool kept = keepInSpool(station, record, destinations);
+        kept = writeFile(destinations, destinations.recordFile, RecordToJson(record)) && kept;
+        kept = writeFile(destinations, destinations.junitFile, JunitReport(record)) && kept;
+        if (!kept)
+            station.app.RecordNotKept = true;
+    } else if (!destinations.recordFile.isEmpty() || !destinations.junitFile.isEmpty()) {
+        tell(destinations, QStringLiteral("Nothing was verified; no result record was written."));
     }
-    writeFile(destinations, destinations.recordFile, RecordToJson(record));
-    writeFile(destinations, destinations.junitFile, JunitReport(record));
-    storeOrSpool(record, destinations);
+    awaitDatabase(station, record, destinations);
 }
 
 void SaveResultRecord(Station &station)

@@ -22,9 +22,12 @@ struct RecordDestinations
 // The setting ResultsDatabase read against the data folder's default.
 DatabaseTarget ResultsDatabaseTarget();
 QString ResultsSpoolFolder();
-// At start-up: records left in the spool go to the database if it can be reached now.
-void SendSpooledRecords(const RecordDestinations &destinations);
-// At the end of a run that verified something: the record to each destination.
+// At start-up: a refused setting is said once; records left in the spool go to the database beside
+// the run, never before it.
+void SendSpooledRecords(Station &station, const RecordDestinations &destinations);
+// At the end of a run that verified something: the record kept in the spool first, then the files asked
+// for, then sent to the database within a bound. A record or file that could not be kept sets
+// RecordNotKept (the program's exit status says so).
 void DeliverRunRecord(Station &station, const RecordDestinations &destinations);
 // File / Save Result Record...: the record so far, as JSON, to a file the person chooses.
 void SaveResultRecord(Station &station);

@@ -1,5 +1,6 @@
 #include "framework/ScopeHistory.h"
 
+#include "framework/ConsoleText.h"
 #include "framework/MainView.h"
 #include "framework/RunRecording.h"
 #include "framework/RunResults.h"
@@ -56,17 +57,20 @@ QString SequenceText(const QString &verdict)
 QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs)
 {
     QStringList lines;
-    lines.append(QStringLiteral("History of the scope %1: %2 run(s), newest first").arg(serial).arg(runs.size()));
+    // What the database holds was typed or received elsewhere: its control bytes are shown, not obeyed.
+    lines.append(QStringLiteral("History of the scope %1: %2 run(s), newest first").arg(ConsoleText(serial)).arg(runs.size()));
     for (const RunSummary &run : runs) {
         lines.append(QString());
         lines.append(QStringLiteral("%1  %2  Operator: %3  %4")
                          .arg(run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                              run.scopeModel, run.operatorName.isEmpty() ? QStringLiteral("-") : run.operatorName,
-                              SequenceText(run.sequenceVerdict)));
+                              ConsoleText(run.scopeModel),
+                              run.operatorName.isEmpty() ? QStringLiteral("-") : ConsoleText(run.operatorName),
+                              ConsoleText(SequenceText(run.sequenceVerdict))));
         if (run.tests.isEmpty())
             lines.append(QStringLiteral("    no test"));
         for (const RunSummary::Test &test : run.tests)
-            lines.append(QStringLiteral("    %1  %2").arg(VerdictText(test.verdict).leftJustified(7), test.name));
+            lines.append(QStringLiteral("    %1  %2").arg(ConsoleText(VerdictText(test.verdict)).leftJustified(7),
+                                                       ConsoleText(test.name)));
     }
     return lines;
 }

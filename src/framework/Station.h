@@ -6,11 +6,13 @@
 #include "framework/TestState.h"
 #include "report/LogState.h"
 #include "results/RunRecorder.h"
+#include "results/SpoolCourier.h"
 #include "scope/ScopeState.h"
 #include "terminal/TerminalState.h"
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -61,6 +63,10 @@ public:
     TerminalState terminal;
     // The record of this run, kept beside the display.
     RunRecorder results;
+    // Carries the spool's records to the results database beside the run.
+    SpoolCourier courier;
+    // The signal (SIGINT, SIGTERM) that asked the program to stop; 0 while none did. Set from another thread.
+    std::atomic<int> stopRequested{0};
 
 private:
     std::unique_ptr<Clock> m_clock;

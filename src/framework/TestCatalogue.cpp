@@ -34,6 +34,14 @@ constexpr int kDisplayHeightBelowPanel = 6000;
 
 } // namespace
 
+QStringList CatalogueTestNames()
+{
+    QStringList names;
+    for (const char *name : kTestNames)
+        names.append(QLatin1String(name));
+    return names;
+}
+
 void NameTests(Station &station)
 {
     for (int i = 1; i <= TestState::TestCount; ++i)

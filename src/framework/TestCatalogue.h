@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 class Station;
 
 // The nine tests, their verdicts and the status panel.
 
+// The nine tests' names in the catalogue's order (what a whole verification runs).
+QStringList CatalogueTestNames();
 // Fills TestNames(1..9).
 void NameTests(Station &station);
 // "FAIL", "N/A", "PASS" for -1, 0, 1; a damaged value is shown as such.

@@ -100,6 +100,8 @@ void BeginTest(Station &station, const QString &testNameExt)
 
     SetMenusEnabled(station, false);
     station.view().setItemEnabled(MainView::Item::ExitTestButton, true);
+    // A bus failure before the test is none of its readings'.
+    station.bus.FailedCalls = 0;
 
     station.tests.TestAborted = false;
     RecordTestBegin(station);

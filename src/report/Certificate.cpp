@@ -6,9 +6,11 @@
 #include "results/MarginUsed.h"
 
 #include <QStringList>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -80,25 +82,49 @@ QString fitted(const QString &text, int width)
     return text.size() <= width ? text : text.left(width - 1) + QLatin1Char('~');
 }
 
-QString value(double v, const QString &unit)
+// A number with the significant digits its row shows (none: the shortest form, as for a count).
+QString value(double v, const QString &unit, int digits)
 {
-    return FormatEng(static_cast<float>(v), unit, 0).trimmed();
+    return FormatEng(static_cast<float>(v), unit, digits > 0 ? static_cast<float>(100 + digits) : 0.0f).trimmed();
 }
 
 QString limitsText(const RecordMeasurement &m)
 {
     if (m.low && m.high)
-        return value(*m.low, m.unit) + QStringLiteral(" .. ") + value(*m.high, m.unit);
+        return value(*m.low, m.unit, m.digits) + QStringLiteral(" .. ") + value(*m.high, m.unit, m.digits);
     if (m.low)
-        return QStringLiteral(">= ") + value(*m.low, m.unit);
+        return QStringLiteral(">= ") + value(*m.low, m.unit, m.digits);
     if (m.high)
-        return QStringLiteral("<= ") + value(*m.high, m.unit);
+        return QStringLiteral("<= ") + value(*m.high, m.unit, m.digits);
     return QStringLiteral("-");
 }
 
+// Local time with its offset from UTC, so a certificate read elsewhere names the moment.
 QString dateTime(const QDateTime &t)
 {
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+    if (!t.isValid())
+        return QStringLiteral("-");
+    const QDateTime local = t.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    QString zone = QStringLiteral("UTC");
+    if (offset != 0)
+        zone += (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                + QTime(0, 0).addSecs(std::abs(offset)).toString(QStringLiteral("HH:mm"));
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + zone;
+}
+
+// The test of the catalogue as it last ran in the record; none when it did not run.
+const RecordTest *lastRunOf(const RunRecord &r, const QString &name)
+{
+    for (auto test = r.tests.crbegin(); test != r.tests.crend(); ++test)
+        if (test->name == name)
+            return &*test;
+    return nullptr;
+}
+
+bool selfCalibrationPassed(const RunRecord &r)
+{
+    return r.selfCalibrationRan && r.selfCalibrationPassed;
 }
 
 Line tableLine(const QString &labels, const QString &limits, const QString &measured, const QString &used,
@@ -116,7 +142,7 @@ Line rowLine(const RecordMeasurement &m)
 {
     const std::optional<double> used = MarginUsed(m);
     Line line = tableLine(m.labels.join(QLatin1Char(' ')), limitsText(m),
-                          m.measured ? value(*m.measured, m.unit) : QStringLiteral("-"),
+                          m.measured ? value(*m.measured, m.unit, m.digits) : QStringLiteral("-"),
                           used ? QString::number(std::lround(*used)) + QStringLiteral(" %") : QStringLiteral("-"),
                           m.verdict.isEmpty() ? QStringLiteral(" ????") : m.verdict);
     line.barPercent = used;
@@ -157,25 +183,71 @@ double heightOf(const Block &block)
 
 } // namespace
 
-Certificate::Certificate(const RunRecord &record)
+Certificate::Certificate(const RunRecord &record, const QStringList &catalogue)
 {
     addHeader(record);
     addScope(record);
     addBench(record);
+    for (const QString &name : catalogue) {
+        bool ran = false;
+        for (const RecordTest &test : record.tests)
+            if (test.name == name) {
+                addTest(test);
+                ran = true;
+            }
+        if (!ran)
+            addNotPerformed(name);
+    }
+    // A test the catalogue does not name still belongs to the run.
     for (const RecordTest &test : record.tests)
-        addTest(test);
-    addEnd(record);
+        if (!catalogue.contains(test.name))
+            addTest(test);
+    addEnd(record, catalogue);
 }
 
-QString Certificate::overallVerdict(const RunRecord &r)
+QStringList Certificate::notPerformed(const RunRecord &r, const QStringList &catalogue)
+{
+    QStringList names;
+    for (const QString &name : catalogue)
+        if (!lastRunOf(r, name))
+            names.append(name);
+    return names;
+}
+
+QString Certificate::overallVerdict(const RunRecord &r, const QStringList &catalogue)
 {
     const auto verdictIs = [](const char *v) { return [v](const RecordTest &t) { return t.verdict == QLatin1String(v); }; };
     if (r.sequenceVerdict == QLatin1String("Failed") || std::any_of(r.tests.begin(), r.tests.end(), verdictIs("FAIL")))
         return QStringLiteral("FAIL");
+    // A pass is a whole verification: the self calibration and every test of the catalogue, each passed.
     const bool sequenceOk = r.sequenceVerdict.isEmpty() || r.sequenceVerdict == QLatin1String("Passed");
-    if (!r.tests.isEmpty() && sequenceOk && std::all_of(r.tests.begin(), r.tests.end(), verdictIs("PASS")))
+    const bool everyTestPassed = !catalogue.isEmpty() && std::all_of(catalogue.begin(), catalogue.end(), [&r](const QString &name) {
+        const RecordTest *test = lastRunOf(r, name);
+        return test && test->verdict == QLatin1String("PASS");
+    });
+    if (sequenceOk && everyTestPassed && selfCalibrationPassed(r))
         return QStringLiteral("PASS");
     return QStringLiteral(" ????");
+}
+
+QString Certificate::overallStatement(const RunRecord &r, const QStringList &catalogue)
+{
+    const QString verdict = overallVerdict(r, catalogue);
+    const qsizetype missing = notPerformed(r, catalogue).size();
+    const qsizetype performed = catalogue.size() - missing;
+    if (verdict == QLatin1String("PASS"))
+        return QStringLiteral("The oscilloscope passed the self calibration and all %1 tests of the performance "
+                              "verification.").arg(catalogue.size());
+    QString partial;
+    if (missing > 0)
+        partial = QStringLiteral("Partial verification: %1 of %2 tests performed; no statement is made for the %3 "
+                                 "not performed.").arg(performed).arg(catalogue.size()).arg(missing);
+    else if (!selfCalibrationPassed(r))
+        partial = QStringLiteral("Partial verification: the self calibration did not pass in this run.");
+    if (verdict == QLatin1String("FAIL"))
+        return (QStringLiteral("The oscilloscope failed the performance verification. ") + partial).trimmed();
+    return partial.isEmpty() ? QStringLiteral("A test ended without a verdict: no statement of conformity is made.")
+                             : partial;
 }
 
 void Certificate::addHeader(const RunRecord &r)
@@ -202,10 +274,15 @@ void Certificate::addScope(const RunRecord &r)
 void Certificate::addBench(const RunRecord &r)
 {
     Block block{sans(QStringLiteral("Reference instruments"), 12, 6.5)};
-    for (const RecordInstrument &i : r.instruments)
+    for (const RecordInstrument &i : r.instruments) {
         block.append(textLine(kSans, 9, 4.5,
-                              {{kLeft, i.role}, {kLeft + 35.0, QString::number(i.address)},
-                               {kLeft + 45.0, i.identification.isEmpty() ? QStringLiteral("-") : i.identification}}));
+                              {{kLeft, i.role},
+                               {kLeft + 35.0, i.name.isEmpty() ? QStringLiteral("-") : i.name},
+                               {kLeft + 85.0, QStringLiteral("GPIB address %1").arg(i.address)}}));
+        // The reply as the instrument gave it, so the very unit can be told.
+        block.append(textLine(kMono, 8, 4.2,
+                              {{kLeft + 35.0, i.identification.isEmpty() ? QStringLiteral("-") : i.identification}}));
+    }
     if (r.instruments.isEmpty())
         block.append(sans(QStringLiteral("none recorded"), 9, 4.5));
     block.append(sans(QStringLiteral("Compensation files"), 10, 5.5));
@@ -244,14 +321,25 @@ void Certificate::addTest(const RecordTest &test)
     m_blocks.append({gap()});
 }
 
-void Certificate::addEnd(const RunRecord &r)
+void Certificate::addNotPerformed(const QString &name)
+{
+    m_blocks.append({textLine(kSans, 11, 6.0, {{kLeft, name}, {kVerdict.x - 14.0, QStringLiteral("not performed")}}),
+                     gap()});
+}
+
+void Certificate::addEnd(const RunRecord &r, const QStringList &catalogue)
 {
     Block end{gap(4.0),
-              textLine(kSans, 12, 7.0, {{kLeft, QStringLiteral("Overall verdict:")}, {kLeft + 45.0, overallVerdict(r)}})};
+              textLine(kSans, 12, 7.0,
+                       {{kLeft, QStringLiteral("Overall verdict:")}, {kLeft + 45.0, overallVerdict(r, catalogue)}}),
+              sans(overallStatement(r, catalogue), 9, 5.0)};
+    const QStringList missing = notPerformed(r, catalogue);
+    if (!missing.isEmpty())
+        end.append(field(QStringLiteral("Not performed"), missing.join(QStringLiteral(", "))));
     if (!r.sequenceVerdict.isEmpty())
         end.append(field(QStringLiteral("Full sequence"), r.sequenceVerdict));
-    end.append(sans(QStringLiteral("Used: the share of the tolerance a reading used (a one-sided limit's tolerance is the "
-                                   "limit's size); above %1 % it is marked.")
+    end.append(sans(QStringLiteral("Used: the share of the tolerance a reading used, |reading - nominal| / |limit - nominal|; "
+                                   "shown only where a row has a nominal (not for counts); above %1 % it is marked.")
                         .arg(MarginWarningPercent),
                     8, 6.0));
     end.append(gap(10.0));

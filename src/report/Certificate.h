@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,7 +34,9 @@ public:
     // Lines kept on one page together.
     using Block = QList<Line>;
 
-    explicit Certificate(const RunRecord &record);
+    // catalogue: the names of every test of a verification, in order; a test that did not run is
+    // listed "not performed".
+    Certificate(const RunRecord &record, const QStringList &catalogue);
 
     // The certificate's blocks in order; each page holds whole blocks.
     const QList<Block> &blocks() const { return m_blocks; }
@@ -43,16 +46,21 @@ public:
     QStringList text() const;
     // Prints the certificate as one document; false when the printer failed.
     bool print(PrinterObject &printer) const;
-    // "PASS" only when every test of the run passed and its full sequence (if one ran) passed; "FAIL"
-    // when one failed; " ????" otherwise.
-    static QString overallVerdict(const RunRecord &record);
+    // "PASS" only when the self calibration and every test of the catalogue ran and passed (and a full
+    // sequence, if one ran, passed); "FAIL" when one failed; " ????" otherwise.
+    static QString overallVerdict(const RunRecord &record, const QStringList &catalogue);
+    // The overall verdict in words; a partial verification says so.
+    static QString overallStatement(const RunRecord &record, const QStringList &catalogue);
+    // The tests of the catalogue that did not run.
+    static QStringList notPerformed(const RunRecord &record, const QStringList &catalogue);
 
 private:
     void addHeader(const RunRecord &r);
     void addScope(const RunRecord &r);
     void addBench(const RunRecord &r);
     void addTest(const RecordTest &test);
-    void addEnd(const RunRecord &r);
+    void addNotPerformed(const QString &name);
+    void addEnd(const RunRecord &r, const QStringList &catalogue);
 
     QList<Block> m_blocks;
 };

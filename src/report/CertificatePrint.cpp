@@ -5,6 +5,7 @@
 #include "framework/RunResults.h"
 #include "framework/ScopeHistory.h"
 #include "framework/Station.h"
+#include "framework/TestCatalogue.h"
 #include "report/Certificate.h"
 #include "report/PrintModule.h"
 #include "report/PrinterObject.h"
@@ -44,6 +45,6 @@ void PrintCertificate(Station &station)
         station.app.CommandFailed = true;
         return;
     }
-    const Certificate certificate(*record);
+    const Certificate certificate(*record, CatalogueTestNames());
     PrintCopies(station, [&certificate](PrinterObject &printer) { return certificate.print(printer); });
 }

@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace {
 
 QString seconds(const QDateTime &start, const QDateTime &end)
@@ -31,7 +33,7 @@ void properties(QXmlStreamWriter &xml, const RunRecord &r)
     property(xml, QStringLiteral("scope.serial"), r.scopeSerial);
     property(xml, QStringLiteral("scope.identification"), r.scopeIdentification);
     for (const RecordInstrument &i : r.instruments)
-        property(xml, QStringLiteral("bench.%1.%2").arg(i.role).arg(i.address), i.identification);
+        property(xml, QStringLiteral("bench.%1.%2").arg(i.role).arg(i.address), i.name + QStringLiteral(": ") + i.identification);
     if (!r.sequenceVerdict.isEmpty())
         property(xml, QStringLiteral("sequenceVerdict"), r.sequenceVerdict);
     xml.writeEndElement();
@@ -46,65 +48,102 @@ QString failingRows(const RecordTest &test)
     return rows.join(QLatin1Char('\n'));
 }
 
-void testCase(QXmlStreamWriter &xml, const RunRecord &r, const RecordTest &test)
+// One case of the report: a test, the self calibration or the full sequence, with what went wrong.
+struct Case
+{
+    QString name;
+    QString seconds;
+    QString outcome;   // "failure", "error", or "" for a pass
+    QString message;
+    QString text;
+};
+
+// A test without a verdict is no pass: an error, so no CI shows it green.
+Case testCase(const RecordTest &test)
+{
+    Case c{test.name, seconds(test.start, test.end), {}, {}, {}};
+    if (test.verdict == QLatin1String("FAIL"))
+        c = {test.name, c.seconds, QStringLiteral("failure"), QStringLiteral("Test Failed."), failingRows(test)};
+    else if (test.verdict == QLatin1String("STOPPED"))
+        c = {test.name, c.seconds, QStringLiteral("error"), QStringLiteral("Test Sequence Terminated by Operator."), {}};
+    else if (test.verdict != QLatin1String("PASS"))
+        c = {test.name, c.seconds, QStringLiteral("error"), QStringLiteral("no verdict"), {}};
+    return c;
+}
+
+QList<Case> casesOf(const RunRecord &r)
+{
+    QList<Case> cases;
+    if (r.selfCalibrationRan)
+        cases.append({QStringLiteral("Self Calibration"), QString::number(r.selfCalibrationSeconds, 'f', 3),
+                      r.selfCalibrationPassed ? QString() : QStringLiteral("failure"),
+                      r.selfCalibrationPassed ? QString() : r.selfCalibrationResult, {}});
+    for (const RecordTest &test : r.tests)
+        cases.append(testCase(test));
+    if (r.sequenceVerdict == QLatin1String("Failed"))
+        cases.append({QStringLiteral("Full Sequence"), QStringLiteral("0"), QStringLiteral("failure"),
+                      QStringLiteral("Full Sequence Failed."), {}});
+    else if (r.sequenceVerdict == QLatin1String("Incomplete"))
+        cases.append({QStringLiteral("Full Sequence"), QStringLiteral("0"), QStringLiteral("error"),
+                      QStringLiteral("Full Sequence Incomplete."), {}});
+    else if (r.sequenceVerdict == QLatin1String("Passed"))
+        cases.append({QStringLiteral("Full Sequence"), QStringLiteral("0"), {}, {}, {}});
+    return cases;
+}
+
+void writeCase(QXmlStreamWriter &xml, const RunRecord &r, const Case &c)
 {
     xml.writeStartElement(QStringLiteral("testcase"));
-    xml.writeAttribute(QStringLiteral("name"), test.name);
+    xml.writeAttribute(QStringLiteral("name"), c.name);
     xml.writeAttribute(QStringLiteral("classname"), r.scopeModel);
-    xml.writeAttribute(QStringLiteral("time"), seconds(test.start, test.end));
-    if (test.verdict == QLatin1String("FAIL")) {
-        xml.writeStartElement(QStringLiteral("failure"));
-        xml.writeAttribute(QStringLiteral("message"), QStringLiteral("Test Failed."));
-        xml.writeCharacters(failingRows(test));
-        xml.writeEndElement();
-    } else if (test.verdict == QLatin1String("STOPPED")) {
-        xml.writeStartElement(QStringLiteral("error"));
-        xml.writeAttribute(QStringLiteral("message"), QStringLiteral("Test Sequence Terminated by Operator."));
-        xml.writeEndElement();
-    } else if (test.verdict != QLatin1String("PASS")) {
-        xml.writeStartElement(QStringLiteral("skipped"));
-        xml.writeAttribute(QStringLiteral("message"), QStringLiteral("no verdict"));
+    xml.writeAttribute(QStringLiteral("time"), c.seconds);
+    if (!c.outcome.isEmpty()) {
+        xml.writeStartElement(c.outcome);
+        xml.writeAttribute(QStringLiteral("message"), c.message);
+        if (!c.text.isEmpty())
+            xml.writeCharacters(c.text);
         xml.writeEndElement();
     }
     xml.writeEndElement();
 }
 
-int count(const RunRecord &r, const QString &verdict)
+qsizetype count(const QList<Case> &cases, const QString &outcome)
 {
-    int n = 0;
-    for (const RecordTest &test : r.tests)
-        n += test.verdict == verdict ? 1 : 0;
-    return n;
+    return std::count_if(cases.begin(), cases.end(), [&outcome](const Case &c) { return c.outcome == outcome; });
+}
+
+// The totals, on the suite and again on the report: some readers look only at one of them.
+void totals(QXmlStreamWriter &xml, const RunRecord &r, const QList<Case> &cases)
+{
+    xml.writeAttribute(QStringLiteral("tests"), QString::number(cases.size()));
+    xml.writeAttribute(QStringLiteral("failures"), QString::number(count(cases, QStringLiteral("failure"))));
+    xml.writeAttribute(QStringLiteral("errors"), QString::number(count(cases, QStringLiteral("error"))));
+    xml.writeAttribute(QStringLiteral("time"), seconds(r.start, r.end));
 }
 
 } // namespace
 
 QByteArray JunitReport(const RunRecord &r)
 {
+    const QList<Case> cases = casesOf(r);
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("testsuites"));
+    totals(xml, r, cases);
     xml.writeStartElement(QStringLiteral("testsuite"));
     QString name = r.scopeModel;
     if (!r.scopeSerial.isEmpty())
         name += QLatin1Char(' ') + r.scopeSerial;
-    const int tests = static_cast<int>(r.tests.size());
-    const int failures = count(r, QStringLiteral("FAIL"));
-    const int errors = count(r, QStringLiteral("STOPPED"));
-    const int passed = count(r, QStringLiteral("PASS"));
     xml.writeAttribute(QStringLiteral("name"), name);
-    xml.writeAttribute(QStringLiteral("tests"), QString::number(tests));
-    xml.writeAttribute(QStringLiteral("failures"), QString::number(failures));
-    xml.writeAttribute(QStringLiteral("errors"), QString::number(errors));
-    xml.writeAttribute(QStringLiteral("skipped"), QString::number(tests - failures - errors - passed));
+    totals(xml, r, cases);
+    xml.writeAttribute(QStringLiteral("skipped"), QStringLiteral("0"));
     xml.writeAttribute(QStringLiteral("timestamp"), r.start.toUTC().toString(Qt::ISODate));
     xml.writeAttribute(QStringLiteral("hostname"), r.host);
-    xml.writeAttribute(QStringLiteral("time"), seconds(r.start, r.end));
     properties(xml, r);
-    for (const RecordTest &test : r.tests)
-        testCase(xml, r, test);
+    for (const Case &c : cases)
+        writeCase(xml, r, c);
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();

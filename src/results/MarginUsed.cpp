@@ -2,13 +2,7 @@
 
 std::optional<double> MarginUsed(const RecordMeasurement &row)
 {
-    const std::optional<double> margin = row.margin();
-    if (!margin)
-        return std::nullopt;
-    // Two limits: the record's margin is already the share used; one limit: it is the room left.
-    if (row.low && row.high)
-        return *margin;
-    return 100.0 - *margin;
+    return row.used();
 }
 
 bool MarginWarning(const RecordMeasurement &row)

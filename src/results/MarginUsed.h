@@ -4,9 +4,8 @@
 
 #include <optional>
 
-// How much of its tolerance a row used, in percent: 0 in the middle of a two-sided band, 100 on a
-// limit, more beyond it. A one-sided limit's tolerance is taken as the limit's own size, so a reading
-// at twice a lower limit used 0 %. None without a reading or a limit.
+// How much of its tolerance a row used, in percent: 0 on its nominal, 100 on a limit, more beyond it.
+// None where it is not defined: a count, a limit without a nominal, a row without a reading.
 std::optional<double> MarginUsed(const RecordMeasurement &row);
 
 // Above this share of its tolerance a row is marked: it drifts towards a FAIL.

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,12 +40,15 @@ QJsonObject measurementObject(const RecordMeasurement &m)
 {
     return QJsonObject{
         {QStringLiteral("labels"), QJsonArray::fromStringList(m.labels)},
+        {QStringLiteral("kind"), LimitKindName(m.kind)},
         {QStringLiteral("low"), numberValue(m.low)},
         {QStringLiteral("high"), numberValue(m.high)},
+        {QStringLiteral("nominal"), numberValue(m.nominal)},
         {QStringLiteral("measured"), numberValue(m.measured)},
         {QStringLiteral("unit"), m.unit},
+        {QStringLiteral("digits"), m.digits},
         {QStringLiteral("verdict"), textOrNull(m.verdict)},
-        {QStringLiteral("margin"), numberValue(m.margin())},
+        {QStringLiteral("used"), numberValue(m.used())},
         {QStringLiteral("line"), m.line},
     };
 }
@@ -68,6 +72,7 @@ QJsonArray benchArray(const RunRecord &record)
     QJsonArray bench;
     for (const RecordInstrument &i : record.instruments)
         bench.append(QJsonObject{{QStringLiteral("role"), i.role},
+                                 {QStringLiteral("name"), i.name},
                                  {QStringLiteral("address"), i.address},
                                  {QStringLiteral("identification"), i.identification}});
     return bench;
@@ -86,10 +91,25 @@ QJsonValue selfCalibrationValue(const RunRecord &record)
     if (!record.selfCalibrationRan)
         return QJsonValue();
     return QJsonObject{{QStringLiteral("result"), record.selfCalibrationResult},
+                       {QStringLiteral("passed"), record.selfCalibrationPassed},
                        {QStringLiteral("duration"), record.selfCalibrationSeconds}};
 }
 
-RecordMeasurement measurementOf(const QJsonObject &o)
+// A first-schema row says nothing of its kind: two limits are a band around their middle; one limit
+// alone has no nominal known.
+void inferKind(RecordMeasurement &m)
+{
+    if (m.low && m.high) {
+        m.kind = LimitKind::TwoSided;
+        m.nominal = (*m.low + *m.high) / 2;
+    } else if (m.low) {
+        m.kind = LimitKind::AtLeast;
+    } else if (m.high) {
+        m.kind = LimitKind::AtMost;
+    }
+}
+
+RecordMeasurement measurementOf(const QJsonObject &o, int schema)
 {
     RecordMeasurement m;
     for (const QJsonValue &label : o.value(QStringLiteral("labels")).toArray())
@@ -100,10 +120,17 @@ RecordMeasurement measurementOf(const QJsonObject &o)
     m.unit = o.value(QStringLiteral("unit")).toString();
     m.verdict = o.value(QStringLiteral("verdict")).toString();
     m.line = o.value(QStringLiteral("line")).toString();
+    if (schema < 2) {
+        inferKind(m);
+        return m;
+    }
+    m.kind = LimitKindNamed(o.value(QStringLiteral("kind")).toString());
+    m.nominal = numberOf(o.value(QStringLiteral("nominal")));
+    m.digits = std::clamp(o.value(QStringLiteral("digits")).toInt(RecordMeasurement::DefaultDigits), 0, 15);
     return m;
 }
 
-RecordTest testOf(const QJsonObject &o)
+RecordTest testOf(const QJsonObject &o, int schema)
 {
     RecordTest test;
     test.name = o.value(QStringLiteral("name")).toString();
@@ -111,7 +138,7 @@ RecordTest testOf(const QJsonObject &o)
     test.start = timeOf(o.value(QStringLiteral("start")));
     test.end = timeOf(o.value(QStringLiteral("end")));
     for (const QJsonValue &m : o.value(QStringLiteral("measurements")).toArray())
-        test.measurements.append(measurementOf(m.toObject()));
+        test.measurements.append(measurementOf(m.toObject(), schema));
     return test;
 }
 
@@ -199,8 +226,12 @@ std::optional<RunRecord> RecordFromJson(const QByteArray &json, QString *error)
         return fail(QStringLiteral("a record without a run id"));
     for (const QJsonValue &i : root.value(QStringLiteral("bench")).toArray()) {
         const QJsonObject o = i.toObject();
+        // The first schema listed the scope among the bench; it is the item under test, not a reference.
+        if (o.value(QStringLiteral("role")).toString() == QLatin1String("scope"))
+            continue;
         r.instruments.append({o.value(QStringLiteral("role")).toString(), o.value(QStringLiteral("address")).toInt(),
-                              o.value(QStringLiteral("identification")).toString()});
+                              o.value(QStringLiteral("identification")).toString(),
+                              o.value(QStringLiteral("name")).toString()});
     }
     for (const QJsonValue &f : root.value(QStringLiteral("compensationFiles")).toArray())
         r.compensationFiles.append({f.toObject().value(QStringLiteral("name")).toString(),
@@ -209,8 +240,11 @@ std::optional<RunRecord> RecordFromJson(const QByteArray &json, QString *error)
     r.selfCalibrationRan = selfCal.isObject();
     r.selfCalibrationResult = selfCal.toObject().value(QStringLiteral("result")).toString();
     r.selfCalibrationSeconds = selfCal.toObject().value(QStringLiteral("duration")).toDouble();
+    // The first schema kept only the message; its success message is the one that says so.
+    r.selfCalibrationPassed = schema < 2 ? r.selfCalibrationResult.contains(QLatin1String("succesfully performed"))
+                                         : selfCal.toObject().value(QStringLiteral("passed")).toBool();
     for (const QJsonValue &t : root.value(QStringLiteral("tests")).toArray())
-        r.tests.append(testOf(t.toObject()));
+        r.tests.append(testOf(t.toObject(), schema));
     r.sequenceVerdict = root.value(QStringLiteral("sequenceVerdict")).toString();
     return r;
 }

@@ -22,7 +22,7 @@ std::optional<double> number(const QVariant &value)
 
 QDateTime time(const QVariant &value)
 {
-    return value.isNull() ? QDateTime() : QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return ResultStore::timeOf(value);
 }
 
 QString labelsText(const QStringList &labels)
@@ -45,8 +45,16 @@ ResultReader::ResultReader(ResultStore &store)
 {
 }
 
-bool ResultReader::exec(QSqlQuery &query)
+bool ResultReader::exec(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
+    query.setForwardOnly(true);
+    // A refusal or a time-out at the server shows when the statement is prepared: said as it is.
+    if (!query.prepare(statement)) {
+        m_error = query.lastError().text().trimmed();
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
     if (query.exec())
         return true;
     m_error = query.lastError().text().trimmed();
@@ -62,11 +70,9 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
     QList<RunSummary> runs;
     QHash<QString, qsizetype> index;
     QSqlQuery q(m_store.database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT run_id, start_time, operator, scope_model, sequence_verdict FROM runs"
-                             " WHERE scope_serial = ? ORDER BY start_time DESC, run_id"));
-    q.addBindValue(serial);
-    if (!exec(q))
+    if (!exec(q, QStringLiteral("SELECT run_id, start_time, operator, scope_model, sequence_verdict FROM runs"
+                             " WHERE scope_serial = ? ORDER BY start_time DESC, run_id"),
+              {serial}))
         return std::nullopt;
     while (q.next()) {
         index.insert(q.value(0).toString(), runs.size());
@@ -74,11 +80,9 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
                      q.value(4).toString(), {}});
     }
     QSqlQuery t(m_store.database());
-    t.setForwardOnly(true);
-    t.prepare(QStringLiteral("SELECT t.run_id, t.name, t.verdict FROM tests t JOIN runs r ON r.run_id = t.run_id"
-                             " WHERE r.scope_serial = ? ORDER BY t.run_id, t.ordinal"));
-    t.addBindValue(serial);
-    if (!exec(t))
+    if (!exec(t, QStringLiteral("SELECT t.run_id, t.name, t.verdict FROM tests t JOIN runs r ON r.run_id = t.run_id"
+                             " WHERE r.scope_serial = ? ORDER BY t.run_id, t.ordinal"),
+              {serial}))
         return std::nullopt;
     while (t.next()) {
         const auto at = index.constFind(t.value(0).toString());
@@ -91,13 +95,12 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
 bool ResultReader::readRun(RunRecord &r)
 {
     QSqlQuery q(m_store.database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
+    if (!exec(q, QStringLiteral(
         "SELECT program_name, program_version, program_build, host, user_name, start_time, end_time, bench, mode,"
         " operator, comments, log_name, scope_serial, scope_model, scope_firmware, scope_address,"
-        " scope_identification, self_cal_result, self_cal_seconds, sequence_verdict FROM runs WHERE run_id = ?"));
-    q.addBindValue(r.runId);
-    if (!exec(q))
+        " scope_identification, self_cal_result, self_cal_seconds, sequence_verdict, self_cal_passed FROM runs"
+        " WHERE run_id = ?"),
+              {r.runId}))
         return false;
     if (!q.next()) {
         m_error = QStringLiteral("no run %1 in the results database").arg(r.runId);
@@ -125,23 +128,24 @@ bool ResultReader::readRun(RunRecord &r)
     r.selfCalibrationResult = q.value(17).toString();
     r.selfCalibrationSeconds = number(q.value(18)).value_or(0.0);
     r.sequenceVerdict = q.value(19).toString();
+    r.selfCalibrationPassed = q.value(20).toInt() != 0;
     return true;
 }
 
 bool ResultReader::readInstruments(RunRecord &r)
 {
     QSqlQuery q(m_store.database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT role, address, identification, file_modified FROM instruments WHERE run_id = ?"
-                             " ORDER BY ordinal"));
-    q.addBindValue(r.runId);
-    if (!exec(q))
+    if (!exec(q, QStringLiteral("SELECT role, address, identification, file_modified, name FROM instruments WHERE run_id = ?"
+                             " ORDER BY ordinal"),
+              {r.runId}))
         return false;
     while (q.next()) {
-        if (q.value(0).toString() == QLatin1String("compensation file"))
+        const QString role = q.value(0).toString();
+        if (role == QLatin1String("compensation file"))
             r.compensationFiles.append({q.value(2).toString(), time(q.value(3))});
-        else
-            r.instruments.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString()});
+        // Runs of the first schema listed the scope among the bench: it is the item under test.
+        else if (role != QLatin1String("scope"))
+            r.instruments.append({role, q.value(1).toInt(), q.value(2).toString(), q.value(4).toString()});
     }
     return true;
 }
@@ -149,11 +153,9 @@ bool ResultReader::readInstruments(RunRecord &r)
 bool ResultReader::readTests(RunRecord &r)
 {
     QSqlQuery q(m_store.database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT test_id, name, verdict, start_time, end_time FROM tests WHERE run_id = ?"
-                             " ORDER BY ordinal"));
-    q.addBindValue(r.runId);
-    if (!exec(q))
+    if (!exec(q, QStringLiteral("SELECT test_id, name, verdict, start_time, end_time FROM tests WHERE run_id = ?"
+                             " ORDER BY ordinal"),
+              {r.runId}))
         return false;
     QHash<qlonglong, qsizetype> index;
     while (q.next()) {
@@ -161,19 +163,27 @@ bool ResultReader::readTests(RunRecord &r)
         r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), q.value(2).toString(), {}});
     }
     QSqlQuery m(m_store.database());
-    m.setForwardOnly(true);
-    m.prepare(QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line FROM measurements"
-                             " WHERE run_id = ? ORDER BY test_id, ordinal"));
-    m.addBindValue(r.runId);
-    if (!exec(m))
+    if (!exec(m, QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line, limit_kind, nominal, digits"
+                                " FROM measurements"
+                             " WHERE run_id = ? ORDER BY test_id, ordinal"),
+              {r.runId}))
         return false;
     while (m.next()) {
         const auto at = index.constFind(m.value(0).toLongLong());
         if (at == index.constEnd())
             continue;
-        r.tests[*at].measurements.append({labelsOf(m.value(1)), number(m.value(2)), number(m.value(3)),
-                                          number(m.value(4)), m.value(5).toString(), m.value(6).toString(),
-                                          m.value(7).toString()});
+        RecordMeasurement row;
+        row.labels = labelsOf(m.value(1));
+        row.kind = LimitKindNamed(m.value(8).toString());
+        row.low = number(m.value(2));
+        row.high = number(m.value(3));
+        row.nominal = number(m.value(9));
+        row.measured = number(m.value(4));
+        row.unit = m.value(5).toString();
+        row.digits = m.value(10).isNull() ? RecordMeasurement::DefaultDigits : m.value(10).toInt();
+        row.verdict = m.value(6).toString();
+        row.line = m.value(7).toString();
+        r.tests[*at].measurements.append(row);
     }
     return true;
 }
@@ -198,10 +208,8 @@ std::optional<RunRecord> ResultReader::lastRecordOfSerial(const QString &serial)
         return std::nullopt;
     }
     QSqlQuery q(m_store.database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT run_id FROM runs WHERE scope_serial = ? ORDER BY start_time DESC, run_id LIMIT 1"));
-    q.addBindValue(serial);
-    if (!exec(q))
+    if (!exec(q, QStringLiteral("SELECT run_id FROM runs WHERE scope_serial = ? ORDER BY start_time DESC, run_id LIMIT 1"),
+              {serial}))
         return std::nullopt;
     if (!q.next()) {
         m_error = QStringLiteral("no run of the serial %1 in the results database").arg(serial);
@@ -220,14 +228,12 @@ std::optional<QList<TrendPoint>> ResultReader::trend(const QString &serial, cons
         return std::nullopt;
     }
     QSqlQuery q(m_store.database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT r.start_time, m.measured, m.low, m.high FROM runs r"
+    if (!exec(q,
+              QStringLiteral("SELECT r.start_time, m.measured, m.low, m.high FROM runs r"
                              " JOIN tests t ON t.run_id = r.run_id JOIN measurements m ON m.test_id = t.test_id"
                              " WHERE r.scope_serial = ? AND t.name = ? AND m.labels = ?"
-                             " ORDER BY r.start_time, m.ordinal"));
-    for (const QString &value : {serial, testName, labelsText(labels)})
-        q.addBindValue(value);
-    if (!exec(q))
+                             " ORDER BY r.start_time, m.ordinal"),
+              {serial, testName, labelsText(labels)}))
         return std::nullopt;
     QList<TrendPoint> points;
     while (q.next())

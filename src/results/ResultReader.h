@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -56,7 +57,8 @@ public:
     QString error() const { return m_error; }
 
 private:
-    bool exec(QSqlQuery &query);
+    // Prepares, binds the values and runs a statement; false with the error kept.
+    bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values);
     bool readRun(RunRecord &record);
     bool readInstruments(RunRecord &record);
     bool readTests(RunRecord &record);

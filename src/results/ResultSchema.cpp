@@ -26,6 +26,39 @@ const std::array<const char *, 9> kVersion1{{
     "INSERT INTO schema_version (version) VALUES (1)",
 }};
 
+// Rows say what kind of limit they have and the share of the tolerance they used; the bench names its
+// instruments; the questions the program asks have their indices. A first-schema row with two limits
+// is a band around their middle, which is what its margin measured.
+const std::array<const char *, 15> kVersion2{{
+    "ALTER TABLE measurements ADD COLUMN limit_kind TEXT",
+    "ALTER TABLE measurements ADD COLUMN nominal %REAL%",
+    "ALTER TABLE measurements ADD COLUMN used %REAL%",
+    "ALTER TABLE measurements ADD COLUMN digits INTEGER",
+    "UPDATE measurements SET limit_kind = CASE WHEN low IS NOT NULL AND high IS NOT NULL THEN 'two-sided'"
+    " WHEN low IS NOT NULL THEN 'at least' WHEN high IS NOT NULL THEN 'at most' ELSE 'none' END",
+    "UPDATE measurements SET nominal = (low + high) / 2, used = margin WHERE limit_kind = 'two-sided'",
+    "ALTER TABLE measurements DROP COLUMN margin",
+    "ALTER TABLE instruments ADD COLUMN name TEXT",
+    "ALTER TABLE runs ADD COLUMN self_cal_passed INTEGER",
+    "UPDATE runs SET self_cal_passed = CASE WHEN self_cal_result LIKE '%succesfully performed%' THEN 1 ELSE 0 END"
+    " WHERE self_cal_result IS NOT NULL",
+    "CREATE INDEX measurements_run_id ON measurements (run_id)",
+    "CREATE INDEX runs_serial_start ON runs (scope_serial, start_time)",
+    "DROP INDEX runs_scope_serial",
+    "CREATE INDEX tests_name ON tests (name)",
+    "CREATE INDEX measurements_labels ON measurements (test_id, labels)",
+}};
+
+// PostgreSQL keeps times as timestamps and the measurements' test key as wide as the tests' own.
+const std::array<const char *, 6> kVersion2Postgres{{
+    "ALTER TABLE measurements ALTER COLUMN test_id TYPE BIGINT",
+    "ALTER TABLE runs ALTER COLUMN start_time TYPE TIMESTAMPTZ USING start_time::timestamptz",
+    "ALTER TABLE runs ALTER COLUMN end_time TYPE TIMESTAMPTZ USING end_time::timestamptz",
+    "ALTER TABLE tests ALTER COLUMN start_time TYPE TIMESTAMPTZ USING start_time::timestamptz",
+    "ALTER TABLE tests ALTER COLUMN end_time TYPE TIMESTAMPTZ USING end_time::timestamptz",
+    "ALTER TABLE instruments ALTER COLUMN file_modified TYPE TIMESTAMPTZ USING file_modified::timestamptz",
+}};
+
 QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 {
     const bool sqlite = dialect == ResultSchema::Dialect::Sqlite;
@@ -39,14 +72,22 @@ QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 
 int ResultSchema::currentVersion()
 {
-    return 1;
+    return 2;
 }
 
 QStringList ResultSchema::step(int version, Dialect dialect)
 {
     QStringList statements;
-    if (version == 1)
-        for (const char *statement : kVersion1)
+    const auto add = [&](const auto &list) {
+        for (const char *statement : list)
             statements.append(inDialect(statement, dialect));
+    };
+    if (version == 1)
+        add(kVersion1);
+    if (version == 2) {
+        add(kVersion2);
+        if (dialect == Dialect::Postgres)
+            add(kVersion2Postgres);
+    }
     return statements;
 }

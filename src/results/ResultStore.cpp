@@ -52,6 +52,16 @@ QString driverPackage(DatabaseTarget::Kind kind)
 
 } // namespace
 
+QDateTime ResultStore::timeOf(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().toUTC();
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toUTC() : QDateTime();
+}
+
 ResultStore::ResultStore(const DatabaseTarget &target)
     : m_target(target)
     , m_connection(QStringLiteral("results-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -77,6 +87,14 @@ bool ResultStore::fail(const QString &what)
 {
     m_error = what;
     return false;
+}
+
+bool ResultStore::prepare(QSqlQuery &query, const QString &statement)
+{
+    // PostgreSQL prepares on the server: a refusal or a time-out shows here, not as a later syntax error.
+    if (query.prepare(statement))
+        return true;
+    return fail(query.lastError().text().trimmed());
 }
 
 bool ResultStore::exec(QSqlQuery &query)
@@ -122,8 +140,13 @@ bool ResultStore::open()
                                  .arg(kConnectSeconds)
                                  .arg(kStatementMilliseconds));
     }
-    if (!db.open())
+    if (!db.open()) {
+        m_unreachable = true;
         return fail(db.lastError().text().trimmed());
+    }
+    // SQLite checks its references only when asked, connection by connection.
+    if (m_target.kind == DatabaseTarget::Kind::Sqlite && !run(QStringLiteral("PRAGMA foreign_keys = ON")))
+        return false;
     m_open = ensureSchema();
     m_failedToOpen = !m_open;
     return m_open;
@@ -135,8 +158,7 @@ int ResultStore::schemaVersion()
     if (!db.tables().contains(QStringLiteral("schema_version")))
         return 0;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT MAX(version) FROM schema_version"));
-    if (!exec(query) || !query.next())
+    if (!prepare(query, QStringLiteral("SELECT MAX(version) FROM schema_version")) || !exec(query) || !query.next())
         return -1;
     return query.value(0).toInt();
 }
@@ -161,9 +183,9 @@ bool ResultStore::upgrade(int from)
     bool ok = true;
     if (!sqlite) {
         QSqlQuery lock(database());
-        lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+        ok = prepare(lock, QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
         lock.addBindValue(kSchemaLock);
-        ok = exec(lock);
+        ok = ok && exec(lock);
     }
     // Another program may have upgraded it while this one waited for the lock.
     const int now = ok ? schemaVersion() : -1;
@@ -174,9 +196,9 @@ bool ResultStore::upgrade(int from)
             ok = ok && run(statement);
         if (ok && version > 1) {
             QSqlQuery mark(database());
-            mark.prepare(QStringLiteral("UPDATE schema_version SET version = ?"));
+            ok = prepare(mark, QStringLiteral("UPDATE schema_version SET version = ?"));
             mark.addBindValue(version);
-            ok = exec(mark);
+            ok = ok && exec(mark);
         }
     }
     if (ok)
@@ -194,9 +216,9 @@ ResultStore::Outcome ResultStore::store(const RunRecord &record)
     if (!run(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
         return Outcome::Failed;
     QSqlQuery known(database());
-    known.prepare(QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"));
+    bool ok = prepare(known, QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"));
     known.addBindValue(record.runId);
-    bool ok = exec(known);
+    ok = ok && exec(known);
     if (ok && known.next()) {
         run(QStringLiteral("ROLLBACK"));
         return Outcome::AlreadyStored;
@@ -214,11 +236,12 @@ ResultStore::Outcome ResultStore::store(const RunRecord &record)
 bool ResultStore::insertRun(const RunRecord &r)
 {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO runs (run_id, program_name, program_version, program_build, host, user_name, start_time,"
-        " end_time, bench, mode, operator, comments, log_name, scope_serial, scope_model, scope_firmware,"
-        " scope_address, scope_identification, self_cal_result, self_cal_seconds, sequence_verdict)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!prepare(q, QStringLiteral(
+            "INSERT INTO runs (run_id, program_name, program_version, program_build, host, user_name, start_time,"
+            " end_time, bench, mode, operator, comments, log_name, scope_serial, scope_model, scope_firmware,"
+            " scope_address, scope_identification, self_cal_result, self_cal_seconds, sequence_verdict,"
+            " self_cal_passed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return false;
     for (const QVariant &value :
          {QVariant(r.runId), text(r.programName), text(r.programVersion), text(r.programBuild), text(r.host),
           text(r.user), time(r.start), time(r.end), text(r.bench), text(r.mode), text(r.operatorName),
@@ -226,7 +249,8 @@ bool ResultStore::insertRun(const RunRecord &r)
           QVariant(r.scopeAddress), text(r.scopeIdentification),
           r.selfCalibrationRan ? text(r.selfCalibrationResult) : text(QString()),
           r.selfCalibrationRan ? number(r.selfCalibrationSeconds) : number(std::nullopt),
-          r.sequenceVerdict.isEmpty() ? text(QString()) : text(r.sequenceVerdict)})
+          r.sequenceVerdict.isEmpty() ? text(QString()) : text(r.sequenceVerdict),
+          r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int))})
         q.addBindValue(value);
     return exec(q);
 }
@@ -234,19 +258,23 @@ bool ResultStore::insertRun(const RunRecord &r)
 bool ResultStore::insertInstruments(const RunRecord &r)
 {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("INSERT INTO instruments (run_id, ordinal, role, address, identification, file_modified)"
-                             " VALUES (?, ?, ?, ?, ?, ?)"));
+    if (!prepare(q, QStringLiteral("INSERT INTO instruments (run_id, ordinal, role, address, identification,"
+                                   " file_modified, name) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+        return false;
     int ordinal = 0;
-    const auto insert = [&](const QString &role, const QVariant &address, const QString &identity, const QVariant &modified) {
-        for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), QVariant(role), address, text(identity), modified})
+    const auto insert = [&](const QString &role, const QVariant &address, const QString &identity, const QVariant &modified,
+                            const QString &name) {
+        for (const QVariant &value :
+             {QVariant(r.runId), QVariant(++ordinal), QVariant(role), address, text(identity), modified, text(name)})
             q.addBindValue(value);
         return exec(q);
     };
     for (const RecordInstrument &i : r.instruments)
-        if (!insert(i.role, QVariant(i.address), i.identification, time(QDateTime())))
+        if (!insert(i.role, QVariant(i.address), i.identification, time(QDateTime()), i.name))
             return false;
     for (const RecordFile &f : r.compensationFiles)
-        if (!insert(QStringLiteral("compensation file"), QVariant(QMetaType(QMetaType::Int)), f.name, time(f.modified)))
+        if (!insert(QStringLiteral("compensation file"), QVariant(QMetaType(QMetaType::Int)), f.name, time(f.modified),
+                    QString()))
             return false;
     return true;
 }
@@ -254,8 +282,9 @@ bool ResultStore::insertInstruments(const RunRecord &r)
 bool ResultStore::insertTests(const RunRecord &r)
 {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("INSERT INTO tests (run_id, ordinal, name, verdict, start_time, end_time)"
-                             " VALUES (?, ?, ?, ?, ?, ?) RETURNING test_id"));
+    if (!prepare(q, QStringLiteral("INSERT INTO tests (run_id, ordinal, name, verdict, start_time, end_time)"
+                                   " VALUES (?, ?, ?, ?, ?, ?) RETURNING test_id")))
+        return false;
     int ordinal = 0;
     for (const RecordTest &test : r.tests) {
         for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(test.name),
@@ -277,8 +306,10 @@ bool ResultStore::insertTests(const RunRecord &r)
 bool ResultStore::insertMeasurements(const RunRecord &r, const RecordTest &test, qlonglong testId)
 {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("INSERT INTO measurements (run_id, test_id, ordinal, labels, low, high, measured, unit,"
-                             " verdict, margin, line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (!prepare(q, QStringLiteral("INSERT INTO measurements (run_id, test_id, ordinal, labels, low, high, measured, unit,"
+                                   " verdict, used, line, limit_kind, nominal, digits)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return false;
     int ordinal = 0;
     for (const RecordMeasurement &m : test.measurements) {
         const QString labels =
@@ -286,7 +317,7 @@ bool ResultStore::insertMeasurements(const RunRecord &r, const RecordTest &test,
         for (const QVariant &value :
              {QVariant(r.runId), QVariant(testId), QVariant(++ordinal), QVariant(labels), number(m.low),
               number(m.high), number(m.measured), text(m.unit), m.verdict.isEmpty() ? text(QString()) : text(m.verdict),
-              number(m.margin()), text(m.line)})
+              number(m.used()), text(m.line), QVariant(LimitKindName(m.kind)), number(m.nominal), QVariant(m.digits)})
             q.addBindValue(value);
         if (!exec(q))
             return false;
@@ -301,12 +332,14 @@ QList<StoredRun> ResultStore::runsOfSerial(const QString &serial)
         return runs;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT run_id, start_time, scope_model, sequence_verdict FROM runs"
-                             " WHERE scope_serial = ? ORDER BY start_time"));
+    if (!prepare(q, QStringLiteral("SELECT run_id, start_time, scope_model, sequence_verdict FROM runs"
+                                   " WHERE scope_serial = ? ORDER BY start_time")))
+        return runs;
     q.addBindValue(serial);
     if (!exec(q))
         return runs;
     while (q.next())
-        runs.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        runs.append({q.value(0).toString(), timeOf(q.value(1)).toString(Qt::ISODateWithMs), q.value(2).toString(),
+                     q.value(3).toString()});
     return runs;
 }

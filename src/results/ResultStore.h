@@ -43,12 +43,17 @@ public:
     int schemaVersion();
     // What went wrong last, without any secret.
     QString error() const { return m_error; }
+    // Whether the last failure was reaching the server (or file) or the database refusing a statement.
+    bool unreachable() const { return m_unreachable; }
+    // A stored time: SQLite keeps ISO text in UTC, PostgreSQL a timestamp.
+    static QDateTime timeOf(const QVariant &value);
 
 private:
     // The reading side (whole runs, a serial's history) shares this store's connection.
     friend class ResultReader;
 
     QSqlDatabase database() const;
+    bool prepare(QSqlQuery &query, const QString &statement);
     bool exec(QSqlQuery &query);
     bool run(const QString &statement);
     bool ensureSchema();
@@ -65,4 +70,5 @@ private:
     bool m_open = false;
     // Opening failed once: a server that did not answer is not asked again by this store.
     bool m_failedToOpen = false;
+    bool m_unreachable = false;
 };

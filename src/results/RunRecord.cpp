@@ -1,21 +1,61 @@
 #include "results/RunRecord.h"
 
+#include <array>
 #include <cmath>
 
-std::optional<double> RecordMeasurement::margin() const
+namespace {
+
+struct KindName
 {
-    if (!measured || !std::isfinite(*measured))
+    LimitKind kind;
+    const char *name;
+};
+
+constexpr std::array<KindName, 5> kKindNames{{
+    {LimitKind::None, "none"},
+    {LimitKind::TwoSided, "two-sided"},
+    {LimitKind::AtLeast, "at least"},
+    {LimitKind::AtMost, "at most"},
+    {LimitKind::Count, "count"},
+}};
+
+} // namespace
+
+QString LimitKindName(LimitKind kind)
+{
+    for (const KindName &entry : kKindNames)
+        if (entry.kind == kind)
+            return QLatin1String(entry.name);
+    return QStringLiteral("none");
+}
+
+LimitKind LimitKindNamed(const QString &name)
+{
+    for (const KindName &entry : kKindNames)
+        if (name == QLatin1String(entry.name))
+            return entry.kind;
+    return LimitKind::None;
+}
+
+std::optional<double> RecordMeasurement::used() const
+{
+    if (!measured || !std::isfinite(*measured) || !nominal || kind == LimitKind::Count)
         return std::nullopt;
     const double m = *measured;
-    if (low && high) {
-        const double halfWidth = (*high - *low) / 2;
-        if (!(halfWidth > 0))
-            return std::nullopt;
-        return 100 * std::fabs(m - (*low + *high) / 2) / halfWidth;
-    }
-    if (low && *low != 0)
-        return 100 * (m - *low) / std::fabs(*low);
-    if (high && *high != 0)
-        return 100 * (*high - m) / std::fabs(*high);
-    return std::nullopt;
+    const double middle = *nominal;
+    std::optional<double> limit;
+    if (kind == LimitKind::TwoSided)
+        limit = m >= middle ? high : low;
+    else if (kind == LimitKind::AtLeast)
+        limit = low;
+    else if (kind == LimitKind::AtMost)
+        limit = high;
+    if (!limit)
+        return std::nullopt;
+    const double span = *limit - middle;
+    if (!(std::fabs(span) > 0))
+        return std::nullopt;
+    // Towards the limit counts; away from it (beyond the nominal of a one-sided limit) uses nothing.
+    const double towards = (m - middle) / span;
+    return 100.0 * (kind == LimitKind::TwoSided ? std::fabs(towards) : std::max(0.0, towards));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Format.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -14,17 +16,26 @@
 struct RecordMeasurement
 {
     QStringList labels;              // the row's own labels: channel, setting, slope...
+    LimitKind kind = LimitKind::None;
     std::optional<double> low;       // none for a limit on the other side only
     std::optional<double> high;
+    std::optional<double> nominal;   // what the tolerance is taken from: the middle, or a reference reading
     std::optional<double> measured;  // none when the row has no reading
     QString unit;
+    int digits = DefaultDigits;      // significant digits the row shows its numbers with
     QString verdict;                 // "PASS", "FAIL" or "" for a row without a verdict
     QString line;                    // the display line as written
 
-    // Percent of the tolerance used; for a one-sided limit, the distance to it in percent of the limit
-    // (positive on the passing side). None without a reading or a limit to measure against.
-    std::optional<double> margin() const;
+    static constexpr int DefaultDigits = 5;
+
+    // The share of the tolerance used, in percent: |measured - nominal| / |limit - nominal| x 100, with
+    // the limit on the reading's side. A reading on the far side of the nominal from a one-sided limit
+    // used none of it. None for a count, without a nominal or without a reading.
+    std::optional<double> used() const;
 };
+
+QString LimitKindName(LimitKind kind);
+LimitKind LimitKindNamed(const QString &name);
 
 struct RecordTest
 {
@@ -38,9 +49,10 @@ struct RecordTest
 // An instrument found at start-up.
 struct RecordInstrument
 {
-    QString role;   // "scope", "attenuator", "generator", "calibration generator", "calibrator", "signal router"
+    QString role;   // "attenuator", "generator", "calibration generator", "calibrator", "signal router"
     int address = 0;
-    QString identification;
+    QString identification;   // the instrument's reply, verbatim
+    QString name;             // make and model as the program identified it ("Fluke 5100A/B")
 };
 
 struct RecordFile
@@ -51,7 +63,7 @@ struct RecordFile
 
 struct RunRecord
 {
-    static constexpr int Schema = 1;
+    static constexpr int Schema = 2;
 
     QString runId;   // made when the run starts; the key that keeps a record from being stored twice
 
@@ -76,11 +88,12 @@ struct RunRecord
     int scopeAddress = 0;
     QString scopeIdentification;
 
-    QList<RecordInstrument> instruments;   // the bench, scope first
+    QList<RecordInstrument> instruments;   // the bench's reference instruments (never the scope)
     QList<RecordFile> compensationFiles;
 
     bool selfCalibrationRan = false;
     QString selfCalibrationResult;
+    bool selfCalibrationPassed = false;
     double selfCalibrationSeconds = 0;
 
     QList<RecordTest> tests;

@@ -28,6 +28,7 @@ void RunRecorder::start()
     m_record.host = QSysInfo::machineHostName();
     m_record.user = userName();
     m_testRunning = false;
+    publish();
 }
 
 RecordTest *RunRecorder::runningTest()
@@ -45,12 +46,14 @@ void RunRecorder::beginTest(const QString &name)
     test.start = now();
     m_record.tests.append(test);
     m_testRunning = true;
+    publish();
 }
 
 void RunRecorder::addMeasurement(const RecordMeasurement &measurement)
 {
     if (RecordTest *test = runningTest())
         test->measurements.append(measurement);
+    publish();
 }
 
 void RunRecorder::endTest(const QString &verdict)
@@ -61,23 +64,28 @@ void RunRecorder::endTest(const QString &verdict)
     test->end = now();
     test->verdict = verdict;
     m_testRunning = false;
+    publish();
 }
 
-void RunRecorder::selfCalibration(const QString &result, double seconds)
+void RunRecorder::selfCalibration(const QString &result, double seconds, bool passed)
 {
     m_record.selfCalibrationRan = true;
     m_record.selfCalibrationResult = result;
+    m_record.selfCalibrationPassed = passed;
     m_record.selfCalibrationSeconds = seconds;
+    publish();
 }
 
 void RunRecorder::beginSequence()
 {
     m_record.sequenceVerdict = QStringLiteral("Incomplete");
+    publish();
 }
 
 void RunRecorder::endSequence(const QString &verdict)
 {
     m_record.sequenceVerdict = verdict;
+    publish();
 }
 
 void RunRecorder::finish()
@@ -89,4 +97,30 @@ void RunRecorder::finish()
         m_testRunning = false;
     }
     m_record.end = now();
+    publish();
+}
+
+void RunRecorder::publish()
+{
+    std::lock_guard lock(m_publishedMutex);
+    m_published = m_record;
+    m_publishedTestRunning = m_testRunning;
+}
+
+RunRecord RunRecorder::snapshot() const
+{
+    RunRecord record;
+    bool testRunning = false;
+    {
+        std::lock_guard lock(m_publishedMutex);
+        record = m_published;
+        testRunning = m_publishedTestRunning;
+    }
+    const QDateTime end = now();
+    if (testRunning && !record.tests.isEmpty()) {
+        record.tests.last().end = end;
+        record.tests.last().verdict = QStringLiteral("STOPPED");
+    }
+    record.end = end;
+    return record;
 }

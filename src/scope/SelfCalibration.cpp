@@ -120,7 +120,7 @@ void SelfCal(Station &station, const QString &duration)
     }
 
     QString text = resultText(result);
-    station.results.selfCalibration(text, station.clock().now() - started);
+    station.results.selfCalibration(text, station.clock().now() - started, result == 0);
     ShowInfo(station, QString());
     TestState &tests = station.tests;
     if (result != 0)

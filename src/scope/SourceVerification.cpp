@@ -105,7 +105,8 @@ private:
             write(QStringLiteral("ACQ:MODE AVE;NUMAV 16"));
             Pause(m_station, 2);
         }
-        if (f > 0 && f < 0.0001f)
+        // 100 Hz markers and below: sixteen averaged records take longer than the pause above.
+        if (f > 0 && f <= 0.0001f)
             Pause(m_station, 2);
         if (f > 50)
             Pause(m_station, 6);

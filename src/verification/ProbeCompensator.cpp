@@ -201,6 +201,11 @@ void ProbeComp(Station &station)
     const float frequency = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"));
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
     amplitude = ReferenceCorrection(station, amplitude, flags);
+    // Readings that never came (a failed bus call the operator went on past) grade nothing.
+    if (ReadingLost(station)) {
+        flags.frequencyUnverifiable = true;
+        flags.amplitudeUnverifiable = true;
+    }
 
     PrintFirst(station, QLatin1String(Subtitle), QLatin1String(Header));
     int frequencyStatus = 0;

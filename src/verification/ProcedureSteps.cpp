@@ -85,15 +85,21 @@ float QueryNumber(Station &station, const QString &query)
 }
 
 RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
-                             const QString &unit)
+                             const QString &unit, int digits)
 {
     RecordMeasurement numbers;
     for (const QString &label : labels)
         numbers.labels.append(label.trimmed());
+    numbers.kind = limits.kind;
     numbers.low = limits.low;
     numbers.high = limits.high;
+    numbers.nominal = limits.nominal;
+    // A reading held in single precision is kept as the decimal it stands for.
+    if (measured && static_cast<double>(static_cast<float>(*measured)) == *measured)
+        measured = DecimalOf(static_cast<float>(*measured));
     numbers.measured = measured;
     numbers.unit = unit;
+    numbers.digits = digits;
     return numbers;
 }
 
@@ -104,9 +110,33 @@ void RecordRow(Station &station, const QString &row, int status, RecordMeasureme
     station.results.addMeasurement(numbers);
 }
 
-void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
-                           const QString &row, int status, RecordMeasurement numbers)
+bool ReadingLost(Station &station)
 {
+    const bool lost = station.bus.FailedCalls > 0;
+    station.bus.FailedCalls = 0;
+    return lost;
+}
+
+QString WithoutVerdict(const QString &row)
+{
+    qsizetype at = -1;
+    for (const char *verdict : {" PASS", ">PASS", " FAIL"})
+        at = std::max(at, row.lastIndexOf(QLatin1String(verdict)));
+    if (at < 0)
+        return row;
+    return row.left(at) + QStringLiteral(" ????") + row.mid(at + 5);
+}
+
+void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
+                           const QString &graded, int status, RecordMeasurement numbers)
+{
+    QString row = graded;
+    // A reading that never came grades nothing: the scope was not measured, so it neither passed nor failed.
+    if (ReadingLost(station) && status != 1) {
+        status = 1;
+        numbers.measured.reset();
+        row = WithoutVerdict(row);
+    }
     if (m_rows == 0)
         PrintFirst(station, subtitle, header);
     PrintScreen(station, row);

@@ -52,13 +52,20 @@ constexpr int MaxLowSignalPrompts = 10;
 QString BenchLimitVerdict(const QString &reason);
 
 // The numbers of a graded row for the run's record: its labels as the row shows them (channel,
-// setting...), the limits it was graded against, the reading (none when the row has none) and its unit.
+// setting...), the limits it was graded against, the reading (none when the row has none), its unit and
+// the significant digits the row shows its numbers with.
 RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
-                             const QString &unit);
+                             const QString &unit, int digits = RecordMeasurement::DefaultDigits);
 
 // A graded row as written into the run's record: its numbers with the verdict of its status (-1 FAIL,
 // 0 PASS, 1 none) and the row as shown.
 void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers);
+
+// Whether a bus call failed since the test began or its last row (and the count starts again): a
+// reading taken meanwhile may never have come.
+bool ReadingLost(Station &station);
+// The row with its verdict (" PASS", ">PASS", " FAIL") made " ????".
+QString WithoutVerdict(const QString &row);
 
 // The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
 class TestOutcome

@@ -423,7 +423,10 @@ RecordMeasurement SensitivityRun::numbers(const SensitivityStep &step, const Tri
                              QLatin1String(system.name), QLatin1String(falling ? "-" : "+")};
     if (!count)
         return RowNumbers(labels, {}, std::nullopt, QStringLiteral("triggered slopes"));
-    return RowNumbers(labels, LimitsOf(2, 0, 1), *count, QStringLiteral("triggered slopes"));
+    // A count of slopes that triggered: a whole number, with no tolerance to use a share of.
+    GradeLimits limits = LimitsOf(2, 0, 1);
+    limits.kind = LimitKind::Count;
+    return RowNumbers(labels, limits, *count, QStringLiteral("triggered slopes"), 0);
 }
 
 QString SensitivityRun::row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count,

@@ -70,9 +70,9 @@ TEST(AnalogBandwidth, NominalRunPassesWithTenRowsAChannel)
     }
 }
 
-// With no valid reading the loop gives up after its bound: the row keeps the last value, no dB figure,
-// and fails; the test goes on.
-TEST(AnalogBandwidth, NoValidReadingFailsTheRowAfterTheBound)
+// With no valid reading the loop gives up after its bound: the row keeps the last value and no dB figure.
+// The scope answered none of the queries, so the row states nothing of it: no verdict, never FAIL.
+TEST(AnalogBandwidth, NoReadingAfterTheBoundLeavesTheRowWithoutAVerdict)
 {
     Bench t("auto", 6, model("420A"));
     TdsScope *scope = t.b.bench().scope();
@@ -83,9 +83,13 @@ TEST(AnalogBandwidth, NoValidReadingFailsTheRowAfterTheBound)
     const QStringList lines = t.added();
     ASSERT_GE(lines.size(), 5);
     const QString row = lines[4];
-    EXPECT_TRUE(row.endsWith("   FAIL")) << row.toStdString();
+    EXPECT_TRUE(row.endsWith("   ????")) << row.toStdString();
     EXPECT_FALSE(row.contains(" dB")) << row.toStdString();
-    EXPECT_EQ(t.status(3), -1);
+    const RunRecord &record = t.b.station().results.record();
+    ASSERT_FALSE(record.tests.isEmpty());
+    ASSERT_FALSE(record.tests[0].measurements.isEmpty());
+    EXPECT_FALSE(record.tests[0].measurements[0].measured);
+    EXPECT_TRUE(record.tests[0].measurements[0].verdict.isEmpty());
 }
 
 // The row's columns and its verdict at the 70 % limit; a zero or missing reading is never graded.

@@ -72,7 +72,7 @@ TEST(ConsoleRecord, TheRunsRecordGoesToItsFilesAndTheDefaultDatabase)
     EXPECT_EQ(storedRuns(home.filePath("data/Osvanti PV/results.sqlite")), 1);
 }
 
-TEST(ConsoleRecord, AResultsDatabaseThatIsNoAddressIsOneMessageAndTheRunGoesOn)
+TEST(ConsoleRecord, AResultsDatabaseThatIsNoAddressIsOneMessageAndTheRecordWaitsInTheSpool)
 {
     QTemporaryDir home;
     writeSettings(home, "[Settings]\nResultsDatabase=\"postgresql://pv:secret@lab/results\"\n");
@@ -84,7 +84,7 @@ TEST(ConsoleRecord, AResultsDatabaseThatIsNoAddressIsOneMessageAndTheRunGoesOn)
     EXPECT_FALSE(run.err.contains("secret"));
     EXPECT_FALSE(run.out.contains("secret"));
     EXPECT_FALSE(QFile::exists(home.filePath("data/Osvanti PV/results.sqlite")));
-    EXPECT_FALSE(QDir(home.filePath("data/Osvanti PV/spool")).exists());
+    EXPECT_EQ(QDir(home.filePath("data/Osvanti PV/spool")).entryList({"*.json"}, QDir::Files).size(), 1);
 }
 
 } // namespace
@@ -112,5 +112,8 @@ TEST(ConsoleRecord, HistoryAndCertificateOfTheScopeNamedWithSerial)
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains("Certificate of Performance Verification")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("B0778"));
-    EXPECT_TRUE(printed.contains("Page 1 of 1"));
+    EXPECT_TRUE(printed.contains("Page 1 of "));
+    // One test of the nine: the certificate says what was not performed and makes no overall pass.
+    EXPECT_TRUE(printed.contains("Partial verification: 1 of 9 tests performed")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Overall verdict: PASS"));
 }

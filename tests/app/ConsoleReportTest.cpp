@@ -62,7 +62,6 @@ TEST(ConsoleLogOption, ARefusedNameStopsBeforeAnythingRuns)
         {{"--log", "a/b"}, "Logfile Name contains illegal character: /."},
         {{"--log", "Nineteen-Character1"}, "Logfile Name has at most 18 characters."},
         {{"--log"}, "--log needs a value."},
-        {{"--operator", "Bob"}, "--operator and --comments need --log NAME."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);

@@ -21,6 +21,8 @@
 
 namespace {
 
+const QStringList kCatalogue{"Offset Accuracy", "DC Voltage Measurement Accuracy", "Analog Bandwidth"};
+
 PdfText printed(const Certificate &certificate, const QString &path)
 {
     auto printer = QtPrinter::forPdfFile(path);
@@ -43,9 +45,10 @@ QString lineOf(const PdfText &pdf, const QString &word, int *page = nullptr)
 TEST(Certificate, NamesTheScopeTheBenchAndEveryRowWithItsMargin)
 {
     RunRecord r = sampleRecord();
-    r.instruments.append({QStringLiteral("generator"), 28, QStringLiteral("Rohde&Schwarz,SME03,832145/011,1.13")});
+    r.instruments.append({QStringLiteral("generator"), 28, QStringLiteral("Rohde&Schwarz,SME03,832145/011,1.13"),
+                          QStringLiteral("R&S SME03")});
     QTemporaryDir dir;
-    const Certificate certificate(r);
+    const Certificate certificate(r, kCatalogue);
     const PdfText pdf = printed(certificate, dir.filePath("certificate.pdf"));
     ASSERT_EQ(pdf.pages, 1);
 
@@ -57,10 +60,17 @@ TEST(Certificate, NamesTheScopeTheBenchAndEveryRowWithItsMargin)
     EXPECT_EQ(lineOf(pdf, "Firmware"), "Firmware 1.1e");
     EXPECT_EQ(lineOf(pdf, "Serial"), "Serial B010203");
     EXPECT_EQ(lineOf(pdf, "GPIB"), "GPIB address 1");
-    // Each instrument with its role, address and identification reply, verbatim.
-    EXPECT_EQ(lineOf(pdf, "scope"), "scope 1 TEK/TDS 420A,CF:91.1CT,FV:v1.1e");
-    EXPECT_EQ(lineOf(pdf, "calibrator"), "calibrator 4 0.!");
-    EXPECT_EQ(lineOf(pdf, "generator"), "generator 28 Rohde&Schwarz,SME03,832145/011,1.13");
+    EXPECT_TRUE(QRegularExpression("^Date and time 2026-03-14 \\d\\d:\\d\\d:53 UTC([+-]\\d\\d:\\d\\d)?$")
+                    .match(lineOf(pdf, "Date"))
+                    .hasMatch())
+        << lineOf(pdf, "Date").toStdString();
+    // Each reference instrument by role, make and model and address, then its reply verbatim; the scope
+    // under test is none of them.
+    EXPECT_EQ(lineOf(pdf, "calibrator"), "calibrator Fluke 5100A/B GPIB address 4");
+    EXPECT_EQ(lineOf(pdf, "0.!"), "0.!");
+    EXPECT_EQ(lineOf(pdf, "generator"), "generator R&S SME03 GPIB address 28");
+    EXPECT_EQ(lineOf(pdf, "Rohde&Schwarz,SME03,832145/011,1.13"), "Rohde&Schwarz,SME03,832145/011,1.13");
+    EXPECT_EQ(pdf.find("scope"), nullptr);
     EXPECT_TRUE(lineOf(pdf, "SysSkew.dat").startsWith("SysSkew.dat 2026-03-1")) << lineOf(pdf, "SysSkew.dat").toStdString();
     EXPECT_EQ(lineOf(pdf, "Self"), "Self calibration Self Calibration has been succesfully performed.");
 
@@ -79,6 +89,9 @@ TEST(Certificate, NamesTheScopeTheBenchAndEveryRowWithItsMargin)
     EXPECT_TRUE(lineOf(pdf, "Offset").endsWith("Test: FAIL")) << lineOf(pdf, "Offset").toStdString();
     EXPECT_EQ(lineOf(pdf, "no"), "no row recorded");
     EXPECT_EQ(lineOf(pdf, "Overall"), "Overall verdict: FAIL");
+    // A test of the catalogue that did not run is listed, and the statement says the verification was partial.
+    EXPECT_EQ(lineOf(pdf, "Analog"), "Analog Bandwidth not performed");
+    EXPECT_TRUE(lineOf(pdf, "Partial").contains("2 of 3 tests performed")) << lineOf(pdf, "Partial").toStdString();
     EXPECT_TRUE(lineOf(pdf, "Signature:").contains("Date:"));
     EXPECT_EQ(lineOf(pdf, "Page"), "Page 1 of 1");
 
@@ -95,7 +108,7 @@ TEST(Certificate, ARowIsNeverSplitAcrossPagesAndEveryPageIsCounted)
         r.tests[0].measurements.append(sampleRow(QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), 0.99, 1.01,
                                                  1.0 + i * 0.0001, QStringLiteral("PASS")));
     QTemporaryDir dir;
-    const Certificate certificate(r);
+    const Certificate certificate(r, kCatalogue);
     const PdfText pdf = printed(certificate, dir.filePath("long.pdf"));
     ASSERT_GE(pdf.pages, 3);
     EXPECT_EQ(pdf.pages, certificate.pages().size());
@@ -131,29 +144,39 @@ TEST(Certificate, ARowIsNeverSplitAcrossPagesAndEveryPageIsCounted)
     EXPECT_EQ(headPage, firstRowPage);
 }
 
-TEST(Certificate, OnlyAWholePassingRunIsPass)
+TEST(Certificate, OnlyAWholePassingVerificationIsPass)
 {
+    const QStringList catalogue{"a", "b"};
     const struct
     {
-        QStringList verdicts;
+        QStringList verdicts;   // of the tests a, b, ... in order
+        bool selfCalibrationPassed;
         const char *sequence;
         const char *overall;
+        const char *statement;   // the start of the overall statement
     } cases[] = {
-        {{"PASS", "PASS"}, "Passed", "PASS"},
-        {{"PASS", "PASS"}, "", "PASS"},
-        {{"PASS", "FAIL"}, "Failed", "FAIL"},
-        {{"PASS", "STOPPED"}, "", " ????"},
-        {{"PASS", ""}, "", " ????"},
-        {{"PASS", "PASS"}, "Incomplete", " ????"},
-        {{"PASS"}, "Failed", "FAIL"},
-        {{}, "", " ????"},
+        {{"PASS", "PASS"}, true, "Passed", "PASS", "The oscilloscope passed the self calibration and all 2 tests"},
+        {{"PASS", "PASS"}, true, "", "PASS", "The oscilloscope passed"},
+        {{"PASS", "PASS"}, false, "", " ????", "Partial verification: the self calibration did not pass"},
+        {{"PASS", "FAIL"}, true, "Failed", "FAIL", "The oscilloscope failed"},
+        {{"PASS", "STOPPED"}, true, "", " ????", "A test ended without a verdict"},
+        {{"PASS", ""}, true, "", " ????", "A test ended without a verdict"},
+        {{"PASS", "PASS"}, true, "Incomplete", " ????", "A test ended without a verdict"},
+        {{"PASS"}, true, "", " ????", "Partial verification: 1 of 2 tests performed"},
+        {{"FAIL"}, true, "Failed", "FAIL", "The oscilloscope failed the performance verification. Partial verification"},
+        {{}, false, "", " ????", "Partial verification: 0 of 2 tests performed"},
     };
     for (const auto &c : cases) {
         RunRecord r;
-        for (const QString &v : c.verdicts)
-            r.tests.append({QStringLiteral("t"), {}, {}, v, {}});
+        for (qsizetype i = 0; i < c.verdicts.size(); ++i)
+            r.tests.append({catalogue[i], {}, {}, c.verdicts[i], {}});
+        r.selfCalibrationRan = true;
+        r.selfCalibrationPassed = c.selfCalibrationPassed;
         r.sequenceVerdict = QLatin1String(c.sequence);
-        EXPECT_EQ(Certificate::overallVerdict(r), QLatin1String(c.overall)) << c.verdicts.join(',').toStdString() << c.sequence;
+        SCOPED_TRACE(c.verdicts.join(',').toStdString() + " " + c.sequence);
+        EXPECT_EQ(Certificate::overallVerdict(r, catalogue), QLatin1String(c.overall));
+        EXPECT_TRUE(Certificate::overallStatement(r, catalogue).startsWith(QLatin1String(c.statement)))
+            << Certificate::overallStatement(r, catalogue).toStdString();
     }
 }
 
@@ -180,11 +203,15 @@ TEST_F(CertificateCommand, ThisRunOnTheBenchNamesEachInstrumentsReply)
     const RunRecord &r = b.station().results.record();
     ASSERT_GE(r.instruments.size(), 5);
     for (const RecordInstrument &i : r.instruments) {
-        const QString expected = QStringLiteral("%1 %2 %3").arg(i.role).arg(i.address).arg(i.identification).simplified();
-        bool found = false;
-        for (const PdfWord &w : pdf.words)
-            found = found || pdf.lineAt(w.page, w.yMin) == expected;
-        EXPECT_TRUE(found) << expected.toStdString();
+        EXPECT_NE(i.role, "scope");
+        EXPECT_FALSE(i.name.isEmpty()) << i.role.toStdString();
+        for (const QString &expected : {QStringLiteral("%1 %2 GPIB address %3").arg(i.role, i.name).arg(i.address),
+                                        i.identification.simplified()}) {
+            bool found = false;
+            for (const PdfWord &w : pdf.words)
+                found = found || pdf.lineAt(w.page, w.yMin) == expected;
+            EXPECT_TRUE(found) << expected.toStdString();
+        }
     }
     EXPECT_EQ(lineOf(pdf, "Model"), "Model " + r.scopeModel);
     EXPECT_EQ(lineOf(pdf, "Firmware"), "Firmware " + r.scopeFirmware);

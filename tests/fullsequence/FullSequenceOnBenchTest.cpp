@@ -21,9 +21,8 @@ struct SequenceCase
     std::function<void(BenchProfile &)> adjust;
     const char *verdict;
     int failingTest; // 0: every test passes
-    // Measurements read before the scope had caught up with a change. The non-A models' sample-rate
-    // test checks its 100 Hz markers with 16 averages of a 1000-point record at 5 ms/div, about two
-    // seconds of acquisitions, and reads the frequency after a pause of two seconds.
+    // Measurements read before the scope had caught up with a change: none, on every bench (the non-A
+    // models' 100 Hz markers, sixteen averages of two seconds of acquisitions, are waited for).
     int earlyReadings = 0;
 };
 
@@ -44,10 +43,10 @@ TEST(FullSequenceOnBench, NineTestsInOrderWithTheSequenceVerdict)
     const SequenceCase cases[] = {
         {"automatic", "auto", 6, {}, "Full Sequence Passed.", 0},
         {"manual", "manual", 0, {}, "Full Sequence Passed.", 0},
-        {"two-channel non-A", "tds410", 6, {}, "Full Sequence Passed.", 0, 1},
+        {"two-channel non-A", "tds410", 6, {}, "Full Sequence Passed.", 0},
         {"four-channel A", "tds460a", 6, {}, "Full Sequence Passed.", 0},
         {"old firmware by hand", "manual", 0, [](BenchProfile &p) { p.set("Scope", "Model", "420"); },
-         "Full Sequence Passed.", 0, 1},
+         "Full Sequence Passed.", 0},
         {"low bandwidth", "auto", 6, [](BenchProfile &p) { p.set("Scope", "CH3.Bandwidth", "160E6"); },
          "Full Sequence Failed.", 3},
         {"channel skew", "auto", 6, [](BenchProfile &p) { p.set("Scope", "CH2.Skew", "400E-12"); },

@@ -162,8 +162,13 @@ TEST_F(ScopeHistory, AStoredRunReadsBackWholeAndARowsTrendIsItsStoredReadings)
     EXPECT_EQ(back->start, second.start);
     EXPECT_EQ(back->operatorName, second.operatorName);
     EXPECT_EQ(back->scopeIdentification, second.scopeIdentification);
-    ASSERT_EQ(back->instruments.size(), 2);
-    EXPECT_EQ(back->instruments[1].identification, "0.!");
+    ASSERT_EQ(back->instruments.size(), 1);
+    EXPECT_EQ(back->instruments[0].identification, "0.!");
+    EXPECT_EQ(back->instruments[0].name, "Fluke 5100A/B");
+    EXPECT_TRUE(back->selfCalibrationPassed);
+    EXPECT_EQ(back->tests[0].measurements[0].kind, LimitKind::TwoSided);
+    EXPECT_EQ(back->tests[0].measurements[0].nominal, 1.0);
+    EXPECT_EQ(back->tests[0].measurements[2].kind, LimitKind::AtLeast);
     ASSERT_EQ(back->compensationFiles.size(), 1);
     EXPECT_EQ(back->compensationFiles[0].modified, second.compensationFiles[0].modified);
     EXPECT_EQ(back->selfCalibrationResult, second.selfCalibrationResult);

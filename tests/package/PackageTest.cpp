@@ -88,7 +88,8 @@ TEST_F(PackageTest, CarriesTheProgramsVersionItsLinkedLibrariesAndWhatItLoadsAtR
     for (const char *library : {"libqt6core6", "libqt6widgets6", "libqt6printsupport6", "libcups2", "libc6"})
         EXPECT_TRUE(control.contains(QRegularExpression(QStringLiteral("Depends: .*\\b%1\\b").arg(library))))
             << library << "\n" << control.toStdString();
-    EXPECT_TRUE(control.contains("Recommends: cups, libqt6sql6-sqlite, libqt6sql6-psql\n")) << control.toStdString();
+    EXPECT_TRUE(control.contains("Recommends: cups, libqt6sql6-psql\n")) << control.toStdString();
+    EXPECT_TRUE(QRegularExpression("\nDepends: [^\n]*libqt6sql6-sqlite").match(control).hasMatch()) << control.toStdString();
 }
 
 TEST_F(PackageTest, LaysOutTheProgramItsLibraryAndItsDesktopFiles)

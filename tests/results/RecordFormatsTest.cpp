@@ -19,38 +19,62 @@ QJsonObject jsonOf(const RunRecord &r)
     return QJsonDocument::fromJson(RecordToJson(r)).object();
 }
 
-TEST(RecordMargin, PercentOfTheToleranceOrOfTheOneSidedLimit)
+TEST(RecordUsed, TheShareOfTheToleranceFromTheNominalWhereOneIsDefined)
 {
+    const std::nullopt_t none = std::nullopt;
     const struct
     {
         const char *name;
-        std::optional<double> low, high, measured;
-        std::optional<double> margin;
+        LimitKind kind;
+        std::optional<double> low, high, nominal, measured;
+        std::optional<double> used;
     } cases[] = {
-        {"centre", 0.9, 1.1, 1.0, 0.0},
-        {"at the high limit", 0.9, 1.1, 1.1, 100.0},
-        {"half way down", 0.9, 1.1, 0.95, 50.0},
-        {"outside", -2.0, 2.0, -3.0, 150.0},
-        {"no reading", 0.9, 1.1, std::nullopt, std::nullopt},
-        {"no width", 1.0, 1.0, 1.0, std::nullopt},
-        {"low limit only, inside", 70.0, std::nullopt, 105.0, 50.0},
-        {"low limit only, outside", 70.0, std::nullopt, 63.0, -10.0},
-        {"high limit only", std::nullopt, 2.0, 1.0, 50.0},
-        {"one-sided limit of zero", 0.0, std::nullopt, 1.0, std::nullopt},
-        {"no limit", std::nullopt, std::nullopt, 1.0, std::nullopt},
+        {"centre", LimitKind::TwoSided, 0.9, 1.1, 1.0, 1.0, 0.0},
+        {"at the high limit", LimitKind::TwoSided, 0.9, 1.1, 1.0, 1.1, 100.0},
+        {"half way down", LimitKind::TwoSided, 0.9, 1.1, 1.0, 0.95, 50.0},
+        {"outside", LimitKind::TwoSided, -2.0, 2.0, 0.0, -3.0, 150.0},
+        {"no reading", LimitKind::TwoSided, 0.9, 1.1, 1.0, none, none},
+        {"no width", LimitKind::TwoSided, 1.0, 1.0, 1.0, 1.0, none},
+        // The bandwidth test: at least 70 % of the reference amplitude; -1.9 dB is 0.8035 of it.
+        {"at least, 1.9 dB down", LimitKind::AtLeast, 0.7, none, 1.0, 0.8035, 65.5},
+        {"at least, on the limit", LimitKind::AtLeast, 0.7, none, 1.0, 0.7, 100.0},
+        {"at least, beyond it", LimitKind::AtLeast, 0.7, none, 1.0, 0.63, 123.3},
+        {"at least, above the nominal", LimitKind::AtLeast, 0.7, none, 1.0, 1.05, 0.0},
+        {"at most", LimitKind::AtMost, none, 1.5, 1.0, 1.25, 50.0},
+        {"one-sided without a nominal", LimitKind::AtLeast, 70.0, none, none, 105.0, none},
+        {"a count", LimitKind::Count, 2.0, none, none, 2.0, none},
+        {"no limit", LimitKind::None, none, none, none, 1.0, none},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RecordMeasurement m;
+        m.kind = c.kind;
         m.low = c.low;
         m.high = c.high;
+        m.nominal = c.nominal;
         m.measured = c.measured;
-        const auto margin = m.margin();
-        ASSERT_EQ(margin.has_value(), c.margin.has_value());
-        if (margin) {
-            EXPECT_NEAR(*margin, *c.margin, 1e-9);
+        const auto used = m.used();
+        ASSERT_EQ(used.has_value(), c.used.has_value());
+        if (used) {
+            EXPECT_NEAR(*used, *c.used, 0.1);
         }
     }
+}
+
+TEST(RecordUsed, LimitsKeepTheDecimalsTheProgramGradedWith)
+{
+    // 1.005 in single precision is 1.00499999523...; the record keeps the decimal it stands for.
+    const GradeLimits limits = LimitsOf(1.0f, 0.5f, 0);
+    ASSERT_TRUE(limits.low && limits.high && limits.nominal);
+    EXPECT_EQ(*limits.high, 1.005);
+    EXPECT_EQ(*limits.low, 0.995);
+    EXPECT_EQ(*limits.nominal, 1.0);
+    EXPECT_EQ(limits.kind, LimitKind::TwoSided);
+    EXPECT_EQ(LimitsOf(2, 0, 1).kind, LimitKind::AtLeast);
+    EXPECT_FALSE(LimitsOf(2, 0, 1).nominal);
+    EXPECT_EQ(LimitsOf(100, 30, -1).kind, LimitKind::AtLeast);
+    EXPECT_EQ(*LimitsOf(100, 30, -1).nominal, 100.0);
+    EXPECT_EQ(DecimalOf(99.2504f), 99.2504);
 }
 
 TEST(RecordJson, CarriesTheDocumentedKeysWithNullsWhereNothingWasKnown)
@@ -60,21 +84,23 @@ TEST(RecordJson, CarriesTheDocumentedKeysWithNullsWhereNothingWasKnown)
     for (const char *key : {"schema", "program", "station", "run", "scope", "bench", "selfCalibration", "tests",
                             "sequenceVerdict"})
         EXPECT_TRUE(root.contains(QLatin1String(key))) << key;
-    EXPECT_EQ(root["schema"].toInt(), 1);
+    EXPECT_EQ(root["schema"].toInt(), 2);
     EXPECT_EQ(root["program"]["version"].toString(), "2.0.4");
     EXPECT_EQ(root["run"]["start"].toString(), "2026-03-14T09:26:53.000Z");
-    EXPECT_EQ(root["bench"].toArray().at(1)["role"].toString(), "calibrator");
+    EXPECT_EQ(root["bench"].toArray().at(0)["role"].toString(), "calibrator");
+    EXPECT_EQ(root["bench"].toArray().at(0)["name"].toString(), "Fluke 5100A/B");
     const QJsonObject test = root["tests"].toArray().at(0).toObject();
     EXPECT_EQ(test["verdict"].toString(), "FAIL");
     const QJsonArray rows = test["measurements"].toArray();
     ASSERT_EQ(rows.size(), 3);
-    for (const char *key : {"labels", "low", "high", "measured", "unit", "verdict", "margin", "line"})
+    for (const char *key : {"labels", "kind", "low", "high", "nominal", "measured", "unit", "digits", "verdict", "used", "line"})
         EXPECT_TRUE(rows.at(0).toObject().contains(QLatin1String(key))) << key;
-    EXPECT_NEAR(rows.at(1)["margin"].toDouble(), 200.0, 1e-6);
+    EXPECT_EQ(rows.at(1)["kind"].toString(), "two-sided");
+    EXPECT_NEAR(rows.at(1)["used"].toDouble(), 200.0, 1e-6);
     EXPECT_TRUE(rows.at(2)["measured"].isNull());
     EXPECT_TRUE(rows.at(2)["high"].isNull());
     EXPECT_TRUE(rows.at(2)["verdict"].isNull());
-    EXPECT_TRUE(rows.at(2)["margin"].isNull());
+    EXPECT_TRUE(rows.at(2)["used"].isNull());
 
     RunRecord plain = r;
     plain.selfCalibrationRan = false;
@@ -113,7 +139,7 @@ struct JunitCase
     QString text;
 };
 
-TEST(JunitReport, OneSuiteOneCasePerTestWithTheFailingRows)
+TEST(JunitReport, OneCasePerTestAndForTheSelfCalibrationAndTheSequenceNoneGreenWithoutAVerdict)
 {
     RunRecord r = sampleRecord();
     RecordTest unverified;
@@ -124,6 +150,7 @@ TEST(JunitReport, OneSuiteOneCasePerTestWithTheFailingRows)
     r.tests << unverified << passed;
     QXmlStreamReader xml(JunitReport(r));
     QString suite;
+    QStringList totals;
     QStringList properties;
     QList<JunitCase> cases;
     while (!xml.atEnd()) {
@@ -133,6 +160,9 @@ TEST(JunitReport, OneSuiteOneCasePerTestWithTheFailingRows)
         const auto name = xml.name();
         if (name == QLatin1String("testsuite"))
             suite = xml.attributes().value("name").toString();
+        if (name == QLatin1String("testsuite") || name == QLatin1String("testsuites"))
+            totals << QStringLiteral("%1/%2/%3").arg(xml.attributes().value("tests"), xml.attributes().value("failures"),
+                                                     xml.attributes().value("errors"));
         else if (name == QLatin1String("property"))
             properties << xml.attributes().value("name").toString() + "=" + xml.attributes().value("value").toString();
         else if (name == QLatin1String("testcase"))
@@ -144,14 +174,27 @@ TEST(JunitReport, OneSuiteOneCasePerTestWithTheFailingRows)
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(suite, "TDS 420A B010203");
-    ASSERT_EQ(cases.size(), 4);
-    EXPECT_EQ(cases[0].outcome, "failure");
-    EXPECT_EQ(cases[0].text, r.tests[0].measurements[1].line);   // the failing row only
-    EXPECT_EQ(cases[1].outcome, "error");
-    EXPECT_EQ(cases[2].outcome, "skipped");
-    EXPECT_EQ(cases[3].outcome, "");
+    ASSERT_EQ(cases.size(), 6);
+    EXPECT_EQ(cases[0].name, "Self Calibration");
+    EXPECT_EQ(cases[0].outcome, "");
+    EXPECT_EQ(cases[1].outcome, "failure");
+    EXPECT_EQ(cases[1].text, r.tests[0].measurements[1].line);   // the failing row only
+    EXPECT_EQ(cases[2].outcome, "error");   // stopped
+    EXPECT_EQ(cases[3].outcome, "error");   // no verdict
+    EXPECT_EQ(cases[4].outcome, "");
+    EXPECT_EQ(cases[5].name, "Full Sequence");
+    EXPECT_EQ(cases[5].outcome, "failure");
+    EXPECT_EQ(totals, (QStringList{"6/2/2", "6/2/2"}));
     EXPECT_TRUE(properties.contains("scope.identification=TEK/TDS 420A,CF:91.1CT,FV:v1.1e"));
-    EXPECT_TRUE(properties.contains("bench.calibrator.4=0.!"));
+    EXPECT_TRUE(properties.contains("bench.calibrator.4=Fluke 5100A/B: 0.!"));
+
+    // An incomplete sequence is an error, never a run that CI shows green.
+    RunRecord incomplete = sampleRecord();
+    incomplete.tests = {passed};
+    incomplete.sequenceVerdict = QStringLiteral("Incomplete");
+    const QByteArray report = JunitReport(incomplete);
+    EXPECT_TRUE(report.contains("<testsuites tests=\"3\" failures=\"0\" errors=\"1\"")) << report.toStdString();
+    EXPECT_TRUE(report.contains("message=\"Full Sequence Incomplete.\"")) << report.toStdString();
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "results/ResultSchema.h"
 #include "results/ResultSpool.h"
 #include "results/ResultStore.h"
+#include "results/ResultReader.h"
 #include "results/SampleRecord.h"
+#include "results/SchemaOneDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,18 +66,54 @@ TEST_F(SqliteStore, CreatesItsTablesAndStoresARecordOnce)
         EXPECT_EQ(again.store(r), ResultStore::Outcome::AlreadyStored) << again.error().toStdString();
     }
     EXPECT_EQ(count("runs"), 1);
-    EXPECT_EQ(count("instruments"), 3);   // two instruments and a compensation file
+    EXPECT_EQ(count("instruments"), 2);   // an instrument and a compensation file
     EXPECT_EQ(count("tests"), 2);
     EXPECT_EQ(count("measurements"), 3);
     EXPECT_EQ(count("schema_version"), 1);
     EXPECT_EQ(scalar("SELECT scope_serial FROM runs").toString(), "B010203");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM measurements WHERE measured IS NULL AND high IS NULL").toInt(), 1);
     EXPECT_EQ(scalar("SELECT labels FROM measurements WHERE ordinal = 2").toString(), "[\"CH2\",\"1 mV/div\"]");
-    EXPECT_NEAR(scalar("SELECT margin FROM measurements WHERE ordinal = 2").toDouble(), 200.0, 1e-6);
+    EXPECT_NEAR(scalar("SELECT used FROM measurements WHERE ordinal = 2").toDouble(), 200.0, 1e-6);
+    EXPECT_EQ(scalar("SELECT limit_kind FROM measurements WHERE ordinal = 3").toString(), "at least");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM measurements m JOIN tests t ON t.test_id = m.test_id"
                      " WHERE t.name = 'Offset Accuracy'").toInt(), 3);
-    EXPECT_EQ(scalar("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'runs_scope_serial'").toString(),
-              "runs_scope_serial");
+    // Every question the program asks has its index: a run's rows, a serial's runs in time order.
+    for (const char *index : {"measurements_run_id", "runs_serial_start", "tests_run_id", "measurements_test_id"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index))
+                      .toString(),
+                  QLatin1String(index));
+}
+
+TEST_F(SqliteStore, AFirstSchemaDatabaseIsBroughtToTheSecondWithItsRowsKept)
+{
+    for (const QString &statement : schemaOneDatabase(ResultSchema::Dialect::Sqlite))
+        scalar(statement);
+    ASSERT_EQ(count("measurements"), 2);
+    {
+        ResultStore store(target());
+        ASSERT_TRUE(store.open()) << store.error().toStdString();
+        EXPECT_EQ(store.schemaVersion(), 2);
+        ResultReader reader(store);
+        const auto old = reader.record(QLatin1String(schemaOneRunId()));
+        ASSERT_TRUE(old) << reader.error().toStdString();
+        ASSERT_EQ(old->tests.size(), 1);
+        const RecordMeasurement &band = old->tests[0].measurements[0];
+        const RecordMeasurement &atLeast = old->tests[0].measurements[1];
+        EXPECT_EQ(band.kind, LimitKind::TwoSided);
+        EXPECT_EQ(band.nominal, 1.0);
+        EXPECT_NEAR(*band.used(), 50.0, 1e-9);
+        // A one-sided row of the first schema has no nominal known: no share of a tolerance is claimed.
+        EXPECT_EQ(atLeast.kind, LimitKind::AtLeast);
+        EXPECT_FALSE(atLeast.used());
+        EXPECT_TRUE(old->selfCalibrationPassed);
+        ASSERT_EQ(old->instruments.size(), 1);   // the scope under test is no reference
+        EXPECT_EQ(old->instruments[0].role, "calibrator");
+        // The upgraded database takes new records.
+        EXPECT_EQ(store.store(sampleRecord()), ResultStore::Outcome::Stored) << store.error().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT used FROM measurements WHERE ordinal = 1 AND unit = 'V' AND line = ' CH 1 row'").toDouble(), 50.0);
+    EXPECT_TRUE(scalar("SELECT used FROM measurements WHERE line = ' CH 2 row'").isNull());
+    EXPECT_EQ(count("runs"), 2);
 }
 
 TEST_F(SqliteStore, TextIsStoredAsGivenNeverRunAsSql)
@@ -117,7 +155,7 @@ TEST_F(SqliteStore, RefusesADatabaseOfANewerSchemaOrAFolderForAFile)
     {
         ResultStore newer(target());
         EXPECT_EQ(newer.store(sampleRecord()), ResultStore::Outcome::Failed);
-        EXPECT_TRUE(newer.error().contains("schema 99, newer than this program's 1")) << newer.error().toStdString();
+        EXPECT_TRUE(newer.error().contains("schema 99, newer than this program's 2")) << newer.error().toStdString();
     }
     EXPECT_EQ(count("runs"), 0);
 

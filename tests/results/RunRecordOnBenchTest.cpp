@@ -6,6 +6,7 @@
 #include "framework/RunResults.h"
 #include "framework/Settings.h"
 #include "results/RecordJson.h"
+#include "results/ResultSpool.h"
 #include "results/ResultStore.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,14 +85,21 @@ TEST_F(RunRecordOnBench, AFullSequenceNamesItsInstrumentsTestsAndVerdicts)
         EXPECT_GT(i.address, 0) << i.role.toStdString();
         EXPECT_FALSE(i.identification.isEmpty()) << i.role.toStdString();
     }
-    EXPECT_EQ(roles, (QStringList{"scope", "attenuator", "calibration generator", "calibrator", "generator",
-                                  "signal router", "signal router"}));
+    // The reference instruments by role, make and model; the scope under test is none of them.
+    EXPECT_EQ(roles, (QStringList{"attenuator", "calibration generator", "calibrator", "generator", "signal router",
+                                  "signal router"}));
+    QStringList names;
+    for (const RecordInstrument &i : r.instruments)
+        names << i.name;
+    EXPECT_EQ(names, (QStringList{"Tektronix AT 5010", "Tektronix CG 5011", "Fluke 5100A/B", "Tektronix SG 5030",
+                                  "Tektronix SI 5020", "Tektronix SI 5020"}));
     ASSERT_EQ(r.compensationFiles.size(), 2);
     for (const RecordFile &f : r.compensationFiles)
         EXPECT_TRUE(f.modified.isValid()) << f.name.toStdString();
 
     EXPECT_TRUE(r.selfCalibrationRan);
     EXPECT_EQ(r.selfCalibrationResult, "Self Calibration has been succesfully performed.");
+    EXPECT_TRUE(r.selfCalibrationPassed);
     EXPECT_GT(r.selfCalibrationSeconds, 0);
 
     ASSERT_EQ(r.tests.size(), 9);
@@ -174,8 +184,8 @@ TEST_F(RunRecordOnBench, ADegradedChannelFailsItsTestAndTheSequence)
             continue;
         ++failed;
         EXPECT_TRUE(m.labels.contains("CH 3")) << m.line.toStdString();
-        ASSERT_TRUE(m.margin());
-        EXPECT_LT(*m.margin(), 0);   // beyond its one-sided limit
+        ASSERT_TRUE(m.used());
+        EXPECT_GT(*m.used(), 100);   // beyond its one-sided limit
     }
     EXPECT_GT(failed, 0);
 }
@@ -194,18 +204,21 @@ TEST_F(RunRecordOnBench, ATestTheOperatorEndsIsStopped)
     EXPECT_FALSE(r.selfCalibrationRan);
 }
 
-TEST_F(RunRecordOnBench, TheFilesAskedForAreWrittenAndABadSettingOnlyGivesANote)
+TEST_F(RunRecordOnBench, TheFilesAskedForAreWrittenAndABadSettingIsSaidOnceAtStartWhileTheRecordSpools)
 {
     QTemporaryDir out;
     setResultsDatabase(QStringLiteral("postgresql://results-server/pv"));
     BenchStation b(QStringLiteral("auto"));
+    QStringList notes;
+    const RecordDestinations destinations{out.filePath("run.json"), out.filePath("run.xml"),
+                                          [&notes](const QString &text) { notes << text; }};
+    SendSpooledRecords(b.station(), destinations);
     start(b, kYes);
     b.station().tests.TestProcedures[1](b.station());
-    QStringList notes;
-    DeliverRunRecord(b.station(), {out.filePath("run.json"), out.filePath("run.xml"),
-                                   [&notes](const QString &text) { notes << text; }});
+    DeliverRunRecord(b.station(), destinations);
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].startsWith("ResultsDatabase: no user name")) << notes[0].toStdString();
+    EXPECT_FALSE(b.station().app.RecordNotKept);
     QFile json(out.filePath("run.json"));
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     QString error;
@@ -215,7 +228,37 @@ TEST_F(RunRecordOnBench, TheFilesAskedForAreWrittenAndABadSettingOnlyGivesANote)
     EXPECT_EQ(back->tests.size(), 1);
     EXPECT_TRUE(QFile::exists(out.filePath("run.xml")));
     EXPECT_FALSE(QFile::exists(QDir(DataFolder()).filePath("results.sqlite")));
-    EXPECT_FALSE(QDir(ResultsSpoolFolder()).exists());
+    EXPECT_EQ(ResultSpool(ResultsSpoolFolder()).files().size(), 1);
+}
+
+TEST_F(RunRecordOnBench, ARecordFileThatCannotBeWrittenIsSaidAndMarksTheRecordNotKept)
+{
+    QTemporaryDir out;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(out.filePath("fifo")).constData(), 0600), 0);
+    const struct
+    {
+        const char *name;
+        QString recordFile;
+        QString junitFile;
+    } cases[] = {
+        {"a folder", out.path(), {}},
+        {"a FIFO", out.filePath("fifo"), {}},
+        {"in a missing folder", out.filePath("missing/run.json"), {}},
+        {"JUnit in a missing folder", {}, out.filePath("missing/run.xml")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchStation b(QStringLiteral("auto"));
+        start(b, kYes);
+        b.station().tests.TestProcedures[1](b.station());
+        QStringList notes;
+        DeliverRunRecord(b.station(), {c.recordFile, c.junitFile, [&notes](const QString &text) { notes << text; }});
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_TRUE(notes[0].startsWith("The result record could not be written: ")) << notes[0].toStdString();
+        EXPECT_TRUE(b.station().app.RecordNotKept);
+        // The database has it all the same.
+        EXPECT_TRUE(ResultSpool(ResultsSpoolFolder()).files().isEmpty());
+    }
 }
 
 TEST_F(RunRecordOnBench, SaveResultRecordWritesTheRunSoFarWhereThePersonChose)

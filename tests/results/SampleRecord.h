@@ -9,8 +9,10 @@ inline RecordMeasurement sampleRow(const QString &channel, double low, double hi
 {
     RecordMeasurement m;
     m.labels = {channel, QStringLiteral("1 mV/div")};
+    m.kind = LimitKind::TwoSided;
     m.low = low;
     m.high = high;
+    m.nominal = (low + high) / 2;
     m.measured = measured;
     m.unit = QStringLiteral("V");
     m.verdict = verdict;
@@ -45,11 +47,11 @@ inline RunRecord sampleRecord(const QString &serial = QStringLiteral("B010203"))
     r.scopeSerial = serial;
     r.scopeAddress = 1;
     r.scopeIdentification = QStringLiteral("TEK/TDS 420A,CF:91.1CT,FV:v1.1e");
-    r.instruments = {{QStringLiteral("scope"), 1, r.scopeIdentification},
-                     {QStringLiteral("calibrator"), 4, QStringLiteral("0.!")}};
+    r.instruments = {{QStringLiteral("calibrator"), 4, QStringLiteral("0.!"), QStringLiteral("Fluke 5100A/B")}};
     r.compensationFiles = {{QStringLiteral("SysSkew.dat"), sampleTime(-86400)}};
     r.selfCalibrationRan = true;
     r.selfCalibrationResult = QStringLiteral("Self Calibration has been succesfully performed.");
+    r.selfCalibrationPassed = true;
     r.selfCalibrationSeconds = 182.5;
 
     RecordTest offset;
@@ -62,6 +64,8 @@ inline RunRecord sampleRecord(const QString &serial = QStringLiteral("B010203"))
     RecordMeasurement unread = sampleRow(QStringLiteral("CH3"), 0.99, 1.01, 0, QString());
     unread.measured.reset();
     unread.high.reset();
+    unread.kind = LimitKind::AtLeast;
+    unread.nominal.reset();
     offset.measurements.append(unread);
     RecordTest gain;
     gain.name = QStringLiteral("DC Voltage Measurement Accuracy");
