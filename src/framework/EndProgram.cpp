@@ -20,6 +20,9 @@ void EndProgram(Station &station, int code)
 
 void ExitProcess(Station &station, int code)
 {
+    // An end that a signal asked for says so, whatever the run had come to.
+    if (const int signal = station.stopRequested.load())
+        code = 128 + signal;
     QTextStream(stdout).flush();
     std::fflush(nullptr);
     if (!station.courier.idle())

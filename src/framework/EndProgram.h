@@ -7,7 +7,7 @@ class Station;
 // ProgramEnded).
 [[noreturn]] void EndProgram(Station &station, int code = 1);
 
-// Ends the process with the code. Output is flushed; a thread still sending records to the database
+// Ends the process with the code (128 + the signal when a signal asked for the end). Output is flushed; a thread still sending records to the database
 // (held by a stalled server) is left behind without running the program's destructors under it.
 [[noreturn]] void ExitProcess(Station &station, int code);
 

@@ -2,7 +2,9 @@
 // store itself, two programs writing at once, and a record waiting in the spool while the server is down.
 #include "app/ProgramRun.h"
 #include "results/ResultStore.h"
+#include "results/ResultReader.h"
 #include "results/SampleRecord.h"
+#include "results/SchemaOneDatabase.h"
 #include "support/PrivatePostgres.h"
 
 #include <QDir>
@@ -15,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -75,6 +82,20 @@ protected:
         return value;
     }
 
+    static bool run(const QString &database, const QString &sql)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("writer"));
+            db.setHostName(server->socketFolder());
+            db.setUserName(server->user());
+            db.setDatabaseName(database);
+            ok = db.open() && QSqlQuery(db).exec(sql);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        return ok;
+    }
+
     // A home for one program run whose settings point at the given database.
     static void settings(const QTemporaryDir &home, const QString &resultsDatabase)
     {
@@ -101,8 +122,18 @@ TEST_F(Postgres, StoresARecordOnceAndFindsItBySerial)
     EXPECT_EQ(again.store(r), ResultStore::Outcome::AlreadyStored) << again.error().toStdString();
     EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM runs"), 1);
     EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM measurements WHERE measured IS NULL"), 1);
-    EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM instruments"), 3);
-    EXPECT_EQ(count("unit", "SELECT MAX(version) FROM schema_version"), 1);
+    EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM instruments"), 2);
+    EXPECT_EQ(count("unit", "SELECT MAX(version) FROM schema_version"), 2);
+    // Times are timestamps; a run read back is the run stored, to the millisecond.
+    EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM information_schema.columns WHERE table_name = 'runs'"
+                            " AND column_name = 'start_time' AND data_type = 'timestamp with time zone'"),
+              1);
+    ResultReader reader(again);
+    const auto back = reader.record(r.runId);
+    ASSERT_TRUE(back) << reader.error().toStdString();
+    EXPECT_EQ(back->start, r.start);
+    EXPECT_EQ(back->tests[0].end, r.tests[0].end);
+    EXPECT_EQ(back->tests[0].measurements[1].used(), r.tests[0].measurements[1].used());
 }
 
 TEST_F(Postgres, TwoProgramsWriteToOneServerAtOnce)
@@ -129,7 +160,7 @@ TEST_F(Postgres, TwoProgramsWriteToOneServerAtOnce)
     EXPECT_EQ(count("shared", "SELECT COUNT(*) FROM tests WHERE verdict = 'PASS'"), 4);
     EXPECT_EQ(count("shared", "SELECT COUNT(*) FROM schema_version"), 1);
     for (const QTemporaryDir &home : homes)
-        EXPECT_FALSE(QDir(home.filePath("data/Osvanti PV/spool")).exists());
+        EXPECT_TRUE(QDir(home.filePath("data/Osvanti PV/spool")).entryList({"*.json"}, QDir::Files).isEmpty());
 }
 
 TEST_F(Postgres, ARecordWaitsInTheSpoolWhileTheServerIsDownAndIsSentOnce)
@@ -158,6 +189,148 @@ TEST_F(Postgres, ARecordWaitsInTheSpoolWhileTheServerIsDownAndIsSentOnce)
         EXPECT_EQ(count("later", "SELECT COUNT(*) FROM runs"), 1);
         EXPECT_EQ(count("later", "SELECT COUNT(*) FROM tests WHERE name = 'Offset' AND verdict = 'PASS'"), 1);
     }
+}
+
+TEST_F(Postgres, AFirstSchemaDatabaseIsBroughtToTheSecond)
+{
+    const DatabaseTarget target = database("schemaone");
+    for (const QString &statement : schemaOneDatabase(ResultSchema::Dialect::Postgres))
+        ASSERT_TRUE(run("schemaone", statement)) << statement.toStdString();
+    ASSERT_EQ(count("schemaone", "SELECT COUNT(*) FROM measurements"), 2);
+    ResultStore store(target);
+    ASSERT_TRUE(store.open()) << store.error().toStdString();
+    EXPECT_EQ(store.schemaVersion(), 2);
+    ResultReader reader(store);
+    const auto old = reader.record(QLatin1String(schemaOneRunId()));
+    ASSERT_TRUE(old) << reader.error().toStdString();
+    EXPECT_EQ(old->start, QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC));
+    EXPECT_EQ(old->tests[0].measurements[0].kind, LimitKind::TwoSided);
+    EXPECT_NEAR(*old->tests[0].measurements[0].used(), 50.0, 1e-9);
+    EXPECT_FALSE(old->tests[0].measurements[1].used());
+    EXPECT_EQ(store.store(sampleRecord()), ResultStore::Outcome::Stored) << store.error().toStdString();
+    EXPECT_EQ(count("schemaone", "SELECT COUNT(*) FROM information_schema.columns WHERE table_name = 'measurements'"
+                                 " AND column_name = 'test_id' AND data_type = 'bigint'"),
+              1);
+}
+
+// The program's run on a server that stops answering in the middle of storing its record: a table
+// lock holds its first insert, then the whole server is stopped.
+class StalledServer : public Postgres
+{
+protected:
+    void SetUp() override
+    {
+        Postgres::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        database("stalled");
+        { // the tables, made as the program makes them
+            ResultStore store(DatabaseTarget::parse(server->url("stalled"), {}));
+            ASSERT_TRUE(store.open()) << store.error().toStdString();
+        }
+        settings(m_home, server->url("stalled"));
+        m_locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+        m_locker.setHostName(server->socketFolder());
+        m_locker.setUserName(server->user());
+        m_locker.setDatabaseName(QStringLiteral("stalled"));
+        ASSERT_TRUE(m_locker.open());
+        QSqlQuery lock(m_locker);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE runs IN EXCLUSIVE MODE")));
+    }
+    void TearDown() override
+    {
+        if (m_stopped)
+            server->signalAll(SIGCONT);
+        if (m_locker.isValid()) {
+            m_locker.close();
+            m_locker = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        }
+    }
+
+    // Starts the program's run and returns once its insert waits for the lock and the server is stopped.
+    void startStalledRun()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_program.setProcessEnvironment(env);
+        m_program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--run", "Offset"});
+        ASSERT_TRUE(m_program.waitForStarted());
+        bool waiting = false;
+        for (int i = 0; i < 600 && !waiting; ++i) {
+            QThread::msleep(50);
+            waiting = count("stalled", "SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'") > 0;
+        }
+        ASSERT_TRUE(waiting) << "the program's insert never waited for the lock";
+        ASSERT_TRUE(server->signalAll(SIGSTOP));
+        m_stopped = true;
+        m_stalledAt.start();
+    }
+
+    // The server goes on, the lock goes, and the next start sends what waits: the record is stored once.
+    void resumeAndExpectStoredOnce()
+    {
+        ASSERT_TRUE(server->signalAll(SIGCONT));
+        m_stopped = false;
+        QSqlQuery(m_locker).exec(QStringLiteral("ROLLBACK"));
+        for (int start = 0; start < 2; ++start) {
+            const ProgramRun next = runProgram({"--console", "--yes", "--run", "ShowTestStatus"}, {}, m_home.path());
+            EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+            EXPECT_TRUE(spoolFiles().isEmpty());
+            EXPECT_EQ(count("stalled", "SELECT COUNT(*) FROM runs"), 1);
+            EXPECT_EQ(count("stalled", "SELECT COUNT(*) FROM tests WHERE name = 'Offset'"), 1);
+        }
+    }
+
+    QStringList spoolFiles() const
+    {
+        return QDir(m_home.filePath("data/Osvanti PV/spool")).entryList({"*.json"}, QDir::Files);
+    }
+
+    QTemporaryDir m_home;
+    QSqlDatabase m_locker;
+    QProcess m_program;
+    QElapsedTimer m_stalledAt;
+    bool m_stopped = false;
+};
+
+TEST_F(StalledServer, TheProgramEndsWithinItsBoundAndTheRecordWaitsInTheSpool)
+{
+    startStalledRun();
+    ASSERT_TRUE(m_program.waitForFinished(20000)) << "the program is held by the stalled server";
+    EXPECT_LT(m_stalledAt.elapsed(), 12000);
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    const QString err = QString::fromUtf8(m_program.readAllStandardError());
+    EXPECT_TRUE(err.contains("did not answer within 10 s; the record waits in")) << err.toStdString();
+    EXPECT_EQ(spoolFiles().size(), 1);
+    resumeAndExpectStoredOnce();
+}
+
+TEST_F(StalledServer, SigtermEndsTheProgramAtOnceWithTheRecordKept)
+{
+    startStalledRun();
+    ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(m_program.waitForFinished(10000));
+    EXPECT_LT(ending.elapsed(), 2500);
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(spoolFiles().size(), 1);
+    resumeAndExpectStoredOnce();
+}
+
+TEST_F(StalledServer, SigkillLosesNothingThatWasBeingStored)
+{
+    startStalledRun();
+    m_program.kill();
+    ASSERT_TRUE(m_program.waitForFinished(10000));
+    EXPECT_EQ(spoolFiles().size(), 1);
+    resumeAndExpectStoredOnce();
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -132,4 +134,34 @@ bool PrivatePostgres::createDatabase(const QString &name)
                                  QStringLiteral("-U"), user()};
     run(QStringLiteral("dropdb"), connection + QStringList{QStringLiteral("--if-exists"), name}, 60000);
     return run(QStringLiteral("createdb"), connection + QStringList{name}, 60000);
+}
+
+bool PrivatePostgres::signalAll(int signal)
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 postmaster = pidFile.readLine(64).trimmed().toLongLong();
+    if (postmaster <= 0)
+        return false;
+    // The server's own processes are its children: walk /proc for them.
+    QList<qint64> pids{postmaster};
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so count from its closing parenthesis.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == postmaster)
+            pids.append(pid);
+    }
+    // A child may have ended since the walk; the server itself must take the signal.
+    for (const qint64 pid : pids)
+        ::kill(static_cast<pid_t>(pid), signal);
+    return ::kill(static_cast<pid_t>(postmaster), 0) == 0;
 }

@@ -28,6 +28,9 @@ public:
 
     bool start();
     bool stop();
+    // Sends a signal to the server and every process it started (SIGSTOP: a server that stops answering
+    // in the middle of whatever it does; SIGCONT: it goes on). False when the server's process is unknown.
+    bool signalAll(int signal);
 
 private:
     bool run(const QString &program, const QStringList &arguments, int timeoutMs);
