@@ -4,6 +4,7 @@
 #include "framework/MainProgram.h"
 #include "framework/MessageFlags.h"
 #include "framework/RunRecording.h"
+#include "results/ResultSpool.h"
 #include "results/ResultStore.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
@@ -53,6 +54,25 @@ void BM_StoreFullSequenceRecord(benchmark::State &state)
     state.counters["measurements"] = rows;
 }
 BENCHMARK(BM_StoreFullSequenceRecord)->Unit(benchmark::kMillisecond);
+
+// As the program stores it: written ahead into the spool, sent from there, removed once committed.
+void BM_StoreFullSequenceRecordThroughTheSpool(benchmark::State &state)
+{
+    RunRecord record = fullSequenceRecord();
+    QTemporaryDir dir;
+    const DatabaseTarget target = DatabaseTarget::parse({}, dir.filePath(QStringLiteral("results.sqlite")));
+    ResultSpool spool(dir.filePath(QStringLiteral("spool")));
+    for (auto _ : state) {
+        record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString error;
+        if (!spool.keep(record, &error))
+            state.SkipWithError(qPrintable(error));
+        ResultStore store(target);
+        if (spool.sendAll(store).stored != 1)
+            state.SkipWithError(qPrintable(store.error()));
+    }
+}
+BENCHMARK(BM_StoreFullSequenceRecordThroughTheSpool)->Unit(benchmark::kMillisecond);
 
 // 100,000 runs of 1,000 scopes, written in one transaction behind the store's back.
 void fillRuns(const QString &path, int runs)

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr double kTwipsPerMm = 56.7;
+// Characters of a field's value that fit beside its name on one line.
+constexpr qsizetype kNamesPerLine = 80;
 
 // The page, in millimetres: A4 with the printed report's left margin.
 constexpr double kLeft = 20.0;
@@ -142,7 +144,9 @@ Line rowLine(const RecordMeasurement &m)
 {
     const std::optional<double> used = MarginUsed(m);
     Line line = tableLine(m.labels.join(QLatin1Char(' ')), limitsText(m),
-                          m.measured ? value(*m.measured, m.unit, m.digits) : QStringLiteral("-"),
+                          // A count's unit stands with its limit; the reading is the number alone.
+                          m.measured ? value(*m.measured, m.kind == LimitKind::Count ? QString() : m.unit, m.digits)
+                                     : QStringLiteral("-"),
                           used ? QString::number(std::lround(*used)) + QStringLiteral(" %") : QStringLiteral("-"),
                           m.verdict.isEmpty() ? QStringLiteral(" ????") : m.verdict);
     line.barPercent = used;
@@ -333,13 +337,21 @@ void Certificate::addEnd(const RunRecord &r, const QStringList &catalogue)
               textLine(kSans, 12, 7.0,
                        {{kLeft, QStringLiteral("Overall verdict:")}, {kLeft + 45.0, overallVerdict(r, catalogue)}}),
               sans(overallStatement(r, catalogue), 9, 5.0)};
-    const QStringList missing = notPerformed(r, catalogue);
-    if (!missing.isEmpty())
-        end.append(field(QStringLiteral("Not performed"), missing.join(QStringLiteral(", "))));
+    // The names not performed, as many to a line as its width holds.
+    QStringList lines;
+    for (const QString &name : notPerformed(r, catalogue)) {
+        if (lines.isEmpty() || lines.last().size() + name.size() + 2 > kNamesPerLine)
+            lines.append(name);
+        else
+            lines.last() += QStringLiteral(", ") + name;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        end.append(field(i == 0 ? QStringLiteral("Not performed") : QString(), lines[i]));
     if (!r.sequenceVerdict.isEmpty())
         end.append(field(QStringLiteral("Full sequence"), r.sequenceVerdict));
-    end.append(sans(QStringLiteral("Used: the share of the tolerance a reading used, |reading - nominal| / |limit - nominal|; "
-                                   "shown only where a row has a nominal (not for counts); above %1 % it is marked.")
+    end.append(sans(QStringLiteral("Used: the share of the tolerance a reading used, |reading - nominal| / |limit - nominal|,"),
+                    8, 4.0));
+    end.append(sans(QStringLiteral("shown only where a row has a nominal (not for counts); above %1 % it is marked.")
                         .arg(MarginWarningPercent),
                     8, 6.0));
     end.append(gap(10.0));
