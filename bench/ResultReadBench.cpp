@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -104,7 +105,10 @@ FilledDatabase *filled(bool sqlite)
     return &d;
 }
 
-void certificateRead(benchmark::State &state, bool sqlite)
+// Runs a read against the filled database as long as the benchmark asks; the read returns what it
+// found (rows or runs), or nothing with the reader's error.
+template<typename Read>
+void timedRead(benchmark::State &state, bool sqlite, const char *counter, Read read)
 {
     FilledDatabase *d = filled(sqlite);
     if (!d->error.isEmpty()) {
@@ -113,39 +117,37 @@ void certificateRead(benchmark::State &state, bool sqlite)
     }
     ResultStore store(d->target);
     ResultReader reader(store);
-    int rows = 0;
+    int found = 0;
     for (auto _ : state) {
-        const auto record = reader.record(QStringLiteral("r54321"));
-        if (!record) {
+        const std::optional<int> count = read(reader);
+        if (!count) {
             state.SkipWithError(qPrintable(reader.error()));
             return;
         }
-        rows = 0;
+        found = *count;
+    }
+    state.counters[counter] = found;
+}
+
+void certificateRead(benchmark::State &state, bool sqlite)
+{
+    timedRead(state, sqlite, "rows", [](ResultReader &reader) -> std::optional<int> {
+        const auto record = reader.record(QStringLiteral("r54321"));
+        if (!record)
+            return std::nullopt;
+        int rows = 0;
         for (const RecordTest &test : record->tests)
             rows += static_cast<int>(test.measurements.size());
-    }
-    state.counters["rows"] = rows;
+        return rows;
+    });
 }
 
 void historyRead(benchmark::State &state, bool sqlite)
 {
-    FilledDatabase *d = filled(sqlite);
-    if (!d->error.isEmpty()) {
-        state.SkipWithError(qPrintable(d->error));
-        return;
-    }
-    ResultStore store(d->target);
-    ResultReader reader(store);
-    int runs = 0;
-    for (auto _ : state) {
+    timedRead(state, sqlite, "runs", [](ResultReader &reader) -> std::optional<int> {
         const auto history = reader.historyOfSerial(QStringLiteral("B000321"));
-        if (!history) {
-            state.SkipWithError(qPrintable(reader.error()));
-            return;
-        }
-        runs = static_cast<int>(history->size());
-    }
-    state.counters["runs"] = runs;
+        return history ? std::optional<int>(static_cast<int>(history->size())) : std::nullopt;
+    });
 }
 
 void BM_CertificateOfOneRunAmong10MillionRows_Sqlite(benchmark::State &state) { certificateRead(state, true); }

@@ -341,9 +341,10 @@ int runWindow(const CommandLine &line)
     if (line.answerYes || !line.printer.isEmpty())
         printer = line.printer;
     station.setPlatform(std::make_unique<GuiPlatform>(&form, printer));
+    // Notes come from the records' courier thread too: the status bar hears them on its own thread.
     InstallRunRecord(station, line, [&form](const QString &text) {
         printError(text);
-        form.statusBar()->showMessage(text);
+        QMetaObject::invokeMethod(&form, [&form, text] { form.statusBar()->showMessage(text); }, Qt::QueuedConnection);
     });
 
     for (const QString &name : CommandNames()) {
