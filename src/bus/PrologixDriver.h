@@ -81,6 +81,7 @@ public:
     int DevClear(int board, int address) override;
 
     QString backendProblem() const override;
+    bool busLost() const override { return m_lost; }
 
     // The data bytes as the adapter must receive them: CR, LF, ESC and "+" each preceded by ESC.
     static QByteArray escaped(const char *data, qsizetype count);
@@ -106,6 +107,8 @@ private:
     bool adapterNamed(const QByteArray &heard);
     void report(const QString &key, const QString &sentence);
     void linkLost();
+    // The adapter closed the connection while it was idle: connected and identified anew.
+    bool reconnect();
 
     bool send(const QByteArray &bytes);
     bool sendLine(const QByteArray &command);
@@ -137,6 +140,7 @@ private:
     AdapterLink m_link;
     bool m_openTried = false;
     bool m_usable = false;
+    bool m_lost = false;
     bool m_dirty = false;      // bytes of an unfinished exchange may still come
     bool m_streamed = false;   // the peer sent MaxIdentifyBytes without a line end
     QString m_openError;

@@ -334,6 +334,7 @@ Vxi11Driver::Outcome Vxi11Driver::run(Call &&remote, bool repeatable)
         o.cause += QStringLiteral("; connecting again failed: ") + error;
     }
     m_usable = false;
+    m_lost = true;
     report(QStringLiteral("lost"), QStringLiteral("The connection to %1 was lost: %2.").arg(where(), o.cause));
     disconnect();
     o.kind = Outcome::Lost;

@@ -78,6 +78,7 @@ public:
     int DevClear(int board, int address) override;
 
     QString backendProblem() const override;
+    bool busLost() const override { return m_lost; }
 
     struct Rpc;
     // The outcome of one remote call: done (with the gateway's error code), or the call did not complete.
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<Rpc> m_rpc;
     bool m_openTried = false;
     bool m_usable = false;
+    bool m_lost = false;
     QString m_openError;
     long m_interfaceLink = -1;
     long m_benchLink = -1;

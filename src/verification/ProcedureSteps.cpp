@@ -1,6 +1,7 @@
 #include "verification/ProcedureSteps.h"
 
 #include "bus/DeviceMessaging.h"
+#include "bus/GpibDriver.h"
 #include "equipment/SignalRouter.h"
 #include "framework/Station.h"
 #include "framework/TestFrame.h"
@@ -107,6 +108,14 @@ void RecordRow(Station &station, const QString &row, int status, RecordMeasureme
 void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
                            const QString &row, int status, RecordMeasurement numbers)
 {
+    // The bus was lost during the measurement: what it read is no measurement, and the row says so
+    // as a row at a limit of the bench does, neither passed nor failed.
+    if (status != 1 && station.driver().busLost()) {
+        static const QRegularExpression verdict(QStringLiteral("\\s+(PASS|FAIL)\\s*$"));
+        QString unverified = row;
+        unverified.replace(verdict, BenchLimitVerdict(QStringLiteral("GPIB connection lost")));
+        return writeRow(station, subtitle, header, unverified, 1, std::move(numbers));
+    }
     if (m_rows == 0)
         PrintFirst(station, subtitle, header);
     PrintScreen(station, row);

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <rpc/rpc.h>
+// After rpc.h, which it needs.
+#include <rpc/pmap_clnt.h>
+
 namespace {
 
 QProcessEnvironment environmentIn(const QTemporaryDir &home)
@@ -153,6 +159,40 @@ TEST_F(ProgramOverVxi11, ARefusedLinkEndsAtTheBusStartUpNamingIt)
                              "accessible (error 3)"))
         << out.toStdString();
     EXPECT_TRUE(out.contains("Initialization Error")) << out.toStdString();
+}
+
+TEST_F(ProgramOverVxi11, AGatewayLostMidRunIsNamedOnceAndEndsTheRun)
+{
+    QTemporaryDir home;
+    auto gateway = std::make_unique<Gateway>(home, QStringLiteral("auto"), QStringLiteral("50"));
+    ASSERT_TRUE(gateway->ready) << gateway->process.readAllStandardError().toStdString();
+    QProcess run;
+    run.setProcessEnvironment(environmentIn(home));
+    run.start(OSVANTI_PV_BINARY, {"--console", "--run", "FSeq", "--yes", "--bench", "vxi11:127.0.0.1", "--speed", "50"});
+    run.closeWriteChannel();
+    // Mid-run the gateway goes without a word (its registration stays behind with rpcbind).
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains("PASS\n") && timer.elapsed() < 60000 && run.waitForReadyRead(60000))
+        out += run.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("PASS\n")) << out.toStdString();
+    gateway->process.kill();
+    gateway->process.waitForFinished();
+    timer.restart();
+    ASSERT_TRUE(run.waitForFinished(120000));
+    EXPECT_LT(timer.elapsed(), 60000);
+    out += run.readAllStandardOutput();
+    const QString text = QString::fromUtf8(out);
+    EXPECT_NE(run.exitCode(), 0);
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(text.count("The connection to the VXI-11 gateway at 127.0.0.1 was lost"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("GPIB ERROR")) << text.toStdString();
+    // What was read after the loss is no measurement: no row fails for it (a row written then says
+    // "????  GPIB connection lost").
+    EXPECT_FALSE(text.contains(QRegularExpression("\\sFAIL\\s*$", QRegularExpression::MultilineOption)))
+        << text.toStdString();
+    pmap_unset(0x0607AF, 1);
 }
 
 TEST_F(ProgramOverVxi11, ServingRefusesWhatItCannotServe)
