@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <netdb.h>
@@ -143,8 +144,13 @@ void PrologixServer::serveClient(AdapterLink &client)
             const QByteArray out = receive(bytes);
             if (m_linesTaken != before)
                 lastLineAt = AdapterLink::Clock::now();
-            if (!out.isEmpty() && !m_discarding && !client.writeAll(out, AdapterLink::after(kWriteSeconds)))
-                break;
+            if (!out.isEmpty() && !m_discarding) {
+                if (m_answerDelay > 0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(m_answerDelay));
+                ++m_answersSent;
+                if (!client.writeAll(out, AdapterLink::after(kWriteSeconds)))
+                    break;
+            }
         } else if (client.isOpen() && client.peerGone()) {
             break;
         }

@@ -11,10 +11,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -294,6 +296,44 @@ TEST_P(Flavour, AStartUpWithoutABoardSaysWhatFailedAndWhy)
             << told.toStdString();
         for (const QString &part : c.said)
             EXPECT_TRUE(told.contains(part)) << told.toStdString() << "\nlacks: " << part.toStdString();
+    }
+}
+
+// IB_CONFIG naming a FIFO makes linux-gpib's first call open it and wait for ever: the file is looked
+// at before the library is called, and the start-up ends with a sentence naming it, at once.
+TEST_P(Flavour, AConfigurationFileTheLibraryCannotReadIsNamedBeforeItsFirstCall)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("gpib.conf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.conf");
+    QFile written(huge);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(written.resize(LibraryDriver::MaxConfigurationBytes + 1));
+    written.close();
+    const struct
+    {
+        QString file;
+        QString said;
+    } cases[] = {
+        {fifo, "The GPIB call SendIFC failed: the configuration file " + fifo
+                   + " (from IB_CONFIG) is a FIFO, not a file the GPIB driver library can read; the library was not "
+                     "called."},
+        {dir.path(), "is a folder, not a file the GPIB driver library can read"},
+        {huge, "bytes long, more than a configuration file has"},
+    };
+    for (const auto &c : cases) {
+        qputenv("IB_CONFIG", c.file.toLocal8Bit());
+        QStringList sentences;
+        LibraryDriver library(fake.path, [&](const QString &p) { sentences << p; });
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(library.SendIFC(0), Gpib::ERR);
+        EXPECT_EQ(library.ibsre(0, 1), Gpib::ERR);
+        EXPECT_LT(timer.elapsed(), 2000);
+        qunsetenv("IB_CONFIG");
+        ASSERT_EQ(sentences.size(), 1);
+        EXPECT_TRUE(sentences[0].contains(c.said)) << sentences[0].toStdString();
     }
 }
 
