@@ -6,6 +6,7 @@
 #include "sim/SimBench.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTechnician.h"
+#include "sim/ServedTimeout.h"
 #include "sim/SimulatedBus.h"
 #include "sim/TdsScope.h"
 
@@ -64,16 +65,6 @@ constexpr long kDocmdBusAddress = 0x02000A;
 constexpr long kDocmdInterfaceClear = 0x020010;
 
 Vxi11Server *g_server = nullptr;
-
-// The bus's time-out code for a client's io_timeout: the longest that does not outlast it.
-int timeoutCodeFor(unsigned long milliseconds)
-{
-    int chosen = 1;
-    for (int code = 1; code <= Gpib::MaxTimeoutCode; ++code)
-        if (Gpib::timeoutSeconds(code) * 1000.0 <= static_cast<double>(milliseconds))
-            chosen = code;
-    return chosen;
-}
 
 // A copy the RPC library frees after sending the reply.
 char *copied(const QByteArray &bytes)
@@ -462,7 +453,7 @@ long Vxi11Server::lockFor(long lid, const Link &link)
 
 void Vxi11Server::setTimeout(Link &link, unsigned long timeoutMs)
 {
-    m_bus.ibtmo(link.handle, timeoutCodeFor(timeoutMs));
+    m_bus.ibtmo(link.handle, ServedTimeoutCode(static_cast<double>(timeoutMs)));
 }
 
 // ---- the calls
