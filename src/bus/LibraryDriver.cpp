@@ -319,13 +319,13 @@ int LibraryDriver::run(Entry primary, Entry alternative, const char *call, Call 
             const int ibsta = collectStatus(own);
             done->set_value(ibsta);
         }).detach();
-        if (status.wait_for(std::chrono::seconds(FirstCallSeconds)) != std::future_status::ready) {
+        if (status.wait_for(std::chrono::duration<double>(m_firstCallSeconds)) != std::future_status::ready) {
             m_hung = true;
             report(QStringLiteral("hung"),
                    QStringLiteral("The GPIB call %1 failed: the GPIB driver library \"%2\" did not return within %3 s "
                                   "(its configuration file or its device may be waiting); it is not called again.")
                        .arg(QLatin1String(call), libraryPath())
-                       .arg(FirstCallSeconds));
+                       .arg(m_firstCallSeconds));
             return setStatus(Gpib::ERR, Gpib::EDVR, 0);
         }
         if (status.get() < 0)

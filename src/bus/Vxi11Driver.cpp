@@ -40,6 +40,8 @@ constexpr u_int kMaxCommandAnswer = 4096;
 // Flags and reasons (VXI-11 B.6).
 constexpr long kFlagEnd = 0x08;
 constexpr long kReasonEnd = 0x04;
+constexpr long kFlagTermChar = 0x80;
+constexpr int kEndOfStringRead = 0x400;
 
 // Error codes (VXI-11 B.5.2).
 constexpr long kErrorNotAccessible = 3;
@@ -461,7 +463,8 @@ Vxi11Driver::Outcome Vxi11Driver::readStatus(int pad, unsigned long timeoutMs, i
     return o;
 }
 
-Vxi11Driver::Outcome Vxi11Driver::readPiece(int pad, unsigned long count, double secs, QByteArray *data, bool *end)
+Vxi11Driver::Outcome Vxi11Driver::readPiece(int pad, unsigned long count, double secs, int eos, QByteArray *data,
+                                            bool *end)
 {
     long lid = -1;
     Outcome o = linkFor(pad, &lid);
@@ -472,8 +475,9 @@ Vxi11Driver::Outcome Vxi11Driver::readPiece(int pad, unsigned long count, double
     parms.requestSize = count;
     parms.io_timeout = milliseconds(secs);
     parms.lock_timeout = 0;
-    parms.flags = 0;
-    parms.termChar = 0;
+    // ibdev's eos: REOS (0x400) ends a read at the character in its low byte too.
+    parms.flags = (eos & kEndOfStringRead) ? kFlagTermChar : 0;
+    parms.termChar = static_cast<char>(eos & 0xFF);
     Device_ReadResp reply{};
     t_readBound = static_cast<u_int>(count);
     o = call(device_read, reinterpret_cast<void *>(xdr_Device_ReadParms), &parms,
@@ -632,7 +636,7 @@ int Vxi11Driver::FindLstn(int board, const int16_t *addressList, int16_t *result
     return setStatus(r.status, r.error, r.count);
 }
 
-int Vxi11Driver::ibdev(int board, int pad, int, int tmo, int eot, int)
+int Vxi11Driver::ibdev(int board, int pad, int, int tmo, int eot, int eos)
 {
     if (board != kBoard) {
         fail(Gpib::ENEB);
@@ -647,6 +651,7 @@ int Vxi11Driver::ibdev(int board, int pad, int, int tmo, int eot, int)
         fail(Gpib::EARG);
         return -1;
     }
+    m_endOfString[ud] = eos;
     ok();
     return ud;
 }
@@ -781,7 +786,7 @@ int Vxi11Driver::ibrd(int ud, char *buffer, long count)
     const Outcome o = run(
         [&]() {
             data.clear();
-            return readPiece(h->pad, wanted, DeviceHandles::seconds(*h), &data, &end);
+            return readPiece(h->pad, wanted, DeviceHandles::seconds(*h), m_endOfString[ud], &data, &end);
         },
         false);
     const long n = static_cast<long>(std::min<qsizetype>(data.size(), count));
@@ -840,8 +845,9 @@ int Vxi11Driver::ibrdf(int ud, const QString &fileName)
     for (;;) {
         QByteArray data;
         bool end = false;
-        const Outcome o = run([&]() { return readPiece(h->pad, kFilePiece, DeviceHandles::seconds(*h), &data, &end); },
-                              false);
+        const Outcome o = run(
+            [&]() { return readPiece(h->pad, kFilePiece, DeviceHandles::seconds(*h), m_endOfString[ud], &data, &end); },
+            false);
         if (file.write(data) != data.size())
             return fail(Gpib::EFSO);
         total += static_cast<long>(data.size());

@@ -123,8 +123,9 @@ private:
     int docmd(long command, std::optional<int16_t> argument, const char *name);
     // Serial poll of an address within timeoutMs; the outcome's error is the gateway's.
     Outcome readStatus(int pad, unsigned long timeoutMs, int *status);
-    // Reads one piece of a reply of at most count bytes into *data.
-    Outcome readPiece(int pad, unsigned long count, double seconds, QByteArray *data, bool *end);
+    // Reads one piece of a reply of at most count bytes into *data; eos as ibdev's (REOS: the reply
+    // also ends at its character).
+    Outcome readPiece(int pad, unsigned long count, double seconds, int eos, QByteArray *data, bool *end);
 
     Handle *handle(int ud) { return m_handles.find(ud); }
 
@@ -141,6 +142,7 @@ private:
     unsigned long m_maxWrite = 0;
     std::map<int, long> m_links;   // address (pad | sad << 8) -> link id
     std::map<int, int> m_queuedStatus;
+    std::map<int, int> m_endOfString;  // handle -> ibdev's eos
     long m_roundTrips = 0;
     DeviceHandles m_handles;
 };

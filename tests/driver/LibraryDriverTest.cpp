@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -335,6 +336,30 @@ TEST_P(Flavour, AConfigurationFileTheLibraryCannotReadIsNamedBeforeItsFirstCall)
         ASSERT_EQ(sentences.size(), 1);
         EXPECT_TRUE(sentences[0].contains(c.said)) << sentences[0].toStdString();
     }
+}
+
+// A library whose first call does not return (linux-gpib waiting on a FIFO it opened): the program
+// is not held; one sentence says so, and the library is not called again.
+TEST_P(Flavour, ALibraryWhoseFirstCallNeverReturnsDoesNotHoldTheProgram)
+{
+    fake.call<void (*)(int)>("fakegpib_hang_board")(1500);
+    QStringList sentences;
+    {
+        LibraryDriver library(fake.path, [&](const QString &p) { sentences << p; });
+        library.setFirstCallBound(0.3);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(library.SendIFC(0), Gpib::ERR);
+        EXPECT_EQ(library.ThreadIberr(), Gpib::EDVR);
+        EXPECT_EQ(library.ibsre(0, 1), Gpib::ERR);
+        EXPECT_LT(timer.elapsed(), 1200);
+        // The library's call comes back in the end; the driver is still there for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    }
+    fake.call<void (*)(int)>("fakegpib_hang_board")(0);
+    ASSERT_EQ(sentences.size(), 1);
+    EXPECT_TRUE(sentences[0].startsWith("The GPIB call SendIFC failed: the GPIB driver library \"")) << sentences[0].toStdString();
+    EXPECT_TRUE(sentences[0].contains("\" did not return within 0.3 s")) << sentences[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, Flavour, ::testing::Values("linux", "niwin", "nilinux"));

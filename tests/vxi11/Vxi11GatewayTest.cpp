@@ -151,6 +151,13 @@ TEST_F(Vxi11Gateway, TheBackEndTalksToTheServedBench)
     EXPECT_EQ(driver.ibtmo(ud, Gpib::T300ms), Gpib::CMPL);
     EXPECT_EQ(driver.ibrd(ud, buffer, 64), Gpib::ERR | Gpib::TIMO | Gpib::CMPL);
     EXPECT_EQ(driver.ThreadIberr(), Gpib::EABO);
+    // The handle's end-of-string character (REOS) ends a read too, without the END bit.
+    const int lines = driver.ibdev(0, 5, 0, Gpib::T3s, 1, 0x400 | '\n');
+    EXPECT_EQ(driver.ibwrt(lines, "A\nB", 3), Gpib::CMPL);
+    EXPECT_EQ(driver.ibrd(lines, buffer, 64), Gpib::CMPL);
+    EXPECT_EQ(QByteArray(buffer, driver.ThreadIbcntl()), "A\n");
+    EXPECT_EQ(driver.ibrd(lines, buffer, 64), Gpib::CMPL | Gpib::END);
+    EXPECT_EQ(QByteArray(buffer, driver.ThreadIbcntl()), "B");
     // Not the served bench's own link on a device address: it is no served simulated bench's technician.
     EXPECT_EQ(driver.benchCommand("sim_version"), Vxi11Server::versionText());
     EXPECT_TRUE(driver.backendProblem().isEmpty()) << driver.backendProblem().toStdString();
