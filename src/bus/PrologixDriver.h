@@ -22,6 +22,15 @@
 // END bit), and every exchange whose end cannot be seen in the data is closed by asking the adapter's
 // version, whose known reply marks where the exchange ends: no byte of one reply can reach the next.
 //
+// Round trips (an answer waited for) per call, each kept for what it buys: ibwrt 1 (the adapter
+// confirms the transfer is done, so the instrument's time starts when the program's does, as with a
+// library), ibrd 1 (the reply), ibrsp 1, ibclr, ibloc and SendIFC 1 each (done before the call
+// returns), FindLstn 1 per address, ibwait for a service request 1 per poll (every 20 ms, and a serial
+// poll when the line is up); ibsre, ibdev, ibpad, ibtmo and ibask none. Address and read time-out are
+// sent only when they change, and the stale bytes of an unfinished exchange are skipped only after one.
+// A full sequence through an adapter answering after 5 ms spends 1.7 % beyond its mandated waits
+// (bench/AdapterSequenceBench.cpp).
+//
 // The first call connects and identifies the adapter ("++ver"). An adapter that cannot be reached or
 // does not answer like one makes every call fail with ERR and error code 0; a sentence naming the
 // adapter goes once to the problem handler and stays in backendProblem().
