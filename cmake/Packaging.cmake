@@ -90,7 +90,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "grades every measurement PASS or FAIL, keeps the results in a log and prints"
        "them. It comes with a GPIB terminal, the oscilloscope's error-log viewer and a"
        "built-in simulated bench. Real benches are reached through an NI-488.2"
-       "compatible driver library or a Prologix-style GPIB adapter.")
+       "compatible driver library, a Prologix-style GPIB adapter or a VXI-11 LAN/GPIB"
+       "gateway.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -102,4 +103,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # a lab server's and the print system are recommended.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, libqt6sql6-psql")
+# Serving the simulated bench as a VXI-11 gateway (--serve vxi11) registers it with rpcbind.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "rpcbind")
 include(CPack)

@@ -18,8 +18,12 @@ void setBench(CommandLine &line, const QString &value)
         line.bench = CommandLine::Bench::Library;
     else if (kind == QLatin1String("prologix"))
         line.bench = CommandLine::Bench::Prologix;
+    else if (kind == QLatin1String("vxi11"))
+        line.bench = CommandLine::Bench::Vxi11;
     else
-        line.error = QStringLiteral("Unknown bench \"%1\": use sim[:PROFILE], gpib[:LIBRARY] or prologix:ADDRESS.").arg(value);
+        line.error = QStringLiteral("Unknown bench \"%1\": use sim[:PROFILE], gpib[:LIBRARY], prologix:ADDRESS or "
+                                    "vxi11:HOST[:INTERFACE].")
+                         .arg(value);
     line.benchArgument = rest;
 }
 
@@ -115,8 +119,13 @@ QString CommandLine::usage()
         "                          libgpib.so.0, then libgpibapi.so)\n"
         "  --bench prologix:HOST[:PORT]  a Prologix-style GPIB-ETHERNET adapter (port 1234)\n"
         "  --bench prologix:/dev/ttyUSB0[@BAUD]  a GPIB-USB or AR488 adapter (115200 baud)\n"
+        "  --bench vxi11:HOST[:INTERFACE]  a VXI-11 LAN/GPIB gateway (E5810, ICS 8065, AD007, ...);\n"
+        "                          INTERFACE gpib0 unless given; also vxi11:TCPIP0::HOST::gpib0::INTFC\n"
         "  --serve prologix:[HOST:]PORT  serve the simulated bench (--bench sim[:PROFILE]) as a\n"
         "                          Prologix-style network adapter, on loopback unless HOST is given\n"
+        "  --serve vxi11[:HOST]    serve the simulated bench as a VXI-11 gateway, its instruments\n"
+        "                          TCPIP0::HOST::gpib0,N::INSTR, registered with the system's rpcbind,\n"
+        "                          on loopback unless HOST is given\n"
         "  --speed X               on the simulated bench, simulated time runs X times faster than\n"
         "                          real time (default 10 in the window; the console runs it at once);\n"
         "                          against a served bench, give both sides the same X\n"

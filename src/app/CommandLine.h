@@ -11,16 +11,17 @@ struct CommandLine
         Simulated,
         Library,
         Prologix,
+        Vxi11,
     };
 
     Bench bench = Bench::Simulated;
-    QString benchArgument;   // profile, library name, or adapter address
+    QString benchArgument;   // profile, library name, adapter or gateway address
     double speed = 0.0;      // 0: the front end's default
     bool console = false;
     bool answerYes = false;
     bool overwrite = false;  // with --yes, Yes also where it overwrites stored results
     QStringList run;         // menu commands to run in order
-    QString serve;           // --serve: the simulated bench served as an adapter (prologix:[HOST:]PORT)
+    QString serve;           // --serve: the simulated bench served (prologix:[HOST:]PORT, vxi11[:HOST])
     QString logName;         // --log: a log created at start-up without the dialog, with these fields
     QString logSerial;
     QString logOperator;

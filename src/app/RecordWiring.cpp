@@ -55,6 +55,8 @@ QString BenchText(const CommandLine &line, const QString &gpibLibrary)
         return QStringLiteral("gpib:") + (line.benchArgument.isEmpty() ? gpibLibrary : line.benchArgument);
     case CommandLine::Bench::Prologix:
         return QStringLiteral("prologix:") + line.benchArgument;
+    case CommandLine::Bench::Vxi11:
+        return QStringLiteral("vxi11:") + line.benchArgument;
     }
     return {};
 }

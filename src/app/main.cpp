@@ -4,6 +4,7 @@
 #include "app/ServeBench.h"
 #include "bus/LibraryDriver.h"
 #include "bus/PrologixDriver.h"
+#include "bus/Vxi11Driver.h"
 #include "bus/ui/ResponsiveDriver.h"
 #include "framework/Clock.h"
 #include "framework/Commands.h"
@@ -66,7 +67,7 @@ void printError(const QString &text)
 std::unique_ptr<Clock> makeClock(const CommandLine &line)
 {
     // A served simulated bench keeps to the --speed it was given; real hardware runs in real time.
-    if (line.bench == CommandLine::Bench::Prologix && line.speed > 0)
+    if ((line.bench == CommandLine::Bench::Prologix || line.bench == CommandLine::Bench::Vxi11) && line.speed > 0)
         return std::make_unique<ScaledClock>(line.speed);
     if (line.bench != CommandLine::Bench::Simulated)
         return std::make_unique<RealClock>();
@@ -92,7 +93,7 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     Clock &clockRef = *clock;
     std::unique_ptr<GpibDriver> driver;
     SimulatedBus *simBus = nullptr;
-    PrologixDriver *adapter = nullptr;
+    std::optional<RemoteTechnician::BenchLink> servedBench;
     auto stationPointer = std::make_shared<Station *>(nullptr);
     auto problemBox = [stationPointer](const QString &problem) {
         if (!*stationPointer)
@@ -129,13 +130,30 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
             return false;
         }
         auto prologix = std::make_unique<PrologixDriver>(*target, problemBox);
-        adapter = prologix.get();
+        servedBench = RemoteTechnician::through(*prologix);
         // Faster time only for the served simulated bench: real instruments need the real pauses.
         if (line.speed > 0 && !(prologix->open() && RemoteTechnician::isServedBench(*prologix))) {
             printError(QStringLiteral("--speed is ignored: the adapter is not a served simulated bench."));
             clock = std::make_unique<RealClock>();
         }
         driver = std::move(prologix);
+        break;
+    }
+    case CommandLine::Bench::Vxi11: {
+        QString error;
+        const auto target = Vxi11Driver::parseTarget(line.benchArgument, &error);
+        if (!target) {
+            printError(QStringLiteral("vxi11:%1: %2").arg(line.benchArgument, error));
+            return false;
+        }
+        auto gateway = std::make_unique<Vxi11Driver>(*target, problemBox);
+        servedBench = RemoteTechnician::through(*gateway);
+        // Faster time only for the served simulated bench: real instruments need the real pauses.
+        if (line.speed > 0 && !(gateway->open() && RemoteTechnician::isServedBench(*gateway))) {
+            printError(QStringLiteral("--speed is ignored: the gateway is not a served simulated bench."));
+            clock = std::make_unique<RealClock>();
+        }
+        driver = std::move(gateway);
         break;
     }
     }
@@ -170,9 +188,9 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         wiring.delayedTrig = [t = technician.get()](DelayedTrigControls &dialog) { t->setDelayedTrigLevel(dialog); };
         wiring.station->setOperator(std::move(technician));
     }
-    if (adapter) {
+    if (servedBench) {
         // On a served simulated bench its technician carries out what the operator confirms.
-        auto technician = std::make_unique<RemoteTechnician>(wiring.station->setOperator(nullptr), *adapter);
+        auto technician = std::make_unique<RemoteTechnician>(wiring.station->setOperator(nullptr), *servedBench);
         wiring.delayedTrig = [t = technician.get(), yes = line.answerYes](DelayedTrigControls &dialog) {
             if (!t->setDelayedTrigLevel(dialog) && yes)
                 dialog.trigd();

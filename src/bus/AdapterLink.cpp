@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -87,6 +88,16 @@ void AdapterLink::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+int AdapterLink::release()
+{
+    const int fd = std::exchange(m_fd, -1);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL, 0);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
 }
 
 void AdapterLink::fail(const QString &reason)

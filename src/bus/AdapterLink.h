@@ -25,6 +25,8 @@ public:
     // Takes over a connected descriptor (the server side's accepted client, the tests' peers).
     void adopt(int fd);
     void close();
+    // Hands the connected descriptor over (blocking again) to another owner; -1 when not open.
+    int release();
 
     bool isOpen() const { return m_fd >= 0; }
     // Why the link closed (the peer hung up, a device went away); empty while it is open.

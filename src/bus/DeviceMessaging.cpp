@@ -60,6 +60,13 @@ void GpibCheck(Station &station)
     GpibDriver &driver = station.driver();
     if (!(driver.ThreadIbsta() & Gpib::ERR))
         return;
+    if (driver.busLost()) {
+        // The back end has said once what was lost: the test ends here, as at a limit of the bench,
+        // rather than with a GPIB error box for every later call.
+        station.bus.GpibErrorFlag = true;
+        station.tests.TestAborted = true;
+        return;
+    }
     const int code = driver.ThreadIberr();
     ++station.bus.FailedCalls;
     const QString title = QStringLiteral("GPIB ERROR #") + NumberText(static_cast<float>(code));

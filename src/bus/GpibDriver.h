@@ -7,7 +7,7 @@
 // The calls of the NI-488.2 driver interface that the program makes, with their arguments. Each call
 // returns the status word and leaves the status, error code and count of that call for
 // ThreadIbsta(), ThreadIberr() and ThreadIbcntl(). Back ends: the simulated bench, a run-time loaded
-// NI-488.2-compatible library, a Prologix-style adapter.
+// NI-488.2-compatible library, a Prologix-style adapter, a VXI-11 gateway.
 class GpibDriver
 {
 public:
@@ -39,6 +39,9 @@ public:
     // A sentence for the operator when the back end itself cannot work (a library that will not
     // load); empty when all is well.
     virtual QString backendProblem() const { return {}; }
+    // True once the back end has lost its bus for good (an adapter or gateway gone after one attempt
+    // to connect again): its problem has been said once, and every later call fails at once.
+    virtual bool busLost() const { return false; }
 
 protected:
     // Records the outcome of a call and returns the status word.

@@ -3,11 +3,18 @@
 #include "bus/GpibConstants.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -288,11 +295,93 @@ int LibraryDriver::run(Entry primary, Entry alternative, const char *call, Call 
 {
     ThreadGlobals *globals = nullptr;
     m_callRan = false;
+    if (m_hung)
+        return driverFailure();
+    if (!m_answered) {
+        // Before the library's first call: the configuration file it will read (a FIFO makes it wait
+        // for ever, with no window and no message).
+        if (!ensureLoaded(call))
+            return driverFailure();
+        if (const QString problem = configurationProblem(); !problem.isEmpty()) {
+            report(QStringLiteral("configuration"), QStringLiteral("The GPIB call %1 failed: %2.").arg(QLatin1String(call), problem));
+            return driverFailure();
+        }
+        // The first call, bounded: a library that never returns cannot hold the program.
+        auto done = std::make_shared<std::promise<int>>();
+        std::future<int> status = done->get_future();
+        std::thread([this, done, primary, alternative, call, &invoke] {
+            ThreadGlobals *own = nullptr;
+            if (!prepare(primary, alternative, call, &own)) {
+                done->set_value(-1);
+                return;
+            }
+            invoke();
+            const int ibsta = collectStatus(own);
+            done->set_value(ibsta);
+        }).detach();
+        if (status.wait_for(std::chrono::duration<double>(m_firstCallSeconds)) != std::future_status::ready) {
+            m_hung = true;
+            report(QStringLiteral("hung"),
+                   QStringLiteral("The GPIB call %1 failed: the GPIB driver library \"%2\" did not return within %3 s "
+                                  "(its configuration file or its device may be waiting); it is not called again.")
+                       .arg(QLatin1String(call), libraryPath())
+                       .arg(m_firstCallSeconds));
+            return setStatus(Gpib::ERR, Gpib::EDVR, 0);
+        }
+        if (status.get() < 0)
+            return driverFailure();
+        m_answered = true;
+        m_callRan = true;
+        return ThreadIbsta();
+    }
     if (!prepare(primary, alternative, call, &globals))
         return driverFailure();
     m_callRan = true;
     invoke();
     return collectStatus(globals);
+}
+
+QString LibraryDriver::configurationProblem() const
+{
+    QStringList files;
+    const QByteArray fromEnvironment = qgetenv("IB_CONFIG");
+    if (!fromEnvironment.isEmpty())
+        files << QString::fromLocal8Bit(fromEnvironment);
+    else
+        // The library's default file: /etc/gpib.conf from Debian's package, /usr/local/etc/gpib.conf
+        // from a source build; whichever it reads, it must be fit to read.
+        files << QStringLiteral("/etc/gpib.conf") << QStringLiteral("/usr/local/etc/gpib.conf");
+    for (const QString &file : std::as_const(files)) {
+        const QFileInfo info(file);
+        if (!info.exists())
+            continue;
+        const QString named = fromEnvironment.isEmpty() ? QStringLiteral("the library's default configuration file %1").arg(file)
+                                                        : QStringLiteral("the configuration file %1 (from IB_CONFIG)").arg(file);
+        struct stat st{};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            continue;
+        QString kind;
+        if (S_ISFIFO(st.st_mode))
+            kind = QStringLiteral("a FIFO");
+        else if (S_ISDIR(st.st_mode))
+            kind = QStringLiteral("a folder");
+        else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            kind = QStringLiteral("a device");
+        else if (S_ISSOCK(st.st_mode))
+            kind = QStringLiteral("a socket");
+        else if (!S_ISREG(st.st_mode))
+            kind = QStringLiteral("not a regular file");
+        if (!kind.isEmpty())
+            return QStringLiteral("%1 is %2, not a file the GPIB driver library can read; the library was not called")
+                .arg(named, kind);
+        if (st.st_size > MaxConfigurationBytes)
+            return QStringLiteral("%1 is %2 bytes long, more than a configuration file has (at most %3); the library "
+                                  "was not called")
+                .arg(named)
+                .arg(st.st_size)
+                .arg(MaxConfigurationBytes);
+    }
+    return {};
 }
 
 int LibraryDriver::configure(Entry direct, const char *call, int ud, int option, int value)
@@ -355,13 +444,21 @@ QString LibraryDriver::configurationNote(int code) const
     // own for a file it cannot use (it says EDVR or ENEB), so with it the file is always named.
     const bool linuxGpib = QFileInfo(libraryPath()).fileName().startsWith(QLatin1String("libgpib.so"));
     const QByteArray fromEnvironment = qgetenv("IB_CONFIG");
-    const QString file = fromEnvironment.isEmpty() ? QStringLiteral("/etc/gpib.conf") : QString::fromLocal8Bit(fromEnvironment);
-    const bool missing = !QFileInfo(file).isFile();
     if (code != Gpib::ECFG && !linuxGpib)
         return {};
-    const QString source = fromEnvironment.isEmpty() ? QStringLiteral("the default") : QStringLiteral("from IB_CONFIG");
-    return missing ? QStringLiteral("The configuration file it reads, %1 (%2), does not exist.").arg(file, source)
-                   : QStringLiteral("The configuration file it read is %1 (%2).").arg(file, source);
+    QString note;
+    // linux-gpib's words for a board it cannot use: no such board in the configuration, no device file.
+    if (linuxGpib && code == Gpib::ENEB)
+        note = QStringLiteral("The board minor is not defined in the configuration file. ");
+    else if (linuxGpib && code == Gpib::EDVR && ThreadIbcntl() == ENOENT)
+        note = QStringLiteral("Its device file (/dev/gpib0 for board minor 0) is missing. ");
+    // Without IB_CONFIG the library reads its own default file, which depends on how it was built.
+    if (fromEnvironment.isEmpty())
+        return note + QStringLiteral("The configuration file it reads is the library's default configuration file.");
+    const QString file = QString::fromLocal8Bit(fromEnvironment);
+    if (!QFileInfo(file).isFile())
+        return note + QStringLiteral("The configuration file it reads, %1 (from IB_CONFIG), does not exist.").arg(file);
+    return note + QStringLiteral("The configuration file it read is %1 (from IB_CONFIG).").arg(file);
 }
 
 int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *results, int limit)

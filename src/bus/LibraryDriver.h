@@ -90,6 +90,12 @@ public:
         EntryCount
     };
 
+    // The most bytes of a configuration file the library is given to read.
+    static constexpr qint64 MaxConfigurationBytes = 1024 * 1024;
+    // How long the library's first call may take (it opens its configuration and its device).
+    static constexpr double FirstCallSeconds = 10.0;
+    void setFirstCallBound(double seconds) { m_firstCallSeconds = seconds; }
+
 private:
     // Where the status of a call is read.
     enum class StatusSource { None, RegisteredGlobals, ThreadFunctions, ProcessFunctions };
@@ -114,6 +120,9 @@ private:
     int explainBoardFailure(const char *call, int board);
     QString libraryPath() const;
     QString configurationNote(int code) const;
+    // The configuration file the library will read, looked at before its first call: a sentence when
+    // the library must not be given it (not a regular file, larger than MaxConfigurationBytes).
+    QString configurationProblem() const;
     // The byte count of the last call through the library's long function, else its int one.
     long count(Entry longCount, Entry intCount) const;
     void report(const QString &key, const QString &sentence);
@@ -137,6 +146,9 @@ private:
     std::array<void *, EntryCount> m_entries{};
     StatusSource m_statusSource = StatusSource::None;
     bool m_callRan = false;   // the last call reached the library
+    bool m_answered = false;  // a call has returned from the library
+    bool m_hung = false;      // a first call did not return: the library is not called again
+    double m_firstCallSeconds = FirstCallSeconds;
 
     std::mutex m_threadsMutex;
     std::map<std::thread::id, std::unique_ptr<ThreadGlobals>> m_threadGlobals;

@@ -222,6 +222,10 @@ bool PrologixDriver::ready(const char *call)
 {
     if (!m_openTried)
         open();
+    // An adapter that closes an idle connection (or was reset): nothing of this call has been sent,
+    // so the connection is made anew once and the call goes on.
+    if (m_usable && m_link.isOpen() && m_link.peerGone() && !reconnect())
+        return false;
     if (m_usable && m_link.isOpen())
         return true;
     if (!m_openError.isEmpty())
@@ -230,9 +234,29 @@ bool PrologixDriver::ready(const char *call)
     return false;
 }
 
+bool PrologixDriver::reconnect()
+{
+    m_link.close();
+    m_openTried = false;
+    m_usable = false;
+    m_dirty = false;
+    m_addressed = -1;
+    m_readTimeoutMs = -1;
+    m_reply = Reply{};
+    if (open())
+        return true;
+    m_lost = true;
+    report(QStringLiteral("lost"), QStringLiteral("The connection to the GPIB adapter at %1 was lost: it closed the "
+                                                  "connection, and connecting again failed (%2).")
+                                       .arg(m_target.describe(), m_openError));
+    m_openError.clear();
+    return false;
+}
+
 void PrologixDriver::linkLost()
 {
     m_usable = false;
+    m_lost = true;
     report(QStringLiteral("lost"), QStringLiteral("The connection to the GPIB adapter at %1 was lost: %2.")
                                        .arg(m_target.describe(), m_link.closedReason()));
     m_link.close();

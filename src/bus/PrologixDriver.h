@@ -22,6 +22,15 @@
 // END bit), and every exchange whose end cannot be seen in the data is closed by asking the adapter's
 // version, whose known reply marks where the exchange ends: no byte of one reply can reach the next.
 //
+// Round trips (an answer waited for) per call, each kept for what it buys: ibwrt 1 (the adapter
+// confirms the transfer is done, so the instrument's time starts when the program's does, as with a
+// library), ibrd 1 (the reply), ibrsp 1, ibclr, ibloc and SendIFC 1 each (done before the call
+// returns), FindLstn 1 per address, ibwait for a service request 1 per poll (every 20 ms, and a serial
+// poll when the line is up); ibsre, ibdev, ibpad, ibtmo and ibask none. Address and read time-out are
+// sent only when they change, and the stale bytes of an unfinished exchange are skipped only after one.
+// A full sequence through an adapter answering after 5 ms spends 1.7 % beyond its mandated waits
+// (bench/AdapterSequenceBench.cpp).
+//
 // The first call connects and identifies the adapter ("++ver"). An adapter that cannot be reached or
 // does not answer like one makes every call fail with ERR and error code 0; a sentence naming the
 // adapter goes once to the problem handler and stays in backendProblem().
@@ -81,6 +90,7 @@ public:
     int DevClear(int board, int address) override;
 
     QString backendProblem() const override;
+    bool busLost() const override { return m_lost; }
 
     // The data bytes as the adapter must receive them: CR, LF, ESC and "+" each preceded by ESC.
     static QByteArray escaped(const char *data, qsizetype count);
@@ -106,6 +116,8 @@ private:
     bool adapterNamed(const QByteArray &heard);
     void report(const QString &key, const QString &sentence);
     void linkLost();
+    // The adapter closed the connection while it was idle: connected and identified anew.
+    bool reconnect();
 
     bool send(const QByteArray &bytes);
     bool sendLine(const QByteArray &command);
@@ -137,6 +149,7 @@ private:
     AdapterLink m_link;
     bool m_openTried = false;
     bool m_usable = false;
+    bool m_lost = false;
     bool m_dirty = false;      // bytes of an unfinished exchange may still come
     bool m_streamed = false;   // the peer sent MaxIdentifyBytes without a line end
     QString m_openError;

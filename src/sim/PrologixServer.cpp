@@ -5,11 +5,13 @@
 #include "sim/SimBench.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTechnician.h"
+#include "sim/ServedTimeout.h"
 #include "sim/SimulatedBus.h"
 #include "sim/TdsScope.h"
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <netdb.h>
@@ -43,17 +45,6 @@ const QList<QByteArray> kIgnoredCommands = {
     "ren", "verbose", "setvstr", "id", "idn", "srqauto", "tmbus", "xdiag", "macro", "prom", "tct", "repeat",
     "ppoll", "allspoll",
 };
-
-// The adapter's read time-out as the bus's time-out code: the longest code that does not outlast it,
-// so a client never waits for the adapter longer than it asked.
-int timeoutCodeFor(int milliseconds)
-{
-    int chosen = 1;
-    for (int code = 1; code <= Gpib::MaxTimeoutCode; ++code)
-        if (Gpib::timeoutSeconds(code) * 1000.0 <= milliseconds)
-            chosen = code;
-    return chosen;
-}
 
 } // namespace
 
@@ -143,8 +134,13 @@ void PrologixServer::serveClient(AdapterLink &client)
             const QByteArray out = receive(bytes);
             if (m_linesTaken != before)
                 lastLineAt = AdapterLink::Clock::now();
-            if (!out.isEmpty() && !m_discarding && !client.writeAll(out, AdapterLink::after(kWriteSeconds)))
-                break;
+            if (!out.isEmpty() && !m_discarding) {
+                if (m_answerDelay > 0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(m_answerDelay));
+                ++m_answersSent;
+                if (!client.writeAll(out, AdapterLink::after(kWriteSeconds)))
+                    break;
+            }
         } else if (client.isOpen() && client.peerGone()) {
             break;
         }
@@ -274,7 +270,7 @@ int PrologixServer::handleFor(int pad)
     if (m_handle <= 0)
         m_handle = m_bus.ibdev(0, pad, 0, Gpib::T1s, 1, 0);
     m_bus.ibpad(m_handle, pad);
-    m_bus.ibtmo(m_handle, timeoutCodeFor(m_settings.readTimeoutMs));
+    m_bus.ibtmo(m_handle, ServedTimeoutCode(m_settings.readTimeoutMs));
     return m_handle;
 }
 

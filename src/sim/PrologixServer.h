@@ -45,6 +45,12 @@ public:
     double idleLimit() const { return m_idleLimit; }
     void setIdleLimit(double seconds) { m_idleLimit = seconds; }
 
+    // Each answer goes out this many seconds late, as through a real network adapter (the benchmarks).
+    void setAnswerDelay(double seconds) { m_answerDelay = seconds; }
+    // Lines taken and answers sent so far.
+    long linesTaken() const { return m_linesTaken; }
+    long answersSent() const { return m_answersSent; }
+
     // Takes bytes from the client; returns what the adapter answers.
     QByteArray receive(const QByteArray &bytes);
     // Back to the adapter's settings at power-up (each client starts with them).
@@ -91,6 +97,8 @@ private:
     AdapterLink *m_client = nullptr;
     bool m_discarding = false;
     long m_linesTaken = 0;
+    long m_answersSent = 0;
+    double m_answerDelay = 0.0;
     Settings m_settings;
     int m_handle = 0;
     QByteArray m_line;

@@ -1,6 +1,7 @@
 #include "verification/ProcedureSteps.h"
 
 #include "bus/DeviceMessaging.h"
+#include "bus/GpibDriver.h"
 #include "equipment/SignalRouter.h"
 #include "framework/Station.h"
 #include "framework/TestFrame.h"
@@ -131,8 +132,15 @@ void TestOutcome::writeRow(Station &station, const QString &subtitle, const QStr
                            const QString &graded, int status, RecordMeasurement numbers)
 {
     QString row = graded;
-    // A reading that never came grades nothing: the scope was not measured, so it neither passed nor failed.
-    if (ReadingLost(station) && status != 1) {
+    // A reading that never came grades nothing: the scope was not measured, so it neither passed nor
+    // failed. A bus lost for good says so as a row at a limit of the bench does.
+    const bool readingLost = ReadingLost(station);
+    if (status != 1 && station.driver().busLost()) {
+        static const QRegularExpression verdict(QStringLiteral("\\s+(PASS|FAIL)\\s*$"));
+        row.replace(verdict, BenchLimitVerdict(QStringLiteral("GPIB connection lost")));
+        status = 1;
+        numbers.measured.reset();
+    } else if (status != 1 && readingLost) {
         status = 1;
         numbers.measured.reset();
         row = WithoutVerdict(row);

@@ -1,6 +1,7 @@
 // The whole program through a real TCP socket: one process serves the simulated bench as a
 // Prologix-style adapter, another runs the full sequence through its adapter back end.
 #include "prologix/FakeAdapter.h"
+#include "support/SequenceRun.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,42 +13,9 @@
 
 namespace {
 
-QProcessEnvironment environmentIn(const QTemporaryDir &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    return env;
-}
-
-struct SequenceRun
-{
-    int exitCode = -1;
-    QStringList lines;
-};
-
 SequenceRun runSequence(const QTemporaryDir &home, const QStringList &extra)
 {
-    QProcess process;
-    process.setProcessEnvironment(environmentIn(home));
-    process.start(OSVANTI_PV_BINARY, QStringList{"--console", "--run", "FSeq", "--yes"} + extra);
-    process.closeWriteChannel();
-    SequenceRun run;
-    if (!process.waitForFinished(240000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    // The log's name and the date are the only lines that may differ between two runs.
-    static const QRegularExpression clock(QStringLiteral("^\\s*(Logfile Name|Date & Time):"));
-    // The log's default name carries the minute the run began, wherever the name is shown.
-    static const QRegularExpression minuteName(QStringLiteral("PV\\d{8}-\\d{4}"));
-    for (QString line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
-        if (!clock.match(line).hasMatch())
-            run.lines << line.replace(minuteName, QStringLiteral("PVyyyymmdd-hhmm"));
-    return run;
+    return ::runSequence(OSVANTI_PV_BINARY, home, extra);
 }
 
 // The served bench, on a free loopback port it names on its first line.

@@ -11,13 +11,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -295,6 +298,68 @@ TEST_P(Flavour, AStartUpWithoutABoardSaysWhatFailedAndWhy)
         for (const QString &part : c.said)
             EXPECT_TRUE(told.contains(part)) << told.toStdString() << "\nlacks: " << part.toStdString();
     }
+}
+
+// IB_CONFIG naming a FIFO makes linux-gpib's first call open it and wait for ever: the file is looked
+// at before the library is called, and the start-up ends with a sentence naming it, at once.
+TEST_P(Flavour, AConfigurationFileTheLibraryCannotReadIsNamedBeforeItsFirstCall)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("gpib.conf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.conf");
+    QFile written(huge);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(written.resize(LibraryDriver::MaxConfigurationBytes + 1));
+    written.close();
+    const struct
+    {
+        QString file;
+        QString said;
+    } cases[] = {
+        {fifo, "The GPIB call SendIFC failed: the configuration file " + fifo
+                   + " (from IB_CONFIG) is a FIFO, not a file the GPIB driver library can read; the library was not "
+                     "called."},
+        {dir.path(), "is a folder, not a file the GPIB driver library can read"},
+        {huge, "bytes long, more than a configuration file has"},
+    };
+    for (const auto &c : cases) {
+        qputenv("IB_CONFIG", c.file.toLocal8Bit());
+        QStringList sentences;
+        LibraryDriver library(fake.path, [&](const QString &p) { sentences << p; });
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(library.SendIFC(0), Gpib::ERR);
+        EXPECT_EQ(library.ibsre(0, 1), Gpib::ERR);
+        EXPECT_LT(timer.elapsed(), 2000);
+        qunsetenv("IB_CONFIG");
+        ASSERT_EQ(sentences.size(), 1);
+        EXPECT_TRUE(sentences[0].contains(c.said)) << sentences[0].toStdString();
+    }
+}
+
+// A library whose first call does not return (linux-gpib waiting on a FIFO it opened): the program
+// is not held; one sentence says so, and the library is not called again.
+TEST_P(Flavour, ALibraryWhoseFirstCallNeverReturnsDoesNotHoldTheProgram)
+{
+    fake.call<void (*)(int)>("fakegpib_hang_board")(1500);
+    QStringList sentences;
+    {
+        LibraryDriver library(fake.path, [&](const QString &p) { sentences << p; });
+        library.setFirstCallBound(0.3);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(library.SendIFC(0), Gpib::ERR);
+        EXPECT_EQ(library.ThreadIberr(), Gpib::EDVR);
+        EXPECT_EQ(library.ibsre(0, 1), Gpib::ERR);
+        EXPECT_LT(timer.elapsed(), 1200);
+        // The library's call comes back in the end; the driver is still there for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    }
+    fake.call<void (*)(int)>("fakegpib_hang_board")(0);
+    ASSERT_EQ(sentences.size(), 1);
+    EXPECT_TRUE(sentences[0].startsWith("The GPIB call SendIFC failed: the GPIB driver library \"")) << sentences[0].toStdString();
+    EXPECT_TRUE(sentences[0].contains("\" did not return within 0.3 s")) << sentences[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, Flavour, ::testing::Values("linux", "niwin", "nilinux"));

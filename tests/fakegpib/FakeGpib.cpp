@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct FakeState
     // Board-level calls fail with this error and count, as with no board or a broken configuration.
     int boardError = -1;
     long boardCount = 0;
+    int hangMs = 0; // SendIFC returns this late (a library waiting on its configuration file)
 };
 
 FakeState &state()
@@ -151,6 +153,7 @@ FAKEGPIB_EXPORT void fakegpib_reset()
     s.refuseRegistration = false;
     s.boardError = -1;
     s.boardCount = 0;
+    s.hangMs = 0;
 }
 
 // A device at pad that answers "ID?" with idReply and a LF, and echoes anything else.
@@ -175,6 +178,13 @@ FAKEGPIB_EXPORT void fakegpib_fail_board(int error, long count)
     const std::lock_guard<std::recursive_mutex> lock(state().mutex);
     state().boardError = error;
     state().boardCount = count;
+}
+
+// SendIFC returns only after ms milliseconds, as a library waiting on what it opened.
+FAKEGPIB_EXPORT void fakegpib_hang_board(int ms)
+{
+    const std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    state().hangMs = ms;
 }
 
 // Whether FindLstn lists the board's own address, as NI-488.2 does (1) or linux-gpib (0).
@@ -202,6 +212,13 @@ FAKEGPIB_EXPORT int fakegpib_thread_registered()
 
 FAKEGPIB_EXPORT void SendIFC(int board)
 {
+    int hangMs = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(state().mutex);
+        hangMs = state().hangMs;
+    }
+    if (hangMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(hangMs));
     call([&](SimulatedBus &bus) { bus.SendIFC(board); });
     const std::lock_guard<std::recursive_mutex> lock(state().mutex);
     failBoardIfAsked();

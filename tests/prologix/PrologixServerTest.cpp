@@ -240,6 +240,28 @@ TEST(PrologixServer, WhatAClientLeftUnreadIsNotCarriedOut)
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
+TEST(PrologixServer, AnAdapterThatClosesAnIdleConnectionIsReachedAgain)
+{
+    RunningServer r(std::make_unique<VirtualClock>(), 0.3);
+    QStringList problems;
+    PrologixDriver driver(r.target(), [&](const QString &p) { problems << p; });
+    const int ud = driver.ibdev(0, 5, 0, Gpib::T3s, 1, 0);
+    char buffer[64];
+    EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);
+    EXPECT_EQ(driver.ibrd(ud, buffer, 64), Gpib::CMPL | Gpib::END);
+    {
+        // Another client waits: the adapter closes the program's idle connection and serves it.
+        Client other(r.port);
+        EXPECT_EQ(other.ask("++ver\n", 1, 10.0), kVersionLine);
+    }
+    // The program's next call connects anew and goes through, without a word to the operator.
+    EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);
+    EXPECT_EQ(driver.ibrd(ud, buffer, 64), Gpib::CMPL | Gpib::END);
+    EXPECT_EQ(QByteArray(buffer, driver.ThreadIbcntl()), "ECHO,1\n");
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    EXPECT_FALSE(driver.busLost());
+}
+
 TEST(PrologixServer, EachClientStartsWithTheAdaptersSettings)
 {
     RunningServer r;

@@ -213,6 +213,13 @@ int ResponsiveDriver::DevClear(int board, int address)
     return call([=](GpibDriver &d) { return d.DevClear(board, address); });
 }
 
+bool ResponsiveDriver::busLost() const
+{
+    bool lost = false;
+    runOnWorker([this, &lost] { lost = m_backEnd->busLost(); });
+    return lost;
+}
+
 QString ResponsiveDriver::backendProblem() const
 {
     // Written by the back end during its calls; read between them, on the caller's side of the queue.

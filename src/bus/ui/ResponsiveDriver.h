@@ -58,6 +58,7 @@ public:
     int DevClear(int board, int address) override;
 
     QString backendProblem() const override;
+    bool busLost() const override;
 
 private:
     struct Job;
