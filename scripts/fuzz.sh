@@ -45,6 +45,9 @@ export QT_QPA_PLATFORM=offscreen
 # Qt's and the system libraries' own leaks are not the program's.
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# A target whose input has a grammar may have a dictionary of its words.
+dictionary=()
+if [ -f "$here/tests/fuzz/$target.dict" ]; then dictionary=(-dict="$here/tests/fuzz/$target.dict"); fi
 cd "$build"
 exec "$build/tests/fuzz/fuzz_$target" -rss_limit_mb=512 -timeout=1 -max_total_time="$seconds" \
-  -artifact_prefix="$seeds/" -print_final_stats=1 "$@" "$found" "$seeds"
+  -artifact_prefix="$seeds/" -print_final_stats=1 "${dictionary[@]}" "$@" "$found" "$seeds"
