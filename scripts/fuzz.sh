@@ -44,6 +44,10 @@ mkdir -p "$seeds" "$found"
 export QT_QPA_PLATFORM=offscreen
 # Qt's and the system libraries' own leaks are not the program's.
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# AddressSanitizer holds 256 MB of freed memory back to catch its use; at thousands of inputs a second
+# that alone passes 512 MB, so the limit would measure the sanitizer instead of the program. A smaller
+# quarantine still catches a use just after the free.
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 # A target whose input has a grammar may have a dictionary of its words.
 dictionary=()
