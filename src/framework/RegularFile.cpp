@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -60,7 +61,12 @@ std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 maxBytes)
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray content = file.read(maxBytes + 1);
+    // A buffer as large as the file, not as the bound: a log of a few hundred bytes read with a bound of
+    // 32 MB would otherwise take (and, under a sanitizer, clear) 32 MB. A file that grew since fstat is
+    // read on up to the bound, as before.
+    QByteArray content = file.read(std::min<qint64>(info.st_size, maxBytes) + 1);
+    if (content.size() > info.st_size && content.size() <= maxBytes)
+        content += file.read(maxBytes + 1 - content.size());
     if (file.error() != QFileDevice::NoError || content.size() > maxBytes)
         return std::nullopt;
     return content;

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds one fuzz target with clang and libFuzzer and runs it.
+# Usage: scripts/fuzz.sh TARGET [SECONDS [LIBFUZZER-OPTIONS...]]
+#   TARGET: a tests/fuzz/TARGETFuzz.cpp; SECONDS: default 600; further options go to libFuzzer (on a
+#   machine too busy to keep a 1 s limit per input: -fork=1 -ignore_timeouts=1 -ignore_crashes=0
+#   -ignore_ooms=0 runs on past time-outs, which are then re-run one by one).
+# The build lives in build-fuzz/. The run starts from tests/fuzz/corpus/TARGET/ and keeps the inputs it
+# finds new coverage with in build-fuzz/corpus/TARGET/ (the checked-in corpus stays small); an input
+# that crashes, leaks, takes over 1 s or over 512 MB is written to tests/fuzz/corpus/TARGET/ as
+# crash-*, leak-*, timeout-* or oom-*, where the replay test picks it up.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+target="${1:-}"
+seconds="${2:-600}"
+shift $(( $# < 2 ? $# : 2 ))
+if [ -z "$target" ] || [ ! -f "$here/tests/fuzz/${target}Fuzz.cpp" ]; then
+  echo "usage: scripts/fuzz.sh TARGET [SECONDS]; targets:" >&2
+  (cd "$here/tests/fuzz" && ls ./*Fuzz.cpp | sed -e 's|^\./||' -e 's|Fuzz\.cpp$||' -e 's|^|  |') >&2
+  exit 2
+fi
+
+# Debian's clang 14 with its libFuzzer and sanitizer runtimes, beside what the ordinary build needs.
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build="$here/build-fuzz"
+CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DOSVANTI_FUZZ=ON -DOSVANTI_BUILD_TESTS=OFF \
+  -DOSVANTI_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only" \
+  -DCMAKE_C_FLAGS_FUZZ="-O1 -gline-tables-only"
+cmake --build "$build" --target "fuzz_$target"
+
+seeds="$here/tests/fuzz/corpus/$target"
+found="$build/corpus/$target"
+mkdir -p "$seeds" "$found"
+export QT_QPA_PLATFORM=offscreen
+# Qt's and the system libraries' own leaks are not the program's.
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# AddressSanitizer holds 256 MB of freed memory back to catch its use; at thousands of inputs a second
+# that alone passes 512 MB, so the limit would measure the sanitizer instead of the program. A smaller
+# quarantine still catches a use just after the free.
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# A target whose input has a grammar may have a dictionary of its words.
+dictionary=()
+if [ -f "$here/tests/fuzz/$target.dict" ]; then dictionary=(-dict="$here/tests/fuzz/$target.dict"); fi
+cd "$build"
+exec "$build/tests/fuzz/fuzz_$target" -rss_limit_mb=512 -timeout=1 -max_total_time="$seconds" \
+  -artifact_prefix="$seeds/" -print_final_stats=1 "${dictionary[@]}" "$@" "$found" "$seeds"

@@ -1,0 +1,78 @@
+// The oscilloscope's replies as the program reads them: identification, firmware, the numbers the
+// procedures read and grade, self calibration. An instrument at the scope's address answers each query
+// with the next part of the input.
+#include "FuzzSupport.h"
+
+#include "framework/EndProgram.h"
+#include "framework/Format.h"
+#include "scope/ScopeControl.h"
+#include "scope/SelfCalibration.h"
+#include "sim/SimDevice.h"
+#include "support/SimStation.h"
+#include "verification/ProcedureSteps.h"
+
+namespace {
+
+constexpr int kMostReplies = 16;
+constexpr int kScopeAddress = 1;
+
+// Answers every query with the next reply; silent once they run out.
+class ScriptedScope : public SimDevice
+{
+public:
+    explicit ScriptedScope(QList<QByteArray> replies)
+        : m_replies(std::move(replies))
+    {
+    }
+
+protected:
+    void receive(const QByteArray &message) override
+    {
+        if (message.contains('?') && !m_replies.isEmpty())
+            reply(m_replies.takeFirst());
+    }
+
+private:
+    QList<QByteArray> m_replies;
+};
+
+void gradeReading(float value)
+{
+    int status = 0;
+    NumberText(value);
+    FormatNumber(value, 5.3f);
+    FormatEng(value, QStringLiteral("V"), 4.1f);
+    CheckLimits(1.0f, 0.02f, 0, value, status);
+}
+
+void readNumbers(Station &station)
+{
+    ReplyNumber(ReadScopeFirmware(station));
+    gradeReading(QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")));
+    if (const std::optional<double> measured = QueryMeasured(station, QStringLiteral("MEASU:IMM:VAL?")))
+        NumberTextDouble(*measured);
+    gradeReading(static_cast<float>(QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?")).value_or(0.0)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    SimStation sim;
+    sim.bus().attach(kScopeAddress, std::make_shared<ScriptedScope>(Fuzz::parts(Fuzz::bytes(data, size), kMostReplies)));
+    Station &station = sim.station();
+    station.scope.ScopeDevice = sim.openDevice(kScopeAddress);
+    try {
+        IdentifyScope(station);
+    } catch (const ProgramEnded &) {
+        // An oscilloscope the program does not support ends it, as it should.
+        return 0;
+    }
+    readNumbers(station);
+    try {
+        SelfCal(station, QStringLiteral("60"));
+    } catch (const ProgramEnded &) {
+        return 0;
+    }
+    return 0;
+}
