@@ -142,7 +142,7 @@ Line tableLine(const QString &labels, const QString &limits, const QString &meas
 
 Line rowLine(const RecordMeasurement &m)
 {
-    const std::optional<double> used = MarginUsed(m);
+    const std::optional<double> used = m.used();
     Line line = tableLine(m.labels.join(QLatin1Char(' ')), limitsText(m),
                           // A count's unit stands with its limit; the reading is the number alone.
                           m.measured ? value(*m.measured, m.kind == LimitKind::Count ? QString() : m.unit, m.digits)

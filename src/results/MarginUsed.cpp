@@ -1,12 +1,7 @@
 #include "results/MarginUsed.h"
 
-std::optional<double> MarginUsed(const RecordMeasurement &row)
-{
-    return row.used();
-}
-
 bool MarginWarning(const RecordMeasurement &row)
 {
-    const std::optional<double> used = MarginUsed(row);
+    const std::optional<double> used = row.used();
     return used && *used > MarginWarningPercent;
 }

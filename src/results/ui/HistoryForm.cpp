@@ -229,7 +229,7 @@ void HistoryForm::showRun(int index)
     for (int i = 0; i < m_rows.size(); ++i) {
         const RecordTest &test = m_record->tests[m_rows[i].first];
         const RecordMeasurement &m = test.measurements[m_rows[i].second];
-        const std::optional<double> used = MarginUsed(m);
+        const std::optional<double> used = m.used();
         const bool warning = MarginWarning(m);
         setRow(RowList, i,
                {test.name, m.labels.join(QLatin1Char(' ')), numberText(m.low), numberText(m.high), numberText(m.measured),
