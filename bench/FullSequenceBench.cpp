@@ -1,8 +1,8 @@
 // The processor time of a whole full sequence on the simulated bench with the virtual clock: start-up,
 // the self calibration and the nine tests, every question answered affirmatively, no log.
-#include "framework/FullSequence.h"
-#include "framework/MainProgram.h"
-#include "framework/MessageFlags.h"
+#include "runner/FullSequence.h"
+#include "program/MainProgram.h"
+#include "core/MessageFlags.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
 

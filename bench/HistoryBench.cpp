@@ -1,7 +1,7 @@
 // The history window on a scope with 1,000 stored runs, and the certificate of a full sequence.
-#include "framework/RunResults.h"
-#include "framework/Station.h"
-#include "framework/TestCatalogue.h"
+#include "results/RunResults.h"
+#include "station/Station.h"
+#include "station/TestCatalogue.h"
 #include "report/Certificate.h"
 #include "report/ui/QtPrinter.h"
 #include "results/ResultStore.h"

@@ -1,10 +1,10 @@
 // The log's costs: a display line and its packed log line, and the import of a large log.
-#include "framework/DataFolders.h"
-#include "framework/ScriptedForms.h"
-#include "framework/ScriptedOperator.h"
-#include "framework/Station.h"
-#include "framework/TestFrame.h"
-#include "framework/VirtualClock.h"
+#include "core/DataFolders.h"
+#include "program/ScriptedForms.h"
+#include "program/ScriptedOperator.h"
+#include "station/Station.h"
+#include "runner/TestFrame.h"
+#include "core/VirtualClock.h"
 #include "report/LogFile.h"
 #include "sim/SimulatedBus.h"
 

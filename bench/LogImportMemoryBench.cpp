@@ -1,10 +1,10 @@
 // The memory an import takes: logs made of nothing but the longest packed runs of spaces, two bytes
 // for 225 spaces, as a crafted file would be. The counter peak_MB is the process's resident peak during
 // the import (the kernel's high-water mark, reset before each one), so it includes the display's copy.
-#include "framework/ScriptedForms.h"
-#include "framework/ScriptedOperator.h"
-#include "framework/Station.h"
-#include "framework/VirtualClock.h"
+#include "program/ScriptedForms.h"
+#include "program/ScriptedOperator.h"
+#include "station/Station.h"
+#include "core/VirtualClock.h"
 #include "report/LogFile.h"
 #include "sim/SimulatedBus.h"
 

@@ -3,9 +3,9 @@
 // waiting, only the layer's own work).
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
-#include "framework/ScriptedOperator.h"
-#include "framework/Station.h"
-#include "framework/VirtualClock.h"
+#include "program/ScriptedOperator.h"
+#include "station/Station.h"
+#include "core/VirtualClock.h"
 #include "sim/SimDevice.h"
 #include "sim/SimulatedBus.h"
 

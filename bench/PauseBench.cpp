@@ -1,11 +1,11 @@
 // What a Pause costs the processor while it waits on the real clock. It must stay far below one core
 // (a busy loop letting events run burns all of it); the busy loop is measured alongside for reference.
 #include "bus/DeviceMessaging.h"
-#include "framework/DoEvents.h"
-#include "framework/RealClock.h"
-#include "framework/ScriptedOperator.h"
-#include "framework/Station.h"
-#include "framework/VirtualClock.h"
+#include "core/DoEvents.h"
+#include "core/RealClock.h"
+#include "program/ScriptedOperator.h"
+#include "station/Station.h"
+#include "core/VirtualClock.h"
 #include "sim/SimulatedBus.h"
 
 #include <benchmark/benchmark.h>

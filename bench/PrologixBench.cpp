@@ -5,7 +5,7 @@
 // as a third-party program is one (PyVISA's Prologix session) shows what a query costs it.
 #include "bus/GpibConstants.h"
 #include "bus/PrologixDriver.h"
-#include "framework/VirtualClock.h"
+#include "core/VirtualClock.h"
 #include "sim/EchoDevice.h"
 #include "sim/PrologixServer.h"
 #include "sim/SimulatedBus.h"

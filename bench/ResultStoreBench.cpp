@@ -1,9 +1,9 @@
 // The results database's budgets on SQLite: storing a full sequence's record at the end of a run, and
 // the runs of one serial found among 100,000 stored runs.
-#include "framework/FullSequence.h"
-#include "framework/MainProgram.h"
-#include "framework/MessageFlags.h"
-#include "framework/RunRecording.h"
+#include "runner/FullSequence.h"
+#include "program/MainProgram.h"
+#include "core/MessageFlags.h"
+#include "results/RunRecording.h"
 #include "results/ResultSpool.h"
 #include "results/ResultStore.h"
 #include "support/BenchStation.h"

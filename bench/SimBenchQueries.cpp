@@ -1,6 +1,6 @@
 // How many queries per second of CPU the simulated bench answers: identification, settings and
 // router commands through the bus, as the program sends them.
-#include "framework/VirtualClock.h"
+#include "core/VirtualClock.h"
 #include "sim/BenchProfile.h"
 #include "sim/SimBench.h"
 #include "sim/SimulatedBus.h"

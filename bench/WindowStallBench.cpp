@@ -3,10 +3,10 @@
 // times faster than real time). With the bus calls made straight from the window thread the window
 // freezes for the whole wait; through ResponsiveDriver it keeps running its events.
 #include "bus/ui/ResponsiveDriver.h"
-#include "framework/MainProgram.h"
-#include "framework/ScaledClock.h"
-#include "framework/ScriptedOperator.h"
-#include "framework/Station.h"
+#include "program/MainProgram.h"
+#include "core/ScaledClock.h"
+#include "program/ScriptedOperator.h"
+#include "station/Station.h"
 #include "scope/SelfCalibration.h"
 #include "sim/BenchProfile.h"
 #include "sim/SimBench.h"

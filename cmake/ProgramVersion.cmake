@@ -1,7 +1,7 @@
 # The program's version, read from the one place the program sets it, so the project, the package and the
 # metadata carry the version the program shows. Sets OSVANTI_PV_VERSION (2.0.4) and
 # OSVANTI_PV_RELEASE_DATE (YYYY-MM-DD).
-set(_version_header "${CMAKE_CURRENT_LIST_DIR}/../src/framework/ProgramVersion.h")
+set(_version_header "${CMAKE_CURRENT_LIST_DIR}/../src/core/ProgramVersion.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_version_header}")
 file(READ "${_version_header}" _version_text)
 

@@ -1,11 +1,11 @@
 #include "about/AboutText.h"
 
 #include "about/UtilityVersions.h"
-#include "framework/AppState.h"
-#include "framework/Forms.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/Settings.h"
-#include "framework/Station.h"
+#include "station/AppState.h"
+#include "station/Forms.h"
+#include "station/MessageBoxApi.h"
+#include "core/Settings.h"
+#include "station/Station.h"
 
 #include <QUrlQuery>
 

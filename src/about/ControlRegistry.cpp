@@ -1,6 +1,6 @@
 #include "about/ControlRegistry.h"
 
-#include "framework/RegularFile.h"
+#include "core/RegularFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "about/ModuleVersions.h"
 
 #include "about/UtilityVersions.h"
-#include "framework/AppState.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/Station.h"
+#include "station/AppState.h"
+#include "station/MessageBoxApi.h"
+#include "station/Station.h"
 
 #include <array>
 

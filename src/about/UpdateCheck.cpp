@@ -2,13 +2,13 @@
 
 #include "about/AboutText.h"
 #include "about/VersionFile.h"
-#include "framework/DataFolders.h"
-#include "framework/Forms.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/RegularFile.h"
-#include "framework/Settings.h"
-#include "framework/Station.h"
+#include "core/DataFolders.h"
+#include "station/Forms.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "core/RegularFile.h"
+#include "core/Settings.h"
+#include "station/Station.h"
 #include "verification/ProcedureSteps.h"
 
 #include <QDir>

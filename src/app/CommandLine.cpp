@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "about/AboutText.h"
-#include "framework/ProgramVersion.h"
+#include "core/ProgramVersion.h"
 #include "report/LogFile.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "app/CommandLine.h"
 #include "app/StopSignals.h"
-#include "framework/EndProgram.h"
-#include "framework/RunResults.h"
-#include "framework/Station.h"
+#include "station/EndProgram.h"
+#include "results/RunResults.h"
+#include "station/Station.h"
 #include "results/ResultSpool.h"
 
 #include <QCoreApplication>

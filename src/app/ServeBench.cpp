@@ -1,9 +1,9 @@
 #include "app/ServeBench.h"
 
 #include "app/CommandLine.h"
-#include "framework/Operator.h"
-#include "framework/RealClock.h"
-#include "framework/ScaledClock.h"
+#include "station/Operator.h"
+#include "core/RealClock.h"
+#include "core/ScaledClock.h"
 #include "sim/BenchProfile.h"
 #include "sim/PrologixServer.h"
 #include "sim/SimBench.h"

@@ -2,12 +2,12 @@
 
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 #include "bus/ReplyText.h"
-#include "framework/EndProgram.h"
-#include "framework/Format.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/Station.h"
+#include "station/EndProgram.h"
+#include "core/Format.h"
+#include "station/MessageBoxApi.h"
+#include "station/Station.h"
 
 #include <QByteArray>
 

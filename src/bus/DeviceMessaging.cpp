@@ -1,14 +1,14 @@
 #include "bus/DeviceMessaging.h"
 
 #include "bus/GpibConstants.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 #include "bus/ReplyText.h"
-#include "framework/Clock.h"
-#include "framework/EndProgram.h"
-#include "framework/Format.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/Station.h"
+#include "core/Clock.h"
+#include "station/EndProgram.h"
+#include "core/Format.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "station/Station.h"
 
 #include <QByteArray>
 

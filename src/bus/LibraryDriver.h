@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bus/DriverProblems.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "bus/AdapterLink.h"
 #include "bus/DeviceHandles.h"
 #include "bus/DriverProblems.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "bus/DeviceHandles.h"
 #include "bus/DriverProblems.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 
 #include <QByteArray>
 #include <QString>

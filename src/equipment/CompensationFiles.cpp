@@ -1,11 +1,11 @@
 #include "equipment/CompensationFiles.h"
 
-#include "framework/DataFolders.h"
-#include "framework/EndProgram.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/RegularFile.h"
-#include "framework/Station.h"
+#include "core/DataFolders.h"
+#include "station/EndProgram.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "core/RegularFile.h"
+#include "station/Station.h"
 
 #include <QDir>
 #include <QFile>

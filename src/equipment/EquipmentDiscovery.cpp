@@ -3,7 +3,7 @@
 #include "bus/BusStartup.h"
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalRouter.h"
-#include "framework/Station.h"
+#include "station/Station.h"
 
 #include <cmath>
 

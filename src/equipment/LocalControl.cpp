@@ -1,7 +1,7 @@
 #include "equipment/LocalControl.h"
 
-#include "bus/GpibDriver.h"
-#include "framework/Station.h"
+#include "station/GpibDriver.h"
+#include "station/Station.h"
 
 void ReturnToLocal(Station &station, int device)
 {

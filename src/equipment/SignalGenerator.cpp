@@ -2,12 +2,12 @@
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/LocalControl.h"
-#include "framework/Clock.h"
-#include "framework/EndProgram.h"
-#include "framework/Format.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/Station.h"
+#include "core/Clock.h"
+#include "station/EndProgram.h"
+#include "core/Format.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "station/Station.h"
 
 #include <array>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/LocalControl.h"
-#include "framework/DataFolders.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/RegularFile.h"
-#include "framework/Station.h"
+#include "core/DataFolders.h"
+#include "station/MessageBoxApi.h"
+#include "core/RegularFile.h"
+#include "station/Station.h"
 
 #include <QDir>
 #include <QFile>

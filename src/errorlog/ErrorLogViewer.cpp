@@ -1,16 +1,16 @@
 #include "errorlog/ErrorLogViewer.h"
 
 #include "bus/DeviceMessaging.h"
-#include "framework/Format.h"
-#include "framework/MainView.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/Platform.h"
-#include "framework/RegularFile.h"
-#include "framework/Settings.h"
-#include "framework/Station.h"
+#include "core/Format.h"
+#include "station/MainView.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "station/Platform.h"
+#include "core/RegularFile.h"
+#include "core/Settings.h"
+#include "station/Station.h"
 #include "report/PrintModule.h"
-#include "report/PrinterObject.h"
+#include "station/PrinterObject.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #include "report/Certificate.h"
 
-#include "framework/Format.h"
+#include "core/Format.h"
 #include "report/PrintModule.h"
-#include "report/PrinterObject.h"
+#include "station/PrinterObject.h"
 #include "results/MarginUsed.h"
 
 #include <QStringList>

@@ -1,13 +1,13 @@
 #include "report/LogFile.h"
 
-#include "framework/DataFolders.h"
-#include "framework/Forms.h"
-#include "framework/MainView.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/RegularFile.h"
-#include "framework/Station.h"
-#include "framework/TestCatalogue.h"
+#include "core/DataFolders.h"
+#include "station/Forms.h"
+#include "station/MainView.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "core/RegularFile.h"
+#include "station/Station.h"
+#include "station/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>

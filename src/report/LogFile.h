@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/Forms.h"
-#include "framework/TestState.h"
+#include "station/Forms.h"
+#include "station/TestState.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #include "report/PrintModule.h"
 
-#include "framework/MainView.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/Platform.h"
-#include "framework/Station.h"
-#include "report/PrinterObject.h"
+#include "station/MainView.h"
+#include "station/MessageBoxApi.h"
+#include "station/Platform.h"
+#include "station/Station.h"
+#include "station/PrinterObject.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/RunRecord.h"
+#include "station/RunRecord.h"
 
 // Above this share of its tolerance (RecordMeasurement::used) a row is marked: it drifts towards a FAIL.
 constexpr double MarginWarningPercent = 80.0;

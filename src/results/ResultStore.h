@@ -1,7 +1,7 @@
 #pragma once
 
-#include "results/DatabaseTarget.h"
-#include "results/RunRecord.h"
+#include "station/DatabaseTarget.h"
+#include "station/RunRecord.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/DatabaseTarget.h"
+#include "station/DatabaseTarget.h"
 
 #include <QString>
 

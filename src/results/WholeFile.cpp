@@ -1,6 +1,6 @@
 #include "results/WholeFile.h"
 
-#include "framework/RegularFile.h"
+#include "core/RegularFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

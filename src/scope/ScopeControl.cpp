@@ -2,11 +2,11 @@
 
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
-#include "framework/EndProgram.h"
-#include "framework/Format.h"
-#include "framework/MainView.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/Station.h"
+#include "station/EndProgram.h"
+#include "core/Format.h"
+#include "station/MainView.h"
+#include "station/MessageBoxApi.h"
+#include "station/Station.h"
 
 #include <array>
 

@@ -2,13 +2,13 @@
 
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 #include "equipment/SignalRouter.h"
-#include "framework/Clock.h"
-#include "framework/MainView.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/Station.h"
+#include "core/Clock.h"
+#include "station/MainView.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "station/Station.h"
 
 #include <algorithm>
 #include <array>

@@ -2,10 +2,10 @@
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalGenerator.h"
-#include "framework/Format.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/Station.h"
+#include "core/Format.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "station/Station.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "sim/BenchProfile.h"
 
-#include "framework/RegularFile.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>

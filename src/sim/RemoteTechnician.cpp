@@ -2,7 +2,7 @@
 
 #include "bus/PrologixDriver.h"
 #include "bus/Vxi11Driver.h"
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 #include "sim/PrologixServer.h"
 #include "sim/SimTechnician.h"
 #include "sim/Vxi11Server.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Operator.h"
+#include "station/Operator.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "sim/SimBench.h"
 
-#include "framework/DataFolders.h"
+#include "core/DataFolders.h"
 #include "sim/At5010Attenuator.h"
 #include "sim/Cg5011Generator.h"
 #include "sim/Fluke5100Calibrator.h"

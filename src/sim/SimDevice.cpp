@@ -1,6 +1,6 @@
 #include "sim/SimDevice.h"
 
-#include "framework/Clock.h"
+#include "core/Clock.h"
 #include "sim/SimErrorLog.h"
 
 void SimDevice::deliver(const QByteArray &message)

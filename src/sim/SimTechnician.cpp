@@ -1,8 +1,8 @@
 #include "sim/SimTechnician.h"
 
-#include "framework/Clock.h"
-#include "framework/DelayedTrigControls.h"
-#include "framework/MessageFlags.h"
+#include "core/Clock.h"
+#include "core/DelayedTrigControls.h"
+#include "core/MessageFlags.h"
 #include "sim/SimBench.h"
 #include "sim/TdsScope.h"
 

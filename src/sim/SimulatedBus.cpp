@@ -2,7 +2,7 @@
 
 #include "bus/GpibConstants.h"
 #include "bus/ListenerSearch.h"
-#include "framework/Clock.h"
+#include "core/Clock.h"
 #include "sim/SimDevice.h"
 
 #include <QFile>

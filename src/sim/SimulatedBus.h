@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bus/DeviceHandles.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 #include "sim/SimErrorLog.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "terminal/LineTerminal.h"
 
-#include "framework/ConsoleText.h"
-#include "framework/Station.h"
+#include "core/ConsoleText.h"
+#include "station/Station.h"
 #include "terminal/DataFiles.h"
 #include "terminal/OutgoingText.h"
 #include "terminal/SendMessage.h"

@@ -1,9 +1,9 @@
 #include "terminal/MessageLists.h"
 
-#include "framework/MessageBoxApi.h"
-#include "framework/MessageFlags.h"
-#include "framework/RegularFile.h"
-#include "framework/Station.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "core/RegularFile.h"
+#include "station/Station.h"
 #include "terminal/OutgoingText.h"
 #include "terminal/Terminal.h"
 

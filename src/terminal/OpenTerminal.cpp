@@ -1,6 +1,6 @@
 #include "terminal/OpenTerminal.h"
 
-#include "framework/Station.h"
+#include "station/Station.h"
 
 void OpenTerminal(Station &station)
 {

@@ -2,8 +2,8 @@
 
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
-#include "bus/GpibDriver.h"
-#include "framework/Station.h"
+#include "station/GpibDriver.h"
+#include "station/Station.h"
 #include "terminal/Terminal.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "terminal/Terminal.h"
 
-#include "bus/GpibDriver.h"
-#include "framework/MessageBoxApi.h"
-#include "framework/Station.h"
+#include "station/GpibDriver.h"
+#include "station/MessageBoxApi.h"
+#include "station/Station.h"
 
 Terminal::Terminal(Station &station, TerminalView &view)
     : m_station(station)

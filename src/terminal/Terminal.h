@@ -2,7 +2,7 @@
 
 #include "about/UtilityVersions.h"
 #include "terminal/TerminalControls.h"
-#include "terminal/TerminalState.h"
+#include "station/TerminalState.h"
 #include "terminal/TerminalView.h"
 
 #include <QString>

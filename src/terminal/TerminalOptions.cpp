@@ -1,6 +1,6 @@
 #include "terminal/TerminalOptions.h"
 
-#include "framework/Settings.h"
+#include "core/Settings.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "terminal/TerminalSession.h"
 
 #include "bus/BusStartup.h"
-#include "bus/GpibDriver.h"
-#include "framework/Station.h"
+#include "station/GpibDriver.h"
+#include "station/Station.h"
 #include "terminal/MessageLists.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalOptions.h"

@@ -1,8 +1,8 @@
 #include "verification/DelayedTrigDialog.h"
 
 #include "bus/DeviceMessaging.h"
-#include "framework/Format.h"
-#include "framework/Station.h"
+#include "core/Format.h"
+#include "station/Station.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/DelayedTrigControls.h"
+#include "core/DelayedTrigControls.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/Calibrator.h"
-#include "framework/Format.h"
-#include "framework/Station.h"
-#include "framework/TestFrame.h"
+#include "core/Format.h"
+#include "station/Station.h"
+#include "runner/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "scope/SourceVerification.h"
 #include "verification/ProcedureSteps.h"

@@ -2,10 +2,10 @@
 
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalRouter.h"
-#include "framework/Format.h"
-#include "framework/Station.h"
-#include "framework/TestCatalogue.h"
-#include "framework/TestFrame.h"
+#include "core/Format.h"
+#include "station/Station.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
 #include "verification/ProcedureSteps.h"
 
 #include <QLatin1Char>

@@ -1,6 +1,6 @@
 #include "verification/ProcedureRegistry.h"
 
-#include "framework/Station.h"
+#include "station/Station.h"
 #include "scope/SelfCalibration.h"
 #include "verification/AnalogBandwidth.h"
 #include "verification/ChannelDelay.h"

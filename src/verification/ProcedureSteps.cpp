@@ -1,10 +1,10 @@
 #include "verification/ProcedureSteps.h"
 
 #include "bus/DeviceMessaging.h"
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 #include "equipment/SignalRouter.h"
-#include "framework/Station.h"
-#include "framework/TestFrame.h"
+#include "station/Station.h"
+#include "runner/TestFrame.h"
 #include "scope/ScopeControl.h"
 
 #include <QByteArray>

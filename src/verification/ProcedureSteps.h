@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/Format.h"
-#include "results/RunRecord.h"
+#include "core/Format.h"
+#include "station/RunRecord.h"
 
 #include <QString>
 #include <QStringList>

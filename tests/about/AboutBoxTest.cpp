@@ -6,8 +6,8 @@
 #include "about/ui/EmailLabel.h"
 #include "about/ui/UtilityAboutForm.h"
 #include "about/ui/frmAbout.h"
-#include "framework/Commands.h"
-#include "framework/Settings.h"
+#include "program/Commands.h"
+#include "core/Settings.h"
 #include "strivel/StrivelApi.h"
 #include "support/SimStation.h"
 

@@ -2,7 +2,7 @@
 #include "about/LoopbackHttpServer.h"
 
 #include "about/UpdateCheck.h"
-#include "framework/Settings.h"
+#include "core/Settings.h"
 #include "support/SimStation.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // transcript as a report, and the command line's checks.
 #include "ProgramRun.h"
 
-#include "framework/DataFolders.h"
-#include "framework/Settings.h"
+#include "core/DataFolders.h"
+#include "core/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "bus/GpibConstants.h"
 #include "bus/ui/ResponsiveDriver.h"
-#include "framework/RealClock.h"
+#include "core/RealClock.h"
 #include "sim/EchoDevice.h"
 #include "sim/SimulatedBus.h"
 

@@ -1,9 +1,9 @@
 // The certificate of a run: its content on real PDF pages (read back with poppler), rows kept whole
 // across pages, the overall verdict, and the command on the simulated bench and from the database.
-#include "framework/DataFolders.h"
-#include "framework/MainProgram.h"
-#include "framework/RunResults.h"
-#include "framework/Settings.h"
+#include "core/DataFolders.h"
+#include "program/MainProgram.h"
+#include "results/RunResults.h"
+#include "core/Settings.h"
 #include "report/Certificate.h"
 #include "report/CertificatePrint.h"
 #include "report/ui/QtPrinter.h"

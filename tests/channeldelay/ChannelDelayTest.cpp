@@ -1,4 +1,4 @@
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
 #include "verification/ChannelDelay.h"

@@ -1,5 +1,5 @@
 // Printing on a real print system: a private CUPS scheduler with two file queues.
-#include "framework/ui/GuiPlatform.h"
+#include "program/ui/GuiPlatform.h"
 #include "report/DefaultPrinter.h"
 #include "report/PrintModule.h"
 #include "report/ui/QtPrinter.h"

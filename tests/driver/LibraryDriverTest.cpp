@@ -3,10 +3,10 @@
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
 #include "bus/LibraryDriver.h"
-#include "framework/EndProgram.h"
-#include "framework/ScriptedOperator.h"
-#include "framework/Station.h"
-#include "framework/VirtualClock.h"
+#include "station/EndProgram.h"
+#include "program/ScriptedOperator.h"
+#include "station/Station.h"
+#include "core/VirtualClock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

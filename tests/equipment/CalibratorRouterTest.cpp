@@ -2,7 +2,7 @@
 
 #include "equipment/Calibrator.h"
 #include "equipment/SignalRouter.h"
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 
 namespace {
 

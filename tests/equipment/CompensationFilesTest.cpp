@@ -1,7 +1,7 @@
 #include "EquipmentBench.h"
 
 #include "equipment/CompensationFiles.h"
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 
 namespace {
 

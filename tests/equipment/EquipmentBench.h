@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LoggingDevice.h"
-#include "framework/Settings.h"
+#include "core/Settings.h"
 #include "support/SimStation.h"
 
 #include <QDir>

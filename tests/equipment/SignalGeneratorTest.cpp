@@ -1,7 +1,7 @@
 #include "EquipmentBench.h"
 
 #include "equipment/SignalGenerator.h"
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "errorlog/ui/ErrorLogForm.h"
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 #include "ErrorLogBench.h"
 
 #include <QAction>

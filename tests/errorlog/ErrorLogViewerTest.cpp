@@ -1,6 +1,6 @@
 #include "errorlog/ErrorLogViewer.h"
-#include "framework/MessageFlags.h"
-#include "framework/Settings.h"
+#include "core/MessageFlags.h"
+#include "core/Settings.h"
 #include "sim/SimDevice.h"
 #include "sim/TdsScope.h"
 #include "support/SimStation.h"

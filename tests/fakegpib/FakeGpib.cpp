@@ -6,7 +6,7 @@
 //   FAKEGPIB_NILINUX  NI for Linux: Ibsta()/Iberr()/Ibcnt() (an int), ibconfig instead of ibpad/ibtmo/ibsre
 // FAKEGPIB_WITHOUT_IBWAIT leaves ibwait out. A few fakegpib_ functions let a test set up the bus.
 #include "bus/GpibConstants.h"
-#include "framework/VirtualClock.h"
+#include "core/VirtualClock.h"
 #include "sim/EchoDevice.h"
 #include "sim/SimulatedBus.h"
 

@@ -1,4 +1,4 @@
-#include "framework/Format.h"
+#include "core/Format.h"
 
 #include <gtest/gtest.h>
 

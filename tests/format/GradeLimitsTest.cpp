@@ -1,6 +1,6 @@
 // The limits a row is graded against, as numbers for the result record: a reading inside them is what
 // CheckLimits passes, a reading outside what it fails.
-#include "framework/Format.h"
+#include "core/Format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/ConsoleInput.h"
+#include "program/ConsoleInput.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "framework/ConsoleText.h"
+#include "core/ConsoleText.h"
 
 #include <gtest/gtest.h>
 

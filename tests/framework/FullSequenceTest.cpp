@@ -1,6 +1,6 @@
-#include "framework/FullSequence.h"
-#include "framework/TestCatalogue.h"
-#include "framework/TestFrame.h"
+#include "runner/FullSequence.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
 

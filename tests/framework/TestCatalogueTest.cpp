@@ -1,4 +1,4 @@
-#include "framework/TestCatalogue.h"
+#include "station/TestCatalogue.h"
 #include "support/SimStation.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "framework/TestCatalogue.h"
-#include "framework/TestFrame.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
 

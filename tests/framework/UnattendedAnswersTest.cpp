@@ -1,8 +1,8 @@
 // The answers of an unattended run, and the exit status that tells a script what was verified.
-#include "framework/AutoAnswer.h"
-#include "framework/ExitStatus.h"
-#include "framework/MessageFlags.h"
-#include "framework/TestState.h"
+#include "station/AutoAnswer.h"
+#include "program/ExitStatus.h"
+#include "core/MessageFlags.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

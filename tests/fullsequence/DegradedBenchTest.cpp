@@ -1,10 +1,10 @@
 // Benches with one parameter degraded: the program never passes what it could not verify, never
 // ends the program over a limit of the bench, and tells the technician which rows it could not drive.
 #include "equipment/CompensationFiles.h"
-#include "framework/DataFolders.h"
-#include "framework/ExitStatus.h"
-#include "framework/FullSequence.h"
-#include "framework/MainProgram.h"
+#include "core/DataFolders.h"
+#include "program/ExitStatus.h"
+#include "runner/FullSequence.h"
+#include "program/MainProgram.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
 

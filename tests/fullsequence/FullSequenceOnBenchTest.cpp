@@ -1,6 +1,6 @@
 // The whole program on the simulated bench: start-up, a log, the self calibration and the nine tests.
-#include "framework/FullSequence.h"
-#include "framework/MainProgram.h"
+#include "runner/FullSequence.h"
+#include "program/MainProgram.h"
 #include "report/LogFile.h"
 #include "sim/TdsScope.h"
 #include "support/BenchStation.h"

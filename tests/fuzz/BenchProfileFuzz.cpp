@@ -2,8 +2,8 @@
 // first questions a run asks of each instrument.
 #include "FuzzSupport.h"
 
-#include "framework/ScriptedOperator.h"
-#include "framework/VirtualClock.h"
+#include "program/ScriptedOperator.h"
+#include "core/VirtualClock.h"
 #include "sim/BenchProfile.h"
 #include "sim/PrologixServer.h"
 #include "sim/SimBench.h"

@@ -3,7 +3,7 @@
 // no ".tst" file.
 #include "FuzzSupport.h"
 
-#include "framework/TestCatalogue.h"
+#include "station/TestCatalogue.h"
 #include "report/LogFile.h"
 #include "support/SimStation.h"
 

@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 
 #include "results/RecordJson.h"
-#include "results/RunRecord.h"
+#include "station/RunRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

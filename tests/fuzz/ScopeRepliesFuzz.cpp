@@ -3,8 +3,8 @@
 // with the next part of the input.
 #include "FuzzSupport.h"
 
-#include "framework/EndProgram.h"
-#include "framework/Format.h"
+#include "station/EndProgram.h"
+#include "core/Format.h"
 #include "scope/ScopeControl.h"
 #include "scope/SelfCalibration.h"
 #include "sim/SimDevice.h"

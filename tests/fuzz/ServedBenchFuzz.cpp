@@ -3,8 +3,8 @@
 // reads one at a time, as they come from the network.
 #include "FuzzSupport.h"
 
-#include "framework/ScriptedOperator.h"
-#include "framework/VirtualClock.h"
+#include "program/ScriptedOperator.h"
+#include "core/VirtualClock.h"
 #include "sim/BenchProfile.h"
 #include "sim/PrologixServer.h"
 #include "sim/SimBench.h"

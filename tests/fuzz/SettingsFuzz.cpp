@@ -6,9 +6,9 @@
 #include "about/UpdateCheck.h"
 #include "app/CommandLine.h"
 #include "bus/PrologixDriver.h"
-#include "framework/RunResults.h"
-#include "framework/Settings.h"
-#include "results/DatabaseTarget.h"
+#include "results/RunResults.h"
+#include "core/Settings.h"
+#include "station/DatabaseTarget.h"
 
 namespace {
 

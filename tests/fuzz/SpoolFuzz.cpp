@@ -1,7 +1,7 @@
 // The spool reader: a file found in the spool folder at start-up, sent to the results database.
 #include "FuzzSupport.h"
 
-#include "results/DatabaseTarget.h"
+#include "station/DatabaseTarget.h"
 #include "results/ResultSpool.h"
 #include "results/ResultStore.h"
 

@@ -7,7 +7,7 @@
 #include "about/FileDownload.h"
 #include "about/UpdateCheck.h"
 #include "about/VersionFile.h"
-#include "framework/Settings.h"
+#include "core/Settings.h"
 #include "support/SimStation.h"
 #include "verification/ProcedureSteps.h"
 

@@ -1,11 +1,11 @@
 // A scope's history from the results database: three runs of one serial on the simulated bench, one of
 // them failing on a degraded channel, listed newest first; and what a history without runs says.
-#include "framework/DataFolders.h"
-#include "framework/FullSequence.h"
-#include "framework/MainProgram.h"
-#include "framework/RunResults.h"
-#include "framework/ScopeHistory.h"
-#include "framework/Settings.h"
+#include "core/DataFolders.h"
+#include "runner/FullSequence.h"
+#include "program/MainProgram.h"
+#include "results/RunResults.h"
+#include "results/ScopeHistory.h"
+#include "core/Settings.h"
 #include "results/ResultReader.h"
 #include "results/ResultStore.h"
 #include "results/SampleRecord.h"

@@ -1,7 +1,7 @@
 // View / History as a widget (offscreen): the runs newest first, a run's rows with their margins and
 // the marked ones, the trend chart's points as stored, and the CSV of the table shown.
-#include "framework/DataFolders.h"
-#include "framework/RunResults.h"
+#include "core/DataFolders.h"
+#include "results/RunResults.h"
 #include "results/ResultStore.h"
 #include "results/SampleRecord.h"
 #include "results/ui/HistoryForm.h"

@@ -1,5 +1,5 @@
-#include "framework/ui/MainForm.h"
-#include "framework/ui/Twips.h"
+#include "program/ui/MainForm.h"
+#include "core/ui/Twips.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "framework/TestCatalogue.h"
-#include "framework/TestFrame.h"
-#include "framework/ui/MainForm.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
+#include "program/ui/MainForm.h"
 #include "support/SimStation.h"
 
 #include <gtest/gtest.h>

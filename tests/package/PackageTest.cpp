@@ -1,7 +1,7 @@
 // The Debian package as a technician gets it: built once per test run (the PackageBuild fixture), taken
 // apart here with dpkg-deb into a temporary folder and run from there. Nothing is installed on the system.
 #include "app/ProgramRun.h"
-#include "framework/ProgramVersion.h"
+#include "core/ProgramVersion.h"
 
 #include <QDir>
 #include <QFile>

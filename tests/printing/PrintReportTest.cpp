@@ -1,5 +1,5 @@
 #include "report/PrintModule.h"
-#include "report/PrinterObject.h"
+#include "station/PrinterObject.h"
 #include "report/ui/QtPrinter.h"
 #include "support/PdfText.h"
 #include "support/SimStation.h"

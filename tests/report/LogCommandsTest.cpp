@@ -1,8 +1,8 @@
-#include "framework/MainView.h"
-#include "framework/RecordingView.h"
-#include "framework/ScriptedForms.h"
-#include "framework/TestCatalogue.h"
-#include "framework/TestFrame.h"
+#include "station/MainView.h"
+#include "station/RecordingView.h"
+#include "program/ScriptedForms.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
 #include "report/LogFile.h"
 #include "support/SimStation.h"
 

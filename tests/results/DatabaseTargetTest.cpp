@@ -1,6 +1,6 @@
 // The ResultsDatabase setting: SQLite by default, a lab's PostgreSQL, none, and a clear refusal of
 // anything else (never with a password in it).
-#include "results/DatabaseTarget.h"
+#include "station/DatabaseTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/RunRecord.h"
+#include "station/RunRecord.h"
 
 #include <QUuid>
 

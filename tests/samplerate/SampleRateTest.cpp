@@ -1,5 +1,5 @@
-#include "framework/Format.h"
-#include "framework/MessageFlags.h"
+#include "core/Format.h"
+#include "core/MessageFlags.h"
 #include "sim/Cg5011Generator.h"
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"

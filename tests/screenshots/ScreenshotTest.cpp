@@ -2,16 +2,16 @@
 // (openbox, with its default configuration), at 96, 144 and 192 dpi. The parent case starts the server
 // and the window manager, runs this program again on that display for the window cases, and stops them.
 // The screenshots go to the build's artefacts.
-#include "framework/MessageFlags.h"
-#include "framework/TestCatalogue.h"
-#include "framework/TestState.h"
-#include "framework/ui/MainForm.h"
-#include "framework/ui/MessBox.h"
-#include "framework/ui/WindowGuard.h"
+#include "core/MessageFlags.h"
+#include "station/TestCatalogue.h"
+#include "station/TestState.h"
+#include "program/ui/MainForm.h"
+#include "program/ui/MessBox.h"
+#include "core/ui/WindowGuard.h"
 #include "support/StartedBench.h"
 #include "verification/DelayedTrigDialog.h"
 #include "verification/TriggerSensitivity.h"
-#include "framework/ui/DlydTrigManualForm.h"
+#include "program/ui/DlydTrigManualForm.h"
 #include "WindowProbe.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // ScreenshotTest on a display of its own, at each scale; the picture is the README's.
 #include "WindowProbe.h"
 
-#include "framework/RunRecording.h"
-#include "framework/RunResults.h"
-#include "framework/ui/MainForm.h"
-#include "framework/ui/WindowGuard.h"
+#include "results/RunRecording.h"
+#include "results/RunResults.h"
+#include "program/ui/MainForm.h"
+#include "core/ui/WindowGuard.h"
 #include "results/ResultStore.h"
 #include "results/ui/HistoryForm.h"
 #include "support/StartedBench.h"

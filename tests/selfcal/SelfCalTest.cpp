@@ -1,5 +1,5 @@
-#include "framework/MainProgram.h"
-#include "framework/MessageFlags.h"
+#include "program/MainProgram.h"
+#include "core/MessageFlags.h"
 #include "scope/SelfCalibration.h"
 #include "support/BenchStation.h"
 

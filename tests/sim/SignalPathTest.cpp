@@ -3,7 +3,7 @@
 #include "BenchFixture.h"
 #include "SimBusHelpers.h"
 
-#include "framework/DataFolders.h"
+#include "core/DataFolders.h"
 #include "sim/TdsScope.h"
 
 #include <QDir>

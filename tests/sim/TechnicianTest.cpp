@@ -1,8 +1,8 @@
 // The simulated technician carries out the program's instructions on the bench.
 #include "BenchFixture.h"
 
-#include "framework/MessageFlags.h"
-#include "framework/ScriptedOperator.h"
+#include "core/MessageFlags.h"
+#include "program/ScriptedOperator.h"
 #include "sim/SimTechnician.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/VirtualClock.h"
+#include "core/VirtualClock.h"
 #include "sim/SignalPath.h"
 #include "sim/SimulatedBus.h"
 #include "sim/TdsScope.h"

@@ -1,5 +1,5 @@
 // The program on a bench whose instruments misbehave: it goes on with what answers, and says what fails.
-#include "framework/MainProgram.h"
+#include "program/MainProgram.h"
 #include "support/BenchStation.h"
 #include "verification/OffsetAccuracy.h"
 

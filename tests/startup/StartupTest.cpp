@@ -1,6 +1,6 @@
-#include "framework/DataFolders.h"
-#include "framework/MainProgram.h"
-#include "framework/Settings.h"
+#include "core/DataFolders.h"
+#include "program/MainProgram.h"
+#include "core/Settings.h"
 #include "support/BenchStation.h"
 
 #include <QDir>

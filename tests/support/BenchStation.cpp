@@ -1,6 +1,6 @@
 #include "support/BenchStation.h"
 
-#include "framework/DelayedTrigControls.h"
+#include "core/DelayedTrigControls.h"
 
 #include <stdexcept>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "framework/EndProgram.h"
-#include "framework/RecordingView.h"
-#include "framework/ScriptedForms.h"
-#include "framework/ScriptedOperator.h"
-#include "framework/ScriptedPlatform.h"
-#include "framework/Station.h"
-#include "framework/VirtualClock.h"
+#include "station/EndProgram.h"
+#include "station/RecordingView.h"
+#include "program/ScriptedForms.h"
+#include "program/ScriptedOperator.h"
+#include "program/ScriptedPlatform.h"
+#include "station/Station.h"
+#include "core/VirtualClock.h"
 #include "sim/SimulatedBus.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/MainProgram.h"
-#include "framework/TestFrame.h"
+#include "program/MainProgram.h"
+#include "runner/TestFrame.h"
 #include "support/BenchStation.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The outgoing list, its files, its commands and the close question.
 #include "TerminalBench.h"
 
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 #include "terminal/MessageLists.h"
 #include "terminal/OutgoingEditing.h"
 #include "terminal/OutgoingText.h"

@@ -1,7 +1,7 @@
 // "&Send", the incoming box and "&Id All".
 #include "TerminalBench.h"
 
-#include "framework/MessageFlags.h"
+#include "core/MessageFlags.h"
 #include "sim/Sg5030Generator.h"
 #include "terminal/DataFiles.h"
 #include "terminal/MessageLists.h"

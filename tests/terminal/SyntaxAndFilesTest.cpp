@@ -1,8 +1,8 @@
 // The syntax check and the data files.
 #include "TerminalBench.h"
 
-#include "framework/MessageFlags.h"
-#include "bus/GpibDriver.h"
+#include "core/MessageFlags.h"
+#include "station/GpibDriver.h"
 #include "sim/At5010Attenuator.h"
 #include "sim/Cg5011Generator.h"
 #include "sim/Sg5030Generator.h"

@@ -3,7 +3,7 @@
 #include "support/SimStation.h"
 
 #include "bus/BusStartup.h"
-#include "framework/Settings.h"
+#include "core/Settings.h"
 #include "sim/SimDevice.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalOptions.h"

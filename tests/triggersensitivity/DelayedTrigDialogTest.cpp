@@ -1,10 +1,10 @@
-#include "framework/ConsoleForms.h"
-#include "framework/Format.h"
-#include "framework/ui/Twips.h"
+#include "program/ConsoleForms.h"
+#include "core/Format.h"
+#include "core/ui/Twips.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
 #include "verification/DelayedTrigDialog.h"
-#include "framework/ui/DlydTrigManualForm.h"
+#include "program/ui/DlydTrigManualForm.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
-#include "framework/ui/AutoSizeLabel.h"
-#include "framework/ui/GuiOperator.h"
-#include "framework/ui/InfoForm.h"
-#include "framework/ui/Twips.h"
+#include "core/ui/AutoSizeLabel.h"
+#include "program/ui/GuiOperator.h"
+#include "program/ui/InfoForm.h"
+#include "core/ui/Twips.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "framework/ui/AutoSizeLabel.h"
-#include "framework/ui/GuiOperator.h"
-#include "framework/ui/MessBox.h"
-#include "framework/ui/Twips.h"
+#include "core/ui/AutoSizeLabel.h"
+#include "program/ui/GuiOperator.h"
+#include "program/ui/MessBox.h"
+#include "core/ui/Twips.h"
 
 #include <gtest/gtest.h>
 

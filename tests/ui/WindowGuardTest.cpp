@@ -1,6 +1,6 @@
 // What every window gets from the guard installed on the application. The screenshot test checks the
 // same under a real window manager.
-#include "framework/ui/WindowGuard.h"
+#include "core/ui/WindowGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A verification test run with a log open: the log holds the display's lines and the status file the verdict.
-#include "framework/MainProgram.h"
-#include "framework/TestFrame.h"
+#include "program/MainProgram.h"
+#include "runner/TestFrame.h"
 #include "report/LogFile.h"
 #include "support/BenchStation.h"
 #include "verification/DcVoltageAccuracy.h"

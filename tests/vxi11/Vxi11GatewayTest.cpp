@@ -6,7 +6,7 @@
 #include "bus/GpibConstants.h"
 #include "bus/Portmapper.h"
 #include "bus/Vxi11Driver.h"
-#include "framework/VirtualClock.h"
+#include "core/VirtualClock.h"
 #include "sim/EchoDevice.h"
 #include "sim/SimulatedBus.h"
 #include "sim/Vxi11Server.h"

@@ -2,7 +2,7 @@
 
 #include "about/AboutText.h"
 #include "about/ui/EmailLabel.h"
-#include "framework/ui/WindowGuard.h"
+#include "core/ui/WindowGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "about/PropertyStore.h"
 #include "about/UpdateCheck.h"
 #include "about/ui/EmailLabel.h"
-#include "framework/Station.h"
+#include "station/Station.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bus/GpibDriver.h"
+#include "station/GpibDriver.h"
 
 #include <QThread>
 

@@ -1,8 +1,8 @@
 #include "errorlog/ui/ErrorLogForm.h"
 
 #include "about/AboutText.h"
-#include "framework/ui/Twips.h"
-#include "framework/ui/WindowGuard.h"
+#include "core/ui/Twips.h"
+#include "core/ui/WindowGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

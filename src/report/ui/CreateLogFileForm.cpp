@@ -1,7 +1,7 @@
 #include "report/ui/CreateLogFileForm.h"
 
-#include "framework/MessageBoxApi.h"
-#include "framework/ui/Twips.h"
+#include "station/MessageBoxApi.h"
+#include "core/ui/Twips.h"
 #include "report/LogFile.h"
 
 #include <QCheckBox>

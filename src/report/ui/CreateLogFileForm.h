@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Forms.h"
+#include "station/Forms.h"
 
 #include <QDialog>
 #include <QString>

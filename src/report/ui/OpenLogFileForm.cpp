@@ -1,6 +1,6 @@
 #include "report/ui/OpenLogFileForm.h"
 
-#include "framework/Station.h"
+#include "station/Station.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "report/ui/QtPrinter.h"
 
-#include "framework/RegularFile.h"
+#include "core/RegularFile.h"
 
 #include <QDir>
 #include <QFile>

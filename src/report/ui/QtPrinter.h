@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/PrinterObject.h"
+#include "station/PrinterObject.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "results/ui/HistoryForm.h"
 
-#include "framework/Platform.h"
-#include "framework/RunResults.h"
-#include "framework/ScopeHistory.h"
-#include "framework/Station.h"
+#include "station/Platform.h"
+#include "results/RunResults.h"
+#include "results/ScopeHistory.h"
+#include "station/Station.h"
 #include "results/MarginUsed.h"
 #include "results/ResultStore.h"
 #include "results/WholeFile.h"

@@ -2,7 +2,7 @@
 
 #include "about/AboutText.h"
 
-#include "framework/ui/Twips.h"
+#include "core/ui/Twips.h"
 #include "terminal/DataFiles.h"
 #include "terminal/MessageLists.h"
 #include "terminal/OutgoingEditing.h"

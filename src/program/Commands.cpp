@@ -1,0 +1,101 @@
+#include "program/Commands.h"
+
+#include "about/ModuleVersions.h"
+#include "about/UpdateCheck.h"
+#include "station/Forms.h"
+#include "runner/FullSequence.h"
+#include "program/MainProgram.h"
+#include "results/RunResults.h"
+#include "results/ScopeHistory.h"
+#include "station/Station.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
+#include "report/CertificatePrint.h"
+#include "report/LogFile.h"
+#include "report/PrintModule.h"
+#include "terminal/OpenTerminal.h"
+
+#include <array>
+
+namespace {
+
+// The menu items that run the catalogue's tests, by index.
+constexpr std::array<const char *, TestState::TestCount> kTestItems{{
+    "Offset", "Gain", "BandWidth", "DelayChannels", "DeltaTime", "SampleRate", "TrigLvl", "TrigSensitivity", "ProbeComp",
+}};
+
+struct Entry
+{
+    const char *name;
+    void (*procedure)(Station &);
+};
+
+const std::array<Entry, 24> kCommands{{
+    {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
+    {"AppendLogFile", &AppendLogFile},
+    {"CloseLogFile", &CloseLogFile},
+    {"PrintStart", &PrintStart},
+    {"Print", &PrintStart},
+    {"SaveResultRecord", &SaveResultRecord},
+    {"PrintCertificate", &PrintCertificate},
+    {"Certificate", &PrintCertificate},
+    {"FExit", [](Station &s) { FormUnload(s); }},
+    {"FSeq", &FSeq},
+    {"DisableAuto", &DisableAuto},
+    {"ShowTestStatus", &ShowTestStatus},
+    {"HideStatus", &ShowTestStatus},
+    {"ClearTests", &ClearTests},
+    {"ClearTests2", &ClearTests},
+    {"ViewErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
+    {"ErrorLog", [](Station &s) { s.forms().ErrorLogForm(s); }},
+    {"A", [](Station &s) { s.forms().showAbout(s); }},
+    {"ShowVersions", &ShowVersions},
+    {"History", &ListHistory},
+    {"About", [](Station &s) {
+         s.forms().showAbout(s);
+         ShowVersions(s);
+     }},
+    {"CheckUpdate", [](Station &s) { CheckForUpdate(s); }},
+    {"FManual", &OpenTerminal},
+    {"Baltrix", &OpenTerminal},
+}};
+
+} // namespace
+
+int TestIndexOfCommand(const QString &name)
+{
+    for (size_t i = 0; i < kTestItems.size(); ++i)
+        if (name == QLatin1String(kTestItems[i]))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+Command CommandNamed(const QString &name)
+{
+    if (const int index = TestIndexOfCommand(name))
+        return [index](Station &station) {
+            const auto &procedure = station.tests.TestProcedures[static_cast<size_t>(index)];
+            if (procedure)
+                procedure(station);
+        };
+    if (name == QLatin1String("SPC"))
+        return [](Station &station) {
+            if (station.tests.SelfCalProcedure)
+                station.tests.SelfCalProcedure(station);
+        };
+    for (const Entry &entry : kCommands)
+        if (name == QLatin1String(entry.name))
+            return entry.procedure;
+    return {};
+}
+
+QStringList CommandNames()
+{
+    QStringList names;
+    for (const Entry &entry : kCommands)
+        names.append(QString::fromLatin1(entry.name));
+    names.append(QStringLiteral("SPC"));
+    for (const char *item : kTestItems)
+        names.append(QString::fromLatin1(item));
+    return names;
+}

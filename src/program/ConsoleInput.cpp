@@ -1,0 +1,43 @@
+#include "program/ConsoleInput.h"
+
+#include <QByteArray>
+
+#include <unistd.h>
+
+ConsoleInput::ConsoleInput(FILE *in, FILE *messages)
+    : m_in(in)
+    , m_messages(messages)
+{
+}
+
+std::optional<QString> ConsoleInput::readLine()
+{
+    for (;;) {
+        QByteArray line;
+        bool any = false;
+        bool tooLong = false;
+        for (int c = std::getc(m_in); c != EOF; c = std::getc(m_in)) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (line.size() < LongestLine + 1)
+                line.append(static_cast<char>(c));
+            else
+                tooLong = true;
+        }
+        if (!any)
+            return std::nullopt;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!tooLong && line.size() <= LongestLine)
+            return QString::fromLocal8Bit(line);
+        std::fprintf(m_messages, "osvanti-pv: an input line longer than %lld bytes was refused; nothing of it was used.\n",
+                     static_cast<long long>(LongestLine));
+        std::fflush(m_messages);
+    }
+}
+
+bool ConsoleInput::isPiped() const
+{
+    return isatty(fileno(m_in)) == 0;
+}

@@ -1,0 +1,143 @@
+#include "program/MainProgram.h"
+
+#include "bus/BusStartup.h"
+#include "bus/DeviceMessaging.h"
+#include "equipment/CompensationFiles.h"
+#include "equipment/EquipmentDiscovery.h"
+#include "core/DataFolders.h"
+#include "core/DoEvents.h"
+#include "station/EndProgram.h"
+#include "station/Forms.h"
+#include "station/MainView.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "core/ProgramVersion.h"
+#include "runner/ResetAll.h"
+#include "results/RunRecording.h"
+#include "core/Settings.h"
+#include "station/Station.h"
+#include "runner/SystemCabling.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
+#include "report/LogFile.h"
+#include "scope/ScopeControl.h"
+
+#include <QDir>
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("Osvanti Performance Verification");
+const QString kReleaseText = QStringLiteral("Feb 2025");
+
+void buildTitle(Station &station)
+{
+    AppState &app = station.app;
+    app.AppVersion = AppVersionText(ProgramVersionMajor, ProgramVersionMinor, ProgramVersionRevision);
+    app.ReleaseText = kReleaseText;
+    app.MainCaption = kProgramTitle + QStringLiteral(", v") + app.AppVersion + QStringLiteral(" - ")
+                      + app.ReleaseText + QStringLiteral(" / QX");
+    ShowMainCaption(station);
+}
+
+bool allAutoModeInstruments(const Roster &roster)
+{
+    return roster.AttDevice != 0 && roster.SGDevice != 0 && roster.CalGenDevice != 0
+           && roster.CalibratorDevice != 0 && roster.RouterDevice2 != 0;
+}
+
+void enterAutoMode(Station &station)
+{
+    station.tests.AutoMode = true;
+    LoadCompFiles(station);
+    station.app.MainCaption += QStringLiteral("  (Auto)");
+    ShowMainCaption(station);
+    station.view().setItemEnabled(MainView::Item::DisableAuto, true);
+}
+
+// The version as a record gives it to other tools ("2.0.4").
+QString dottedVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(ProgramVersionMajor).arg(ProgramVersionMinor).arg(ProgramVersionRevision);
+}
+
+} // namespace
+
+QString AppVersionText(int major, int minor, int revision)
+{
+    QString text = QString::number(major) + QLatin1Char('.') + QString::number(minor) + QString::number(revision);
+    if (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+void FormLoad(Station &station, const QStringList &arguments)
+{
+    buildTitle(station);
+    for (const QString &argument : arguments) {
+        if (argument.contains(QLatin1Char('?'))) {
+            station.forms().showAbout(station);
+            EndProgram(station, 0);
+        }
+    }
+
+    station.app.MainVersionText = QLatin1String(ProgramReleaseDate) + QStringLiteral(" - v") + station.app.AppVersion;
+    station.app.AppShortName = QStringLiteral("Osvanti PV");
+    QDir().mkpath(DataFolder());
+
+    SetMenusEnabled(station, false);
+    station.roster.SkewFileName = QStringLiteral("SysSkew.dat");
+    NameTests(station);
+    TestStatusUpdate(station);
+
+    station.bus.GpibTimeout = 12;
+    InitBus(station);
+    station.scope.ScopeDevice = static_cast<int16_t>(FindDevice(station, QStringLiteral("ID?"), QStringLiteral("TDS 4")));
+    FindAttenuator(station);
+    FindCalGenerator(station);
+    FindCalibrator(station);
+    FindSignalGenerator(station);
+    FindRouter(station);
+    IdentifyScope(station);
+    station.scope.ScopeFirmware = ReadScopeFirmware(station);
+    station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
+    RecordStartUp(station, dottedVersion());
+}
+
+void FormActivate(Station &station)
+{
+    DoEvents();
+    const QString skip = GetSetting(station.app.AppShortName, QStringLiteral("Settings"),
+                                    QStringLiteral("SkipSplash"), QStringLiteral("0"));
+    if (skip.trimmed().toDouble() == 0)
+        station.forms().Intro(3);
+
+    if (allAutoModeInstruments(station.roster)) {
+        const int answer = ShowMessage(station,
+                                       QStringLiteral("Do you wish to continue in Auto mode ?\n") + station.roster.SGName
+                                           + QStringLiteral(" will be used for SG.\n\nCancel terminates this application."),
+                                       3 + 32, QStringLiteral("Auto mode possible"));
+        if (answer == MessageFlags::Yes)
+            enterAutoMode(station);
+        else if (answer == MessageFlags::Cancel)
+            FormUnload(station);
+    }
+
+    ResetAll(station);
+    InitScope(station);
+    if (station.tests.AutoMode)
+        ShowSystemCabling(station);
+
+    SetMenusEnabled(station, true);
+    if (!QDir(QDir(DataFolder()).filePath(station.scope.LogFolder)).exists())
+        station.view().setItemEnabled(MainView::Item::AppendLogFile, false);
+}
+
+void FormUnload(Station &station)
+{
+    if (station.log.LogActive)
+        ShutLogFile(station);
+    ShowInfo(station, QStringLiteral("Please wait while the program shuts down."));
+    ResetAll(station);
+    ResetScope(station);
+    EndProgram(station, 0);
+}

@@ -1,0 +1,150 @@
+#include "results/RunResults.h"
+
+#include "core/DataFolders.h"
+#include "station/MessageBoxApi.h"
+#include "station/Platform.h"
+#include "results/RunRecording.h"
+#include "core/Settings.h"
+#include "station/Station.h"
+#include "results/JunitReport.h"
+#include "results/RecordJson.h"
+#include "results/ResultSpool.h"
+#include "results/ResultStore.h"
+#include "results/WholeFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kCritical = 16;
+// The program's end waits this long at most for the database to take its record; the record stays in
+// the spool whatever happens, so waiting longer buys nothing.
+constexpr auto kStoreBound = std::chrono::seconds(10);
+
+void tell(const RecordDestinations &destinations, const QString &text)
+{
+    if (destinations.note)
+        destinations.note(text);
+}
+
+// A file asked for on the command line; false when it could not be written.
+bool writeFile(const RecordDestinations &destinations, const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return true;
+    QString error;
+    if (WriteWholeFile(path, bytes, &error))
+        return true;
+    tell(destinations, QStringLiteral("The result record could not be written: %1").arg(error));
+    return false;
+}
+
+bool wantsDatabase(const DatabaseTarget &target)
+{
+    return !target.valid() || target.kind != DatabaseTarget::Kind::None;
+}
+
+// The record reaches the database through the spool: kept first, then sent, removed once committed.
+bool keepInSpool(Station &station, const RunRecord &record, const RecordDestinations &destinations)
+{
+    const DatabaseTarget target = ResultsDatabaseTarget();
+    if (!wantsDatabase(target))
+        return true;
+    QString spoolError;
+    if (ResultSpool(ResultsSpoolFolder()).keep(record, &spoolError)) {
+        station.courier.send(target, ResultsSpoolFolder());
+        return true;   // with a refused setting it waits there; that was said at start
+    }
+    // No spool (a data folder that cannot be written): the database is the only place left.
+    ResultStore store(target);
+    if (target.valid() && store.store(record) != ResultStore::Outcome::Failed)
+        return true;
+    tell(destinations, QStringLiteral("The result record could not be kept: the spool refused it (%1) and results "
+                                      "database %2 did not take it (%3).")
+                           .arg(spoolError, target.displayName(), target.valid() ? store.error() : target.problem));
+    return false;
+}
+
+// What the spool holds (this run's record, or older ones sent since the start) is given its bound to
+// reach the database; a stop asked for by a signal waits for nothing.
+void awaitDatabase(Station &station, const RunRecord &record, const RecordDestinations &destinations)
+{
+    if (station.courier.idle())
+        return;
+    const auto bound = station.stopRequested ? std::chrono::seconds(0) : kStoreBound;
+    if (station.courier.waitUntil(SpoolCourier::Clock::now() + bound))
+        return;
+    if (record.verified() && QFile::exists(ResultSpool(ResultsSpoolFolder()).pathOf(record)))
+        tell(destinations, QStringLiteral("Results database %1 did not answer within %2 s; the record waits in %3.")
+                               .arg(ResultsDatabaseTarget().displayName())
+                               .arg(std::chrono::seconds(kStoreBound).count())
+                               .arg(QDir::toNativeSeparators(ResultsSpoolFolder())));
+}
+
+} // namespace
+
+DatabaseTarget ResultsDatabaseTarget()
+{
+    const QString setting =
+        GetSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Settings"), QStringLiteral("ResultsDatabase"));
+    return DatabaseTarget::parse(setting, QDir(DataFolder()).filePath(QStringLiteral("results.sqlite")));
+}
+
+QString ResultsSpoolFolder()
+{
+    return QDir(DataFolder()).filePath(QStringLiteral("spool"));
+}
+
+void SendSpooledRecords(Station &station, const RecordDestinations &destinations)
+{
+    station.courier.setNote(destinations.note);
+    const DatabaseTarget target = ResultsDatabaseTarget();
+    // A refused setting is said once, here; the run's records then wait in the spool.
+    if (!target.valid()) {
+        tell(destinations, target.problem + QStringLiteral(" Records wait in %1.").arg(QDir::toNativeSeparators(ResultsSpoolFolder())));
+        return;
+    }
+    // Nothing waiting, nothing to connect to; and what waits is sent beside the run, never before it.
+    if (!ResultSpool(ResultsSpoolFolder()).files().isEmpty())
+        station.courier.send(target, ResultsSpoolFolder());
+}
+
+void DeliverRunRecord(Station &station, const RecordDestinations &destinations)
+{
+    RecordFinish(station);
+    const RunRecord &record = station.results.record();
+    if (record.verified()) {
+        bool kept = keepInSpool(station, record, destinations);
+        kept = writeFile(destinations, destinations.recordFile, RecordToJson(record)) && kept;
+        kept = writeFile(destinations, destinations.junitFile, JunitReport(record)) && kept;
+        if (!kept)
+            station.app.RecordNotKept = true;
+    } else if (!destinations.recordFile.isEmpty() || !destinations.junitFile.isEmpty()) {
+        tell(destinations, QStringLiteral("Nothing was verified; no result record was written."));
+    }
+    awaitDatabase(station, record, destinations);
+}
+
+void SaveResultRecord(Station &station)
+{
+    Platform::SaveFileRequest request;
+    request.title = QStringLiteral("Save Result Record");
+    request.folder = DataFolder();
+    request.fileName = QStringLiteral("record.json");
+    request.filter = QStringLiteral("Result Records (*.json)");
+    const QString path = station.platform().SaveFileDialog(station, request);
+    if (path.isEmpty())
+        return;
+    // The record so far: a run still going has no end time yet.
+    RecordUpdate(station);
+    QString error;
+    if (!WriteWholeFile(path, RecordToJson(station.results.record()), &error)) {
+        station.app.CommandFailed = true;
+        ShowMessage(station, QStringLiteral("The result record could not be written to ") + QDir::toNativeSeparators(path)
+                                 + QStringLiteral("."),
+                    kCritical, QStringLiteral("Save Result Record"));
+    }
+}

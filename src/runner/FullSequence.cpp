@@ -1,0 +1,97 @@
+#include "runner/FullSequence.h"
+
+#include "station/MainView.h"
+#include "station/MessageBoxApi.h"
+#include "core/MessageFlags.h"
+#include "station/Station.h"
+#include "station/TestCatalogue.h"
+#include "runner/TestFrame.h"
+#include "report/LogFile.h"
+
+namespace {
+
+constexpr int kYesNoQuestion = 4 + 32;
+
+void runTest(Station &station, int index)
+{
+    const auto &procedure = station.tests.TestProcedures[static_cast<size_t>(index)];
+    if (procedure)
+        procedure(station);
+}
+
+} // namespace
+
+void FSeq(Station &station)
+{
+    TestState &tests = station.tests;
+    if (ShowMessage(station,
+                    QStringLiteral("You have selected to do a Full Sequence PV of the ") + station.scope.ScopeModel
+                        + QStringLiteral(".\nAre you sure you want to continue ?"),
+                    kYesNoQuestion, QStringLiteral("Adjust"))
+        == MessageFlags::No)
+        return;
+
+    tests.SequenceActive = true;
+    ++tests.SequencesBegun;
+    station.results.beginSequence();
+    if (!station.log.LogActive
+        && ShowMessage(station, QStringLiteral("Logging has not been selected.\nDo you want to create a Log File ?"),
+                       kYesNoQuestion, QStringLiteral("Log File"))
+               == MessageFlags::Yes)
+        CreateLogFile(station, &PrintScreen);
+
+    for (int i = 1; i <= TestState::TestCount; ++i)
+        tests.TestStatus[static_cast<size_t>(i)] = 0;
+    TestStatusUpdate(station);
+    tests.FullSeqFailed = false;
+    tests.FullSeqIncomplete = false;
+
+    if (tests.SelfCalProcedure)
+        tests.SelfCalProcedure(station);
+    for (int i = 1; i <= TestState::TestCount && tests.SequenceActive; ++i)
+        runTest(station, i);
+    if (tests.SequenceActive)
+        EndFullSeq(station);
+}
+
+void EndFullSeq(Station &station)
+{
+    TestState &tests = station.tests;
+    // Passed only when every test recorded PASS: a test without a verdict leaves the sequence incomplete.
+    if (tests.FullSeqFailed) {
+        station.results.endSequence(QStringLiteral("Failed"));
+        ShowMessage(station, QStringLiteral("Full Sequence Failed."), 48, QStringLiteral("Full Sequence"));
+    } else if (tests.FullSeqIncomplete) {
+        station.results.endSequence(QStringLiteral("Incomplete"));
+        ShowMessage(station, QStringLiteral("Full Sequence Incomplete."), 48, QStringLiteral("Full Sequence"));
+    } else {
+        station.results.endSequence(QStringLiteral("Passed"));
+        ShowMessage(station, QStringLiteral("Full Sequence Passed."), 64, QStringLiteral("Full Sequence"));
+        ++tests.SequencesPassed;
+    }
+    tests.SequenceActive = false;
+    tests.FullSeqFailed = false;
+    tests.FullSeqIncomplete = false;
+}
+
+void DisableAuto(Station &station)
+{
+    TestState &tests = station.tests;
+    const QString title = tests.AutoMode ? QStringLiteral("Disable Auto Mode") : QStringLiteral("Enable Auto Mode");
+    if (ShowMessage(station, QStringLiteral("Are you sure ?"), kYesNoQuestion, title) == MessageFlags::No)
+        return;
+    QString &caption = station.app.MainCaption;
+    if (!tests.AutoMode) {
+        caption += QStringLiteral("  (Auto)");
+        station.view().setItemCaption(MainView::Item::DisableAuto, QStringLiteral("Disable Auto"));
+        tests.AutoMode = true;
+    } else {
+        const qsizetype cut = caption.indexOf(QLatin1String("(Auto)"));
+        if (cut >= 0)
+            caption = caption.left(cut);
+        caption = caption.trimmed();
+        station.view().setItemCaption(MainView::Item::DisableAuto, QStringLiteral("Enable Auto"));
+        tests.AutoMode = false;
+    }
+    ShowMainCaption(station);
+}

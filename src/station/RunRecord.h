@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/Format.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The record of one program run: what ran, on which instruments, and every graded row with its numbers.
+// It is filled beside the display as the run goes, never read back from the display text.
+
+// One graded row.
+struct RecordMeasurement
+{
+    QStringList labels;              // the row's own labels: channel, setting, slope...
+    LimitKind kind = LimitKind::None;
+    std::optional<double> low;       // none for a limit on the other side only
+    std::optional<double> high;
+    std::optional<double> nominal;   // what the tolerance is taken from: the middle, or a reference reading
+    std::optional<double> measured;  // none when the row has no reading
+    QString unit;
+    int digits = DefaultDigits;      // significant digits the row shows its numbers with
+    QString verdict;                 // "PASS", "FAIL" or "" for a row without a verdict
+    QString line;                    // the display line as written
+
+    static constexpr int DefaultDigits = 5;
+
+    // The share of the tolerance used, in percent: |measured - nominal| / |limit - nominal| x 100, with
+    // the limit on the reading's side. A reading on the far side of the nominal from a one-sided limit
+    // used none of it. None for a count, without a nominal or without a reading.
+    std::optional<double> used() const;
+};
+
+QString LimitKindName(LimitKind kind);
+LimitKind LimitKindNamed(const QString &name);
+
+struct RecordTest
+{
+    QString name;
+    QDateTime start;
+    QDateTime end;
+    QString verdict;   // "PASS", "FAIL", "STOPPED", or "" (no verdict); empty while running
+    QList<RecordMeasurement> measurements;
+};
+
+// An instrument found at start-up.
+struct RecordInstrument
+{
+    QString role;   // "attenuator", "generator", "calibration generator", "calibrator", "signal router"
+    int address = 0;
+    QString identification;   // the instrument's reply, verbatim
+    QString name;             // make and model as the program identified it ("Fluke 5100A/B")
+};
+
+struct RecordFile
+{
+    QString name;
+    QDateTime modified;
+};
+
+struct RunRecord
+{
+    static constexpr int Schema = 2;
+
+    QString runId;   // made when the run starts; the key that keeps a record from being stored twice
+
+    QString programName;
+    QString programVersion;
+    QString programBuild;
+    QString host;
+    QString user;
+
+    QDateTime start;
+    QDateTime end;
+    QString bench;   // "sim:auto", "gpib:libgpib.so.0", "prologix:HOST"
+    QString mode;    // "automatic" or "manual"
+    QString operatorName;
+    QString serial;
+    QString comments;
+    QString log;
+
+    QString scopeModel;
+    QString scopeFirmware;
+    QString scopeSerial;
+    int scopeAddress = 0;
+    QString scopeIdentification;
+
+    QList<RecordInstrument> instruments;   // the bench's reference instruments (never the scope)
+    QList<RecordFile> compensationFiles;
+
+    bool selfCalibrationRan = false;
+    QString selfCalibrationResult;
+    bool selfCalibrationPassed = false;
+    double selfCalibrationSeconds = 0;
+
+    QList<RecordTest> tests;
+    QString sequenceVerdict;   // "Passed", "Failed", "Incomplete", or "" when no full sequence ran
+
+    // A verification command ran (a test, the full sequence or the self calibration).
+    bool verified() const { return !tests.isEmpty() || selfCalibrationRan || !sequenceVerdict.isEmpty(); }
+};

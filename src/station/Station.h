@@ -1,0 +1,79 @@
+#pragma once
+
+#include "station/BusState.h"
+#include "station/Roster.h"
+#include "station/AppState.h"
+#include "station/TestState.h"
+#include "station/LogState.h"
+#include "station/RunRecorder.h"
+#include "results/SpoolCourier.h"
+#include "station/ScopeState.h"
+#include "station/TerminalState.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class Clock;
+class Forms;
+class GpibDriver;
+class MainView;
+class Operator;
+class Platform;
+
+// The program-wide values and the replaceable parts (bus driver, clock, operator). main() makes one
+// and passes it by reference; a test makes a fresh one per case.
+class Station
+{
+public:
+    Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op);
+    ~Station();
+    Station(const Station &) = delete;
+    Station &operator=(const Station &) = delete;
+
+    Clock &clock() { return *m_clock; }
+    GpibDriver &driver() { return *m_driver; }
+    Operator &op() { return *m_operator; }
+    MainView &view() { return *m_view; }
+    Forms &forms() { return *m_forms; }
+    // Replaces the program's forms (the window build's dialogs); the default answers from a script.
+    void setForms(std::unique_ptr<Forms> forms);
+    // The platform's dialogs (print, save); the default answers from a script.
+    Platform &platform() { return *m_platform; }
+    void setPlatform(std::unique_ptr<Platform> platform);
+
+    // Replaces the operator (the window's message boxes once the window exists); returns the old one.
+    std::unique_ptr<Operator> setOperator(std::unique_ptr<Operator> op);
+    // The main window (or the console, or a test's recording view); the station does not own it.
+    void setView(MainView *view);
+
+    // Called by EndProgram; the default exits the process. Tests install one that throws.
+    std::function<void(int)> terminator;
+    // Run by EndProgram before the terminator (the open log is flushed here).
+    std::function<void()> beforeEnd;
+
+    AppState app;
+    BusState bus;
+    ScopeState scope;
+    Roster roster;
+    TestState tests;
+    LogState log;
+    TerminalState terminal;
+    // The record of this run, kept beside the display.
+    RunRecorder results;
+    // Carries the spool's records to the results database beside the run.
+    SpoolCourier courier;
+    // The signal (SIGINT, SIGTERM) that asked the program to stop; 0 while none did. Set from another thread.
+    std::atomic<int> stopRequested{0};
+
+private:
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<GpibDriver> m_driver;
+    std::unique_ptr<Operator> m_operator;
+    std::unique_ptr<Forms> m_forms;
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<MainView> m_nullView;
+    MainView *m_view;
+};
