@@ -2,6 +2,7 @@
 
 #include "about/AboutText.h"
 #include "about/VersionFile.h"
+#include "core/Format.h"
 #include "core/DataFolders.h"
 #include "station/Forms.h"
 #include "station/MessageBoxApi.h"
@@ -9,7 +10,6 @@
 #include "core/RegularFile.h"
 #include "core/Settings.h"
 #include "station/Station.h"
-#include "verification/ProcedureSteps.h"
 
 #include <QDir>
 #include <QFile>

@@ -28,7 +28,8 @@ void installStop(Station &station)
     const bool spooled = !target.valid() || target.kind != DatabaseTarget::Kind::None;
     StopSignals::install([&station, spooled, folder = ResultsSpoolFolder()](int signal) {
         station.stopRequested = signal;
-        station.courier.interrupt();
+        if (station.courier)
+            station.courier->interrupt();
         // The window's event loop ends the run between two of its events; the console's bus calls and pauses
         // look for the request themselves.
         if (QCoreApplication *app = QCoreApplication::instance())

@@ -1,10 +1,14 @@
 #include "core/Format.h"
 
+#include <QByteArray>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -385,4 +389,30 @@ double DecimalOf(float value)
     double decimal = static_cast<double>(value);
     std::from_chars(std::begin(text), written.ptr, decimal);
     return decimal;
+}
+
+float ReplyNumber(const QString &reply)
+{
+    // Leading blanks and a trailing terminator or unit are ignored; anything else unreadable reads 0.
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?))"));
+    const QRegularExpressionMatch m = number.match(reply);
+    if (!m.hasMatch())
+        return 0.0f;
+    QByteArray text = m.captured(1).toLatin1();
+    if (text.startsWith('+'))
+        text.remove(0, 1);
+    // Independent of the locale's decimal point; a number beyond single precision is kept as the
+    // largest one, so it still reads as out of range.
+    const double largest = std::numeric_limits<float>::max();
+    double value = 0.0;
+    const std::errc error = std::from_chars(text.constData(), text.constData() + text.size(), value).ec;
+    if (error == std::errc::result_out_of_range) {
+        if (text.toUpper().contains("E-"))
+            return 0.0f; // too small to tell from zero
+        return text.startsWith('-') ? -static_cast<float>(largest) : static_cast<float>(largest);
+    }
+    if (error != std::errc())
+        return 0.0f;
+    return static_cast<float>(std::clamp(value, -largest, largest));
 }

@@ -48,3 +48,7 @@ GradeLimits LimitsOf(float nominal, float tol, int mode);
 // The decimal number a single-precision value stands for (its shortest text), as a double: 1.005f
 // gives 1.005, not 1.00499999523.
 double DecimalOf(float value);
+
+// The number at the start of a reply, as the instrument wrote it; 0 when there is none (an empty or
+// unreadable reply), so the row fails with what was read instead of stopping the test.
+float ReplyNumber(const QString &reply);

@@ -10,6 +10,7 @@
 #include "results/RecordJson.h"
 #include "results/ResultSpool.h"
 #include "results/ResultStore.h"
+#include "results/SpoolCourier.h"
 #include "results/WholeFile.h"
 
 #include <QDir>
@@ -23,6 +24,15 @@ constexpr int kCritical = 16;
 // The program's end waits this long at most for the database to take its record; the record stays in
 // the spool whatever happens, so waiting longer buys nothing.
 constexpr auto kStoreBound = std::chrono::seconds(10);
+
+// The station's courier, made on first use: on the main thread, before any stop signal can ask it to end
+// its waits (start-up sends the spool first).
+RecordCourier &CourierOf(Station &station)
+{
+    if (!station.courier)
+        station.courier = std::make_unique<SpoolCourier>();
+    return *station.courier;
+}
 
 void tell(const RecordDestinations &destinations, const QString &text)
 {
@@ -55,7 +65,7 @@ bool keepInSpool(Station &station, const RunRecord &record, const RecordDestinat
         return true;
     QString spoolError;
     if (ResultSpool(ResultsSpoolFolder()).keep(record, &spoolError)) {
-        station.courier.send(target, ResultsSpoolFolder());
+        CourierOf(station).send(target, ResultsSpoolFolder());
         return true;   // with a refused setting it waits there; that was said at start
     }
     // No spool (a data folder that cannot be written): the database is the only place left.
@@ -72,10 +82,10 @@ bool keepInSpool(Station &station, const RunRecord &record, const RecordDestinat
 // reach the database; a stop asked for by a signal waits for nothing.
 void awaitDatabase(Station &station, const RunRecord &record, const RecordDestinations &destinations)
 {
-    if (station.courier.idle())
+    if (!station.courier || station.courier->idle())
         return;
     const auto bound = station.stopRequested ? std::chrono::seconds(0) : kStoreBound;
-    if (station.courier.waitUntil(SpoolCourier::Clock::now() + bound))
+    if (station.courier->waitUntil(RecordCourier::Clock::now() + bound))
         return;
     if (record.verified() && QFile::exists(ResultSpool(ResultsSpoolFolder()).pathOf(record)))
         tell(destinations, QStringLiteral("Results database %1 did not answer within %2 s; the record waits in %3.")
@@ -100,7 +110,7 @@ QString ResultsSpoolFolder()
 
 void SendSpooledRecords(Station &station, const RecordDestinations &destinations)
 {
-    station.courier.setNote(destinations.note);
+    CourierOf(station).setNote(destinations.note);
     const DatabaseTarget target = ResultsDatabaseTarget();
     // A refused setting is said once, here; the run's records then wait in the spool.
     if (!target.valid()) {
@@ -109,7 +119,7 @@ void SendSpooledRecords(Station &station, const RecordDestinations &destinations
     }
     // Nothing waiting, nothing to connect to; and what waits is sent beside the run, never before it.
     if (!ResultSpool(ResultsSpoolFolder()).files().isEmpty())
-        station.courier.send(target, ResultsSpoolFolder());
+        CourierOf(station).send(target, ResultsSpoolFolder());
 }
 
 void DeliverRunRecord(Station &station, const RecordDestinations &destinations)

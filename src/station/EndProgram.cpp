@@ -25,7 +25,7 @@ void ExitProcess(Station &station, int code)
         code = 128 + signal;
     QTextStream(stdout).flush();
     std::fflush(nullptr);
-    if (!station.courier.idle())
+    if (station.courier && !station.courier->idle())
         ::_exit(code);
     std::exit(code);
 }

@@ -3,9 +3,11 @@
 #include "station/GpibDriver.h"
 #include "core/Clock.h"
 #include "station/RecordingView.h"
-#include "program/ScriptedForms.h"
-#include "program/ScriptedPlatform.h"
+#include "station/Forms.h"
+#include "station/Platform.h"
 #include "station/Operator.h"
+
+#include <QtGlobal>
 
 #include <cstdlib>
 
@@ -14,8 +16,6 @@ Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> drive
     , m_clock(std::move(clock))
     , m_driver(std::move(driver))
     , m_operator(std::move(op))
-    , m_forms(std::make_unique<ScriptedForms>())
-    , m_platform(std::make_unique<ScriptedPlatform>())
     , m_nullView(std::make_unique<RecordingView>())
     , m_view(m_nullView.get())
 {
@@ -32,6 +32,20 @@ std::unique_ptr<Operator> Station::setOperator(std::unique_ptr<Operator> op)
 void Station::setView(MainView *view)
 {
     m_view = view ? view : m_nullView.get();
+}
+
+Forms &Station::forms()
+{
+    if (!m_forms)
+        qFatal("The station's forms were asked for before any were set.");
+    return *m_forms;
+}
+
+Platform &Station::platform()
+{
+    if (!m_platform)
+        qFatal("The station's platform was asked for before any was set.");
+    return *m_platform;
 }
 
 void Station::setForms(std::unique_ptr<Forms> forms)

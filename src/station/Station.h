@@ -6,7 +6,7 @@
 #include "station/TestState.h"
 #include "station/LogState.h"
 #include "station/RunRecorder.h"
-#include "results/SpoolCourier.h"
+#include "station/RecordCourier.h"
 #include "station/ScopeState.h"
 #include "station/TerminalState.h"
 
@@ -37,11 +37,12 @@ public:
     GpibDriver &driver() { return *m_driver; }
     Operator &op() { return *m_operator; }
     MainView &view() { return *m_view; }
-    Forms &forms() { return *m_forms; }
-    // Replaces the program's forms (the window build's dialogs); the default answers from a script.
+    // The program's forms (the window's dialogs, the console's, a test's script); whoever makes the station
+    // sets them before the first is shown.
+    Forms &forms();
     void setForms(std::unique_ptr<Forms> forms);
-    // The platform's dialogs (print, save); the default answers from a script.
-    Platform &platform() { return *m_platform; }
+    // The platform's dialogs (print, save), set as the forms are.
+    Platform &platform();
     void setPlatform(std::unique_ptr<Platform> platform);
 
     // Replaces the operator (the window's message boxes once the window exists); returns the old one.
@@ -63,8 +64,9 @@ public:
     TerminalState terminal;
     // The record of this run, kept beside the display.
     RunRecorder results;
-    // Carries the spool's records to the results database beside the run.
-    SpoolCourier courier;
+    // Carries the spool's records to the results database beside the run; made by the results layer the
+    // first time a record is sent, so none exists where no record is.
+    std::unique_ptr<RecordCourier> courier;
     // The signal (SIGINT, SIGTERM) that asked the program to stop; 0 while none did. Set from another thread.
     std::atomic<int> stopRequested{0};
 

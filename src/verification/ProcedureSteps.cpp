@@ -1,6 +1,7 @@
 #include "verification/ProcedureSteps.h"
 
 #include "bus/DeviceMessaging.h"
+#include "core/Format.h"
 #include "station/GpibDriver.h"
 #include "equipment/SignalRouter.h"
 #include "station/Station.h"
@@ -13,9 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <charconv>
-#include <system_error>
-#include <limits>
 
 namespace {
 constexpr int WaitSetupTimeout = 13; // 10 s
@@ -52,32 +50,6 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
 QString CalibratorConnectText(const Station &station)
 {
     return QStringLiteral("Connect the ") + station.roster.CalibratorName + QStringLiteral(" to CH 1.");
-}
-
-float ReplyNumber(const QString &reply)
-{
-    // Leading blanks and a trailing terminator or unit are ignored; anything else unreadable reads 0.
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?))"));
-    const QRegularExpressionMatch m = number.match(reply);
-    if (!m.hasMatch())
-        return 0.0f;
-    QByteArray text = m.captured(1).toLatin1();
-    if (text.startsWith('+'))
-        text.remove(0, 1);
-    // Independent of the locale's decimal point; a number beyond single precision is kept as the
-    // largest one, so it still reads as out of range.
-    const double largest = std::numeric_limits<float>::max();
-    double value = 0.0;
-    const std::errc error = std::from_chars(text.constData(), text.constData() + text.size(), value).ec;
-    if (error == std::errc::result_out_of_range) {
-        if (text.toUpper().contains("E-"))
-            return 0.0f; // too small to tell from zero
-        return text.startsWith('-') ? -static_cast<float>(largest) : static_cast<float>(largest);
-    }
-    if (error != std::errc())
-        return 0.0f;
-    return static_cast<float>(std::clamp(value, -largest, largest));
 }
 
 float QueryNumber(Station &station, const QString &query)

@@ -29,10 +29,6 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
 // The text that asks the operator to connect the calibrator to CH 1.
 QString CalibratorConnectText(const Station &station);
 
-// The number at the start of a reply, as the instrument wrote it; 0 when there is none (an empty or
-// unreadable reply), so the row fails with what was read instead of stopping the test.
-float ReplyNumber(const QString &reply);
-
 // Queries the oscilloscope and returns the number of its reply.
 float QueryNumber(Station &station, const QString &query);
 

@@ -1,6 +1,7 @@
 // "Check for Update": the web server's version file, downloaded over HTTP from a scripted server on
 // loopback, stored and read back, the program's entry found and its version compared and shown.
 #include "FuzzSupport.h"
+#include "core/Format.h"
 #include "LoopbackPeer.h"
 
 #include "about/AboutText.h"
@@ -9,7 +10,6 @@
 #include "about/VersionFile.h"
 #include "core/Settings.h"
 #include "support/SimStation.h"
-#include "verification/ProcedureSteps.h"
 
 namespace {
 
