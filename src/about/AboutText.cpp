@@ -1,6 +1,7 @@
 #include "about/AboutText.h"
 
 #include "about/UtilityVersions.h"
+#include "core/MessageFlags.h"
 #include "station/AppState.h"
 #include "station/Forms.h"
 #include "station/MessageBoxApi.h"
@@ -126,6 +127,6 @@ void ShowErrorLogAbout(Station &station)
 
 void UtilityEmailClicked(Station &station)
 {
-    ShowMessage(station, QStringLiteral("Use mail function on the About form of the main program instead."), 64,
-                QStringLiteral("Email"));
+    ShowMessage(station, QStringLiteral("Use mail function on the About form of the main program instead."),
+                MessageFlags::Information, QStringLiteral("Email"));
 }

@@ -1,6 +1,7 @@
 #include "about/ModuleVersions.h"
 
 #include "about/UtilityVersions.h"
+#include "core/MessageFlags.h"
 #include "station/AppState.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
@@ -43,5 +44,6 @@ QString ModuleVersionsText(const AppState &app)
 
 void ShowVersions(Station &station)
 {
-    ShowMessage(station, ModuleVersionsText(station.app), 0, QStringLiteral("Current Module versions"));
+    ShowMessage(station, ModuleVersionsText(station.app),
+                MessageFlags::OkOnly, QStringLiteral("Current Module versions"));
 }

@@ -21,7 +21,6 @@ namespace {
 const QString kVersionFile = QStringLiteral("/dl/swv.txt");
 const QString kHomePage = QStringLiteral("/dl/Osvanti_pv.htm");
 const QString kQuestion = QStringLiteral("\n\nGoto the Program Homepage for info ?");
-constexpr int kYesNo = 4;
 // A version text from the server is shown as plain text and no longer than this.
 constexpr qsizetype kShownVersionLength = 40;
 
@@ -50,18 +49,18 @@ Outcome outcomeOf(const Station &station, const std::optional<QUrl> &url, const 
     // An earlier copy must not stand in for this download.
     QFile::remove(copy);
     if (!url || !DownloadToFile(*url, copy, limits))
-        return {QStringLiteral("Web Datafile not found.") + kQuestion, kYesNo};
+        return {QStringLiteral("Web Datafile not found.") + kQuestion, MessageFlags::YesNo};
     const std::optional<QByteArray> downloaded = ReadRegularFile(copy, limits.maxBytes);
     if (!downloaded)
-        return {QStringLiteral("Downloaded Datafile not foud.") + kQuestion, kYesNo};
+        return {QStringLiteral("Downloaded Datafile not foud.") + kQuestion, MessageFlags::YesNo};
     const std::optional<QString> published = PublishedVersion(*downloaded, ProgramTitle());
     if (!published)
-        return {QStringLiteral("Data for this program not found.") + kQuestion, kYesNo};
+        return {QStringLiteral("Data for this program not found.") + kQuestion, MessageFlags::YesNo};
     if (ReplyNumber(*published) > ReplyNumber(station.app.AppVersion))
         return {QStringLiteral("A newer version  ( ") + shownVersion(*published) + QStringLiteral(" )  is available.")
                     + kQuestion,
-                kYesNo};
-    return {QStringLiteral("This is the latest version."), 0};
+                MessageFlags::YesNo};
+    return {QStringLiteral("This is the latest version."), MessageFlags::OkOnly};
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "bus/Vxi11Driver.h"
 #include "bus/ui/ResponsiveDriver.h"
 #include "core/Clock.h"
+#include "core/MessageFlags.h"
 #include "program/Commands.h"
 #include "core/DelayedTrigControls.h"
 #include "program/ConsoleForms.h"
@@ -99,7 +100,7 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
         if (!*stationPointer)
             return;
         const auto show = [stationPointer, problem] {
-            ShowMessage(**stationPointer, problem, 16, QStringLiteral("GPIB Driver"));
+            ShowMessage(**stationPointer, problem, MessageFlags::Critical, QStringLiteral("GPIB Driver"));
         };
         // In the window the bus calls run on a worker thread; the box belongs to the window thread.
         QCoreApplication *app = QCoreApplication::instance();

@@ -2,6 +2,7 @@
 
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
+#include "core/MessageFlags.h"
 #include "station/GpibDriver.h"
 #include "bus/ReplyText.h"
 #include "station/EndProgram.h"
@@ -145,7 +146,7 @@ int firstListener(Station &station)
     ShowMessage(station,
                 QStringLiteral("Can't find more than") + NumberText(station.bus.ListenerList[0])
                     + QStringLiteral(" device(s).\n\nCorrect problem and restart."),
-                16, QStringLiteral("Not enough devices on the bus"));
+                MessageFlags::Critical, QStringLiteral("Not enough devices on the bus"));
     EndProgram(station);
 }
 
@@ -156,7 +157,7 @@ void reportNotFound(Station &station, const SearchRequest &r, const QString &rep
                          + QStringLiteral("\nCorrect the problem and re")
                          + (r.notFatal ? QStringLiteral("try. Program will continue.")
                                        : QStringLiteral("start. Program will end."));
-    ShowMessage(station, text, 16,
+    ShowMessage(station, text, MessageFlags::Critical,
                 QStringLiteral("Expected Id-response from device not found") + QString(40, QLatin1Char(' ')));
     if (!r.notFatal)
         EndProgram(station);
@@ -169,7 +170,7 @@ void reportNotFound(Station &station, const SearchRequest &r, const QString &rep
         text = QStringLiteral("No listeners found.");
     else if (code == Gpib::ETAB)
         text = QStringLiteral("Too many listeners found.\nMax 14 listeners allowed.");
-    ShowMessage(station, text + QStringLiteral("\n\nCorrect problem and restart."), 16,
+    ShowMessage(station, text + QStringLiteral("\n\nCorrect problem and restart."), MessageFlags::Critical,
                 QStringLiteral("Initialization Error") + NumberText(static_cast<float>(code)));
     EndProgram(station);
 }

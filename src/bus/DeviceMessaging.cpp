@@ -50,8 +50,8 @@ void CheckDevice(Station &station, int device)
 {
     if (device != 0)
         return;
-    ShowMessage(station, QStringLiteral("Device not configured.\n\nCorrect problem and restart."), 16,
-                QStringLiteral("Device Error"));
+    ShowMessage(station, QStringLiteral("Device not configured.\n\nCorrect problem and restart."),
+                MessageFlags::Critical, QStringLiteral("Device Error"));
     EndProgram(station);
 }
 
@@ -71,7 +71,7 @@ void GpibCheck(Station &station)
     ++station.bus.FailedCalls;
     const QString title = QStringLiteral("GPIB ERROR #") + NumberText(static_cast<float>(code));
     const QString text = GpibErrorText(code) + QStringLiteral("\nSelect OK to continue or Cancel to terminate program.");
-    if (ShowMessage(station, text, 48 + 1, title) == MessageFlags::Cancel)
+    if (ShowMessage(station, text, MessageFlags::OkCancel | MessageFlags::Exclamation, title) == MessageFlags::Cancel)
         EndProgram(station);
     station.bus.GpibErrorFlag = true;
 }
@@ -147,7 +147,7 @@ QString DevRead(Station &station, int device)
 
     if (failed || chunks == 0) {
         ++station.bus.FailedCalls;
-        ShowMessage(station, QStringLiteral("Read cycle failed\nOperation aborted."), 48,
+        ShowMessage(station, QStringLiteral("Read cycle failed\nOperation aborted."), MessageFlags::Exclamation,
                     QStringLiteral("I/O Error"));
         return {};
     }

@@ -39,7 +39,7 @@ CalibratorUnit parseUnit(const QString &unitText)
 
 [[noreturn]] void refuse(Station &station, const QString &what, const QString &title)
 {
-    ShowMessage(station, what + QStringLiteral("\n\nCorrect problem and restart."), 16, title);
+    ShowMessage(station, what + QStringLiteral("\n\nCorrect problem and restart."), MessageFlags::Critical, title);
     EndProgram(station);
 }
 
@@ -106,7 +106,7 @@ void SetCalibrator(Station &station, float value, const QString &unitText, float
         return;
     }
 
-    const int flags = 48 + (unit.okOnly ? 0 : 1);
+    const int flags = MessageFlags::Exclamation | (unit.okOnly ? MessageFlags::OkOnly : MessageFlags::OkCancel);
     if (ShowMessage(station, operatorInstruction(unit, value, frequency), flags,
                     QStringLiteral("Set the ") + roster.CalibratorName) == MessageFlags::Cancel)
         station.tests.TestAborted = true;

@@ -137,7 +137,7 @@ void reportFailure(Station &station, ReadResult result, const QString &what, con
 {
     const QString text = firstLine(result, what) + QStringLiteral("\nAuto mode for ") + testName +
                          QStringLiteral(" test disabled.\n\nCancel terminates this application.");
-    if (ShowMessage(station, text, 16 + 1, title) == MessageFlags::Cancel)
+    if (ShowMessage(station, text, MessageFlags::OkCancel | MessageFlags::Critical, title) == MessageFlags::Cancel)
         EndProgram(station);
 }
 

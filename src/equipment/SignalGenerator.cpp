@@ -190,7 +190,7 @@ private:
     {
         if (m_amplitude == 0) {
             if (m_roster.PrevAmp == 0) {
-                ShowMessage(m_station, QStringLiteral("No previous value found !"), 16,
+                ShowMessage(m_station, QStringLiteral("No previous value found !"), MessageFlags::Critical,
                             QStringLiteral("No Amplitude change ERROR"));
                 EndProgram(m_station);
             }
@@ -336,7 +336,7 @@ private:
             text += QStringLiteral("Amplitude:  ") + engWithPoint(m_output, QStringLiteral("V pp"), 104) +
                     QStringLiteral(" (") + engWithPoint(m_rms, QStringLiteral("V rms"), 104).trimmed() +
                     QLatin1Char(')');
-        const int flags = 48 + (m_okOnly ? 0 : 1);
+        const int flags = MessageFlags::Exclamation | (m_okOnly ? MessageFlags::OkOnly : MessageFlags::OkCancel);
         if (ShowMessage(m_station, text, flags, QStringLiteral("Set the ") + m_roster.SGName) == MessageFlags::Cancel)
             m_station.tests.TestAborted = true;
     }
@@ -346,7 +346,7 @@ private:
         ShowMessage(m_station,
                     NumberText(m_frequency) + QLatin1Char(',') + NumberText(m_amplitude) +
                         QStringLiteral("\n\nCorrect problem and restart."),
-                    16, QStringLiteral("SetSG Parameter mismatch"));
+                    MessageFlags::Critical, QStringLiteral("SetSG Parameter mismatch"));
         EndProgram(m_station);
     }
 
@@ -387,8 +387,9 @@ QString SetSGOrPrompt(Station &station, float frequencyMHz, float amplitudeVpp)
                        : QStringLiteral("Don't change the Frequency.");
     text += QStringLiteral("\nAmplitude:  ") + FormatEng(amplitudeVpp, QStringLiteral("V pp"), 104) +
             QStringLiteral(" as seen on the scope.");
-    if (ShowMessage(station, text, 48 + 1, QStringLiteral("Set the ") + station.roster.SGName) ==
-        MessageFlags::Cancel)
+    if (ShowMessage(station, text, MessageFlags::OkCancel | MessageFlags::Exclamation,
+                    QStringLiteral("Set the ") + station.roster.SGName)
+        == MessageFlags::Cancel)
         station.tests.TestAborted = true;
     return {};
 }

@@ -1,6 +1,7 @@
 #include "equipment/SignalRouter.h"
 
 #include "bus/DeviceMessaging.h"
+#include "core/MessageFlags.h"
 #include "equipment/LocalControl.h"
 #include "core/DataFolders.h"
 #include "station/MessageBoxApi.h"
@@ -115,7 +116,7 @@ void SetRoute(Station &station, const QString &route)
         const QString key = QLatin1Char(';') + name + QLatin1Char(':');
         const qsizetype at = table.indexOf(key);
         if (at < 0) {
-            ShowMessage(station, QStringLiteral("SI 5020 Unsupported command: ") + name, 16,
+            ShowMessage(station, QStringLiteral("SI 5020 Unsupported command: ") + name, MessageFlags::Critical,
                         QStringLiteral("Command Error"));
             return;
         }

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int kYesNo = 4;
-constexpr int kCritical = 16;
-
 const QString kCaption = QStringLiteral("Embedded Error Log Viewer");
 const QString kClearTitle = QStringLiteral("Clear Error Log");
 const QString kDefaultPassword = QStringLiteral("HEMLOCK");
@@ -107,7 +104,7 @@ void ErrorLogViewer::sendPassword()
     ShowMessage(m_station,
                 QStringLiteral("The setting ServicePassword may hold letters and digits only; "
                                "the error log is read without it."),
-                kCritical, kCaption);
+                MessageFlags::Critical, kCaption);
 }
 
 void ErrorLogViewer::RefreshList()
@@ -171,9 +168,9 @@ bool ErrorLogViewer::ClearErrorLog()
 {
     if (ShowMessage(m_station,
                     QStringLiteral("This will clear the error log in the scope.\nAre you sure you want to do this ?"),
-                    kYesNo, kClearTitle) != MessageFlags::Yes)
+                    MessageFlags::YesNo, kClearTitle) != MessageFlags::Yes)
         return false;
-    if (ShowMessage(m_station, QStringLiteral("Click Yes to confirm."), kYesNo, kClearTitle)
+    if (ShowMessage(m_station, QStringLiteral("Click Yes to confirm."), MessageFlags::YesNo, kClearTitle)
         != MessageFlags::Yes)
         return false;
     DevWrite(m_station, m_station.scope.ScopeDevice, QStringLiteral("ERRLOG CLEAR"));
@@ -246,5 +243,5 @@ void ErrorLogViewer::SendErrorLogToFile()
     m_station.app.CommandFailed = true;
     ShowMessage(m_station, QStringLiteral("The error log could not be written to ") + QDir::toNativeSeparators(path)
                     + QStringLiteral("."),
-                kCritical, QStringLiteral("Save the Error Log"));
+                MessageFlags::Critical, QStringLiteral("Save the Error Log"));
 }

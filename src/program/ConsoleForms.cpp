@@ -1,5 +1,6 @@
 #include "program/ConsoleForms.h"
 
+#include "core/MessageFlags.h"
 #include "errorlog/ErrorLogViewer.h"
 #include "about/AboutText.h"
 #include "station/AutoAnswer.h"
@@ -74,7 +75,7 @@ Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
         const QString problem = CheckLogFileName(request.LogName);
         if (problem.isEmpty())
             break;
-        ShowMessage(station, problem, 16, QStringLiteral("Filename Error"));
+        ShowMessage(station, problem, MessageFlags::Critical, QStringLiteral("Filename Error"));
     }
     request.LogOperator = askLine(QStringLiteral("  Operator: "));
     request.LogComments = askLine(QStringLiteral("  Comments: "));

@@ -115,7 +115,8 @@ void FormActivate(Station &station)
         const int answer = ShowMessage(station,
                                        QStringLiteral("Do you wish to continue in Auto mode ?\n") + station.roster.SGName
                                            + QStringLiteral(" will be used for SG.\n\nCancel terminates this application."),
-                                       3 + 32, QStringLiteral("Auto mode possible"));
+                                       MessageFlags::YesNoCancel | MessageFlags::Question,
+                                       QStringLiteral("Auto mode possible"));
         if (answer == MessageFlags::Yes)
             enterAutoMode(station);
         else if (answer == MessageFlags::Cancel)

@@ -21,11 +21,6 @@
 namespace {
 
 // Message-box flags used here.
-constexpr int kOkOnly = 0;
-constexpr int kOkCancel = 1;
-constexpr int kYesNo = 4;
-constexpr int kCritical = 16;
-constexpr int kQuestion = 32;
 
 // A run of spaces is stored as code 1 and the character whose code is the run's length + 30. The count
 // character must stay in the 8-bit set, so a longer run is stored as several runs.
@@ -285,7 +280,7 @@ bool keepDataAnyway(Station &station)
         + QStringLiteral(".tst which contains the PASS/FAIL data is missing or corrupt\n\n"
                          "Do you wish keep the Test data anyway and append to ")
         + name + QStringLiteral(".log") + QStringLiteral("?");
-    return ShowMessage(station, question, kYesNo, QStringLiteral("File Error")) == MessageFlags::Yes;
+    return ShowMessage(station, question, MessageFlags::YesNo, QStringLiteral("File Error")) == MessageFlags::Yes;
 }
 
 void endImportWithoutLog(Station &station)
@@ -450,7 +445,7 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
 
     const QString logFolder = station.scope.LogFolder;
     if (logFolder.isEmpty()) {
-        ShowMessage(station, QStringLiteral("Instrument type not defined"), kOkOnly + kCritical,
+        ShowMessage(station, QStringLiteral("Instrument type not defined"), MessageFlags::Critical,
                     QStringLiteral("Create Log File Error"));
         return;
     }
@@ -459,12 +454,12 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
         const int answer = ShowMessage(station,
                                        QStringLiteral("The Log Folder ") + logFolder
                                            + QStringLiteral(" doesn't exist.\nDo you want to create it ?"),
-                                       kYesNo + kCritical, QStringLiteral("Folder Error"));
+                                       MessageFlags::YesNo | MessageFlags::Critical, QStringLiteral("Folder Error"));
         if (answer != MessageFlags::Yes)
             return;
         if (!QDir().mkpath(folder)) {
             ShowMessage(station, QStringLiteral("The Log Folder ") + logFolder + QStringLiteral(" could not be created."),
-                        kOkOnly + kCritical, QStringLiteral("Folder Error"));
+                        MessageFlags::Critical, QStringLiteral("Folder Error"));
             return;
         }
     }
@@ -480,7 +475,7 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
         return;
     // The dialog refuses these already; a name from elsewhere must not lead out of the log folder.
     if (const QString refusal = CheckLogFileName(name); !refusal.isEmpty()) {
-        ShowMessage(station, refusal, kOkOnly + kCritical, QStringLiteral("Filename Error"));
+        ShowMessage(station, refusal, MessageFlags::Critical, QStringLiteral("Filename Error"));
         return;
     }
     log.LogSerial = request.LogSerial;
@@ -492,7 +487,7 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
         const int answer = ShowMessage(station,
                                        QStringLiteral("The Log File ") + name
                                            + QStringLiteral(" already exists.\nDo you want to overwrite it ?"),
-                                       kYesNo + kCritical, QStringLiteral("File Error"));
+                                       MessageFlags::YesNo | MessageFlags::Critical, QStringLiteral("File Error"));
         if (answer != MessageFlags::Yes) {
             clearLogFields(log);
             return;
@@ -509,7 +504,7 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
 
     if (!openLogFile(station, QIODevice::WriteOnly | QIODevice::Truncate)) {
         ShowMessage(station, QStringLiteral("The Log File ") + name + QStringLiteral(" could not be created."),
-                    kOkOnly + kCritical, QStringLiteral("File Error"));
+                    MessageFlags::Critical, QStringLiteral("File Error"));
         clearLogFields(log);
         return;
     }
@@ -542,7 +537,7 @@ void CloseLogFile(Station &station)
     if (!station.log.LogActive)
         return;
     const int answer = ShowMessage(station, QStringLiteral("Do you really want to close logfile: ") + station.log.LogName,
-                                   kYesNo + kQuestion, QStringLiteral("Close Log File"));
+                                   MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Close Log File"));
     if (answer != MessageFlags::Yes)
         return;
     ShutLogFile(station);
@@ -570,7 +565,7 @@ void AppendLogFile(Station &station)
     MainView &view = station.view();
     if (!logFolderExists(station)) {
         ShowMessage(station, QDir::toNativeSeparators(LogFolderPath(station)) + QStringLiteral(" Doesn't exist."),
-                    kOkCancel, QStringLiteral("Folder Error"));
+                    MessageFlags::OkCancel, QStringLiteral("Folder Error"));
         view.setItemEnabled(MainView::Item::AppendLogFile, false);
         return;
     }
@@ -588,8 +583,8 @@ void AppendLogFile(Station &station)
     const std::optional<QString> text =
         plainName ? readLogText(logPath(station, QStringLiteral(".log"))) : std::nullopt;
     if (!text) {
-        ShowMessage(station, QStringLiteral("The file ") + name + QStringLiteral(".log is missing or corrupt"), kOkCancel,
-                    QStringLiteral("File Error"));
+        ShowMessage(station, QStringLiteral("The file ") + name + QStringLiteral(".log is missing or corrupt"),
+                    MessageFlags::OkCancel, QStringLiteral("File Error"));
         return;
     }
     view.setLogFileLabel(name);
@@ -632,7 +627,7 @@ void WriteLogLine(Station &station, const QString &line)
         return;
     log.writeErrorShown = true;
     ShowMessage(station, QStringLiteral("The file ") + log.LogName + QStringLiteral(".log could not be written."),
-                kOkOnly + kCritical, QStringLiteral("File Error"));
+                MessageFlags::Critical, QStringLiteral("File Error"));
 }
 
 void RewriteStatusFile(Station &station)
@@ -648,5 +643,5 @@ void RewriteStatusFile(Station &station)
     ShowMessage(station,
                 QStringLiteral("The file ") + station.log.LogName
                     + QStringLiteral(".tst which contains the PASS/FAIL data could not be written."),
-                kOkOnly + kCritical, QStringLiteral("File Error"));
+                MessageFlags::Critical, QStringLiteral("File Error"));
 }

@@ -1,5 +1,6 @@
 #include "report/PrintModule.h"
 
+#include "core/MessageFlags.h"
 #include "station/MainView.h"
 #include "station/MessageBoxApi.h"
 #include "station/Platform.h"
@@ -96,7 +97,7 @@ bool EndPrinter(Station &station, PrinterObject &printer, bool printed)
     station.app.CommandFailed = true;
     ShowMessage(station, QStringLiteral("The document could not be printed completely on ") + printer.DeviceName()
                     + QStringLiteral("."),
-                16, QStringLiteral("Print Error"));
+                MessageFlags::Critical, QStringLiteral("Print Error"));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "results/RunResults.h"
 
 #include "core/DataFolders.h"
+#include "core/MessageFlags.h"
 #include "station/MessageBoxApi.h"
 #include "station/Platform.h"
 #include "results/RunRecording.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kCritical = 16;
 // The program's end waits this long at most for the database to take its record; the record stays in
 // the spool whatever happens, so waiting longer buys nothing.
 constexpr auto kStoreBound = std::chrono::seconds(10);
@@ -155,6 +155,6 @@ void SaveResultRecord(Station &station)
         station.app.CommandFailed = true;
         ShowMessage(station, QStringLiteral("The result record could not be written to ") + QDir::toNativeSeparators(path)
                                  + QStringLiteral("."),
-                    kCritical, QStringLiteral("Save Result Record"));
+                    MessageFlags::Critical, QStringLiteral("Save Result Record"));
     }
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kYesNoQuestion = 4 + 32;
-
 void runTest(Station &station, int index)
 {
     const auto &procedure = station.tests.TestProcedures[static_cast<size_t>(index)];
@@ -27,7 +25,7 @@ void FSeq(Station &station)
     if (ShowMessage(station,
                     QStringLiteral("You have selected to do a Full Sequence PV of the ") + station.scope.ScopeModel
                         + QStringLiteral(".\nAre you sure you want to continue ?"),
-                    kYesNoQuestion, QStringLiteral("Adjust"))
+                    MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Adjust"))
         == MessageFlags::No)
         return;
 
@@ -36,7 +34,7 @@ void FSeq(Station &station)
     station.results.beginSequence();
     if (!station.log.LogActive
         && ShowMessage(station, QStringLiteral("Logging has not been selected.\nDo you want to create a Log File ?"),
-                       kYesNoQuestion, QStringLiteral("Log File"))
+                       MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Log File"))
                == MessageFlags::Yes)
         CreateLogFile(station, &PrintScreen);
 
@@ -60,13 +58,16 @@ void EndFullSeq(Station &station)
     // Passed only when every test recorded PASS: a test without a verdict leaves the sequence incomplete.
     if (tests.FullSeqFailed) {
         station.results.endSequence(QStringLiteral("Failed"));
-        ShowMessage(station, QStringLiteral("Full Sequence Failed."), 48, QStringLiteral("Full Sequence"));
+        ShowMessage(station, QStringLiteral("Full Sequence Failed."),
+                    MessageFlags::Exclamation, QStringLiteral("Full Sequence"));
     } else if (tests.FullSeqIncomplete) {
         station.results.endSequence(QStringLiteral("Incomplete"));
-        ShowMessage(station, QStringLiteral("Full Sequence Incomplete."), 48, QStringLiteral("Full Sequence"));
+        ShowMessage(station, QStringLiteral("Full Sequence Incomplete."),
+                    MessageFlags::Exclamation, QStringLiteral("Full Sequence"));
     } else {
         station.results.endSequence(QStringLiteral("Passed"));
-        ShowMessage(station, QStringLiteral("Full Sequence Passed."), 64, QStringLiteral("Full Sequence"));
+        ShowMessage(station, QStringLiteral("Full Sequence Passed."),
+                    MessageFlags::Information, QStringLiteral("Full Sequence"));
         ++tests.SequencesPassed;
     }
     tests.SequenceActive = false;
@@ -78,7 +79,8 @@ void DisableAuto(Station &station)
 {
     TestState &tests = station.tests;
     const QString title = tests.AutoMode ? QStringLiteral("Disable Auto Mode") : QStringLiteral("Enable Auto Mode");
-    if (ShowMessage(station, QStringLiteral("Are you sure ?"), kYesNoQuestion, title) == MessageFlags::No)
+    if (ShowMessage(station, QStringLiteral("Are you sure ?"),
+                    MessageFlags::YesNo | MessageFlags::Question, title) == MessageFlags::No)
         return;
     QString &caption = station.app.MainCaption;
     if (!tests.AutoMode) {

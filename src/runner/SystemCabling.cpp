@@ -1,5 +1,6 @@
 #include "runner/SystemCabling.h"
 
+#include "core/MessageFlags.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
 #include "scope/ScopeControl.h"
@@ -16,5 +17,6 @@ QString CablingInstruction(int scopeType)
 
 void ShowSystemCabling(Station &station)
 {
-    ShowMessage(station, CablingInstruction(station.scope.ScopeType), 64, QStringLiteral("Setup"));
+    ShowMessage(station, CablingInstruction(station.scope.ScopeType),
+                MessageFlags::Information, QStringLiteral("Setup"));
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kInfoIcon = 64;
 const QString kAutoMarker = QStringLiteral("  (Auto)");
 
 QString testName(Station &station)
@@ -143,7 +142,7 @@ void EndOfTest(Station &station, int testNr, int failed)
         message += QStringLiteral("\n\n") + reminder;
 
     if (!message.isEmpty())
-        ShowMessage(station, message, kInfoIcon, testName(station) + QStringLiteral(" / End of Test"));
+        ShowMessage(station, message, MessageFlags::Information, testName(station) + QStringLiteral(" / End of Test"));
 
     ShowMainCaption(station);
     SetMenusEnabled(station, true);
@@ -183,7 +182,7 @@ void PrintScreen(Station &station, const QString &text)
 
 void OperatorPrompt(Station &station, const QString &text, int buttons)
 {
-    const int answer = ShowMessage(station, text, buttons + kInfoIcon, testName(station));
+    const int answer = ShowMessage(station, text, buttons | MessageFlags::Information, testName(station));
     if (answer == MessageFlags::Cancel || answer == MessageFlags::No)
         station.tests.TestAborted = true;
 }

@@ -2,6 +2,7 @@
 
 #include "bus/DeviceMessaging.h"
 #include "bus/GpibConstants.h"
+#include "core/MessageFlags.h"
 #include "station/EndProgram.h"
 #include "core/Format.h"
 #include "station/MainView.h"
@@ -56,7 +57,7 @@ void IdentifyScope(Station &station)
     const QString modelText = scope.ScopeModel.mid(4);
     scope.ScopeType = modelType(modelText);
     if (scope.ScopeType == 0) {
-        ShowMessage(station, scope.ScopeModel + QStringLiteral(" is currently NOT supported."), 16,
+        ShowMessage(station, scope.ScopeModel + QStringLiteral(" is currently NOT supported."), MessageFlags::Critical,
                     QStringLiteral("TDS"));
         EndProgram(station);
     }

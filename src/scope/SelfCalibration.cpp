@@ -22,10 +22,6 @@ constexpr int kNotPerformed = -1;
 constexpr int kNoReply = 2;
 constexpr int kCalTimeoutCode = 17;   // 1000 s: the calibration takes minutes
 constexpr int kReplyBytes = 2;
-constexpr int kQuestionIcon = 32;
-constexpr int kInfoIcon = 64;
-constexpr int kYesNo = 4;
-constexpr int kOkCancel = 1;
 const QString kTitle = QStringLiteral("SPC");
 const QString kRemoveSignals = QStringLiteral("Remove all input signals.");
 
@@ -35,13 +31,13 @@ bool askToCalibrate(Station &station, const QString &duration, bool showDuration
     QString question = QStringLiteral("Do you wish to perform a Self Cal ?");
     if (showDuration)
         question += QStringLiteral("\nThis will take approximately ") + duration + QStringLiteral(" minutes.");
-    if (ShowMessage(station, question, kYesNo + kQuestionIcon, kTitle) == MessageFlags::No)
+    if (ShowMessage(station, question, MessageFlags::YesNo | MessageFlags::Question, kTitle) == MessageFlags::No)
         return false;
     if (station.tests.AutoMode) {
         ResetRouter(station);
         return true;
     }
-    return ShowMessage(station, kRemoveSignals, kOkCancel, kTitle) != MessageFlags::Cancel;
+    return ShowMessage(station, kRemoveSignals, MessageFlags::OkCancel, kTitle) != MessageFlags::Cancel;
 }
 
 int currentTimeout(GpibDriver &driver, int device)
@@ -105,7 +101,7 @@ void SelfCal(Station &station, const QString &duration)
         if (!calibrate)
             station.tests.TestAborted = true;
     } else {
-        ShowMessage(station, kRemoveSignals, 0, kTitle);
+        ShowMessage(station, kRemoveSignals, MessageFlags::OkOnly, kTitle);
     }
 
     if (calibrate) {
@@ -133,7 +129,7 @@ void SelfCal(Station &station, const QString &duration)
             return;
         }
     }
-    ShowMessage(station, text, kInfoIcon, kTitle);
+    ShowMessage(station, text, MessageFlags::Information, kTitle);
 }
 
 void SelfCal(Station &station)

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int kCriticalIcon = 16;
-constexpr int kOkCancel = 1;
-constexpr int kYesNoCancel = 3;
-constexpr int kYesNo = 4;
 constexpr int kOpcTimeoutCode = 13;
 constexpr float kHzPerMHz = 1000000.0f;
 constexpr float kNoReading = 1E+15f;
@@ -114,7 +110,7 @@ private:
 
     int ask(const QString &text, int buttons, const QString &title)
     {
-        return ShowMessage(m_station, text, buttons + kCriticalIcon, title);
+        return ShowMessage(m_station, text, buttons | MessageFlags::Critical, title);
     }
     bool abortedBy(int answer, int stopAnswer)
     {
@@ -181,7 +177,7 @@ void SourceCheck::checkFrequency(float wanted, float tolerance, bool operatorMod
         if (error > kLargeFrequencyError && !operatorMode) {
             const int answer = ask(QStringLiteral("The frequency error is greater than 25% !\nThe cause is probably an "
                                                   "incorrect setup. \n\nDo you wish to continue ?"),
-                                   kYesNo, QStringLiteral("Large Frequency Error"));
+                                   MessageFlags::YesNo, QStringLiteral("Large Frequency Error"));
             if (abortedBy(answer, MessageFlags::No))
                 break;
             if (generatorPresent())
@@ -196,7 +192,8 @@ void SourceCheck::checkFrequency(float wanted, float tolerance, bool operatorMod
                 k = kAskAgain;
             }
             if (k == kAskAgain) {
-                if (abortedBy(ask(tryAgainText(QStringLiteral("frequency"), tolerance), kYesNo, title), MessageFlags::No))
+                if (abortedBy(ask(tryAgainText(QStringLiteral("frequency"), tolerance),
+                                  MessageFlags::YesNo, title), MessageFlags::No))
                     break;
                 k = 1;
             } else {
@@ -213,7 +210,7 @@ void SourceCheck::checkFrequency(float wanted, float tolerance, bool operatorMod
             text += QStringLiteral("\n\nTry again ?");
         if (k == 1)
             showOnScreen(QStringLiteral("FREQ"));
-        const int answer = ask(text, operatorMode ? kYesNoCancel : kOkCancel, title);
+        const int answer = ask(text, operatorMode ? MessageFlags::YesNoCancel : MessageFlags::OkCancel, title);
         if (abortedBy(answer, MessageFlags::Cancel) || answer == MessageFlags::No)
             break;
         k = 1;
@@ -243,7 +240,7 @@ void SourceCheck::checkAmplitude(float wanted, float tolerance, bool operatorMod
             const int answer = ask(QStringLiteral("The amplitude error is greater than 35% !\nThe cause is probably a bad or "
                                                   "not connected 50 ohm terminator or an incorrect setup. \n\nDo you wish "
                                                   "to continue ?"),
-                                   kYesNo, QStringLiteral("Large Amplitude Error"));
+                                   MessageFlags::YesNo, QStringLiteral("Large Amplitude Error"));
             if (abortedBy(answer, MessageFlags::No))
                 break;
             if (generatorPresent())
@@ -256,7 +253,8 @@ void SourceCheck::checkAmplitude(float wanted, float tolerance, bool operatorMod
             if (k < kAskAgain && !beyondGenerator && SetSG(m_station, 0, corrected).isEmpty()) {
                 setting = corrected;
             } else if (k <= kAskAgain) {
-                if (abortedBy(ask(tryAgainText(QStringLiteral("amplitude"), tolerance), kYesNo, title), MessageFlags::No))
+                if (abortedBy(ask(tryAgainText(QStringLiteral("amplitude"), tolerance),
+                                  MessageFlags::YesNo, title), MessageFlags::No))
                     break;
                 k = 1;
             } else {
@@ -272,7 +270,7 @@ void SourceCheck::checkAmplitude(float wanted, float tolerance, bool operatorMod
             text += QStringLiteral("\n\nTry again ?");
         if (k == 1)
             showOnScreen(QStringLiteral("PK2"));
-        const int answer = ask(text, operatorMode ? kYesNoCancel : kOkCancel, title);
+        const int answer = ask(text, operatorMode ? MessageFlags::YesNoCancel : MessageFlags::OkCancel, title);
         if (abortedBy(answer, MessageFlags::Cancel) || answer == MessageFlags::No)
             break;
         k = 1;

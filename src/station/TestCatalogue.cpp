@@ -99,7 +99,7 @@ bool ClearScreenQuery(Station &station)
     const int answer = ShowMessage(station,
                                    QStringLiteral("This will clear screen and (re)set all test status.\r\n"
                                                   "Do you want to continue ?"),
-                                   4 + 32, QStringLiteral("Create Log File"));
+                                   MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Create Log File"));
     return answer != MessageFlags::No;
 }
 

@@ -84,8 +84,8 @@ bool placeCapture(const QString &partial, const QString &path, long count, QStri
 
 void writeFailed(Station &station, const QString &path, const QString &reason)
 {
-    ShowMessage(station, QStringLiteral("Can't write the file ") + path + QStringLiteral(".\n") + reason, 48,
-                QStringLiteral("File Write error"));
+    ShowMessage(station, QStringLiteral("Can't write the file ") + path + QStringLiteral(".\n") + reason,
+                MessageFlags::Exclamation, QStringLiteral("File Write error"));
 }
 
 } // namespace
@@ -168,7 +168,7 @@ void SendToDevice(Terminal &t)
                         QStringLiteral("NOTE!  For this data transfer to a device the timeout will be set to 100 secs which means that\n"
                                        "in case of an error in the transfer the computer will appear locked for this amount of time.\n\n"
                                        "This message will be displayed only once.\n\nDo you wish to continue ?"),
-                        52, QStringLiteral("Warning"))
+                        MessageFlags::YesNo | MessageFlags::Exclamation, QStringLiteral("Warning"))
             != MessageFlags::Yes)
             return;
         s.SendFileWarned = true;
@@ -184,12 +184,12 @@ void SendToDevice(Terminal &t)
     } while (ShowMessage(station,
                          QStringLiteral("Are you sure you want to send the content of the file: ") + QFileInfo(path).fileName()
                              + QStringLiteral("\nto the device at address") + address + QLatin1Char('.'),
-                         36, QStringLiteral("Send Datafile to Device"))
+                         MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Send Datafile to Device"))
              != MessageFlags::Yes);
     // Only a regular file is sent: a FIFO would block the transfer, a device never end.
     if (!IsRegularFile(path)) {
-        ShowMessage(station, QStringLiteral("Can't read the file ") + path + QStringLiteral("."), 48,
-                    QStringLiteral("File Read error"));
+        ShowMessage(station, QStringLiteral("Can't read the file ") + path + QStringLiteral("."),
+                    MessageFlags::Exclamation, QStringLiteral("File Read error"));
         return;
     }
     long count = 0;
@@ -198,7 +198,7 @@ void SendToDevice(Terminal &t)
         ShowMessage(station,
                     QStringLiteral("This may be due to either the device doesn't accept the data or a transfer longer than 100 secs.\n"
                                    "In the latter case the data transfer may be incomplete. Try to split the datafile into two."),
-                    48, kTimeoutTitle);
+                    MessageFlags::Exclamation, kTimeoutTitle);
     t.view().setBusy(false);
 }
 
@@ -213,7 +213,7 @@ bool CaptureReply(Terminal &t, const QString &command)
                                        "You may prevent this by enabling the Syntax Check feature. Also be aware of that the incoming\n"
                                        "data will not be displayed in the Incoming Data list.\n\n"
                                        "This message will be displayed only once.\n\nDo you wish to continue ?"),
-                        52, QStringLiteral("Warning"))
+                        MessageFlags::YesNo | MessageFlags::Exclamation, QStringLiteral("Warning"))
             != MessageFlags::Yes)
             return false;
         s.CaptureWarned = true;
@@ -247,7 +247,7 @@ bool CaptureReply(Terminal &t, const QString &command)
                     QStringLiteral("This may be due to either a syntax error or a transfer longer than 100 secs. In the latter case the\n"
                                    "data transfer may be incomplete and there is probably remaining data in the device's output buffer.\n"
                                    "To clear, uncheck \"Send Received Data to File\" and send a single questionmark (?)."),
-                    48, kTimeoutTitle);
+                    MessageFlags::Exclamation, kTimeoutTitle);
     TerminalControls &c = t.controls();
     c.receivedCharacters = QStringLiteral(" %1 ").arg(count);
     c.clearEnabled = true;

@@ -25,7 +25,7 @@ const QString kContinue = QStringLiteral("Do wish to continue ?");
 
 bool yes(Terminal &t, const QString &text, const QString &title)
 {
-    return ShowMessage(t.station(), text, 36, title) == MessageFlags::Yes;
+    return ShowMessage(t.station(), text, MessageFlags::YesNo | MessageFlags::Question, title) == MessageFlags::Yes;
 }
 
 void listChanged(Terminal &t)
@@ -58,7 +58,7 @@ bool writeLines(const QString &path, const QStringList &entries)
 void writeError(Terminal &t, const QString &path)
 {
     ShowMessage(t.station(), QStringLiteral("Can't write to the file ") + path + QStringLiteral(". It is probably write protected."),
-                48, QStringLiteral("File Write error"));
+                MessageFlags::Exclamation, QStringLiteral("File Write error"));
 }
 
 } // namespace
@@ -77,8 +77,8 @@ bool ReadMessageList(Terminal &t, const QString &path)
     constexpr qint64 kMaxListBytes = 1 << 20;
     const std::optional<QByteArray> content = ReadRegularFile(path, kMaxListBytes);
     if (!content) {
-        ShowMessage(t.station(), QStringLiteral("Can't read the file ") + path + QStringLiteral("."), 48,
-                    QStringLiteral("File Read error"));
+        ShowMessage(t.station(), QStringLiteral("Can't read the file ") + path + QStringLiteral("."),
+                    MessageFlags::Exclamation, QStringLiteral("File Read error"));
         return false;
     }
     QStringList entries;
@@ -249,8 +249,8 @@ void DeleteOutgoingMessageEntry(Terminal &t)
         t.focusOutgoing();
         return;
     }
-    if (ShowMessage(t.station(), QStringLiteral("Do you really want to delete the selected entry in Outgoing Message List ?"), 4,
-                    QStringLiteral("Delete Entry"))
+    if (ShowMessage(t.station(), QStringLiteral("Do you really want to delete the selected entry in Outgoing Message List ?"),
+                    MessageFlags::YesNo, QStringLiteral("Delete Entry"))
         == MessageFlags::Yes) {
         c.list.removeAt(i);
         t.state().ListChanged = true;
@@ -274,7 +274,7 @@ bool CloseQuestion(Terminal &t)
                                                   "Select Yes to save it as the default start file.\n\n"
                                                   "Selec No to Exit without save.\n\n"
                                                   "Select Cancel and go to Outgoing Message List menu to save it as an alternate Message List file."),
-                                   35, QStringLiteral("Exit"));
+                                   MessageFlags::YesNoCancel | MessageFlags::Question, QStringLiteral("Exit"));
     // A failed save keeps the window open and the list marked, so the next close asks again.
     if (answer == MessageFlags::Yes && !WriteMessageList(t, s.StartUpFile))
         return false;

@@ -270,14 +270,14 @@ void PrintMessageList(Terminal &t, const QString &text)
         ShowMessage(t.station(),
                     QStringLiteral("This this Incoming Message is too large to capture.\nTry saving it to a file instead.\n\n"
                                    "You will have to resend the query !"),
-                    16, kTooLarge);
+                    MessageFlags::Critical, kTooLarge);
         return;
     }
     if (c.received.size() + size > kBoxLimit) {
         if (ShowMessage(t.station(),
                         QStringLiteral("To capture this Incoming Message the previous must be cleared.\n\n"
                                        "If you select cancel you will have to resend the query !"),
-                        49, kTooLarge)
+                        MessageFlags::OkCancel | MessageFlags::Exclamation, kTooLarge)
             == MessageFlags::Cancel)
             return;
         c.received.clear();

@@ -1,5 +1,6 @@
 #include "terminal/Terminal.h"
 
+#include "core/MessageFlags.h"
 #include "station/GpibDriver.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
@@ -68,8 +69,8 @@ void Terminal::setOption(TerminalOption option, bool value)
 
 void Terminal::SelectDevice()
 {
-    ShowMessage(m_station, QStringLiteral("Select a device with the buttons under Device Address."), 0,
-                QStringLiteral("Select Device"));
+    ShowMessage(m_station, QStringLiteral("Select a device with the buttons under Device Address."),
+                MessageFlags::OkOnly, QStringLiteral("Select Device"));
     focusOutgoing();
 }
 

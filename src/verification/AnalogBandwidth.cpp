@@ -1,6 +1,7 @@
 #include "verification/AnalogBandwidth.h"
 
 #include "bus/DeviceMessaging.h"
+#include "core/MessageFlags.h"
 #include "equipment/SignalGenerator.h"
 #include "equipment/SignalRouter.h"
 #include "core/Format.h"
@@ -178,7 +179,7 @@ void BandWidth(Station &station)
         SetRoute(station, QStringLiteral("SG,CH1"));
     } else {
         station.tests.SystemCablingMoved = station.tests.AutoMode;
-        OperatorPrompt(station, connect, 1);
+        OperatorPrompt(station, connect, MessageFlags::OkCancel);
     }
     connected = !station.tests.TestAborted;
     if (!connected) {
@@ -191,14 +192,14 @@ void BandWidth(Station &station)
         const QString c = ChannelName(n);
         float divisions = 6;
         if (n == 1 && station.roster.SGDevice == 0)
-            OperatorPrompt(station, QLatin1String(ManualHint), 0);
+            OperatorPrompt(station, QLatin1String(ManualHint), MessageFlags::OkOnly);
         if (n > 1) {
             SelectChannel(station, c);
             if (automatic) {
                 SetRoute(station, QStringLiteral("SG,") + c);
             } else {
                 OperatorPrompt(station, QStringLiteral("Move the signal to ") + ChannelLabel(n).trimmed()
-                                            + QStringLiteral("."), 1);
+                                            + QStringLiteral("."), MessageFlags::OkCancel);
                 if (station.tests.TestAborted)
                     break;
             }

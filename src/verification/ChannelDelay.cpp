@@ -1,6 +1,7 @@
 #include "verification/ChannelDelay.h"
 
 #include "bus/DeviceMessaging.h"
+#include "core/MessageFlags.h"
 #include "equipment/Calibrator.h"
 #include "equipment/SignalGenerator.h"
 #include "equipment/SignalRouter.h"
@@ -202,7 +203,7 @@ bool ConnectCoupler(Station &station)
     } else {
         text += QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to the 50 ohm termination.");
     }
-    OperatorPrompt(station, text, 1);
+    OperatorPrompt(station, text, MessageFlags::OkCancel);
     return !station.tests.TestAborted;
 }
 
@@ -229,7 +230,7 @@ bool AmplitudeChecked(Station &station, int n)
         }
         OperatorPrompt(station,
                        QStringLiteral("Low amplitude on ") + ChannelLabel(n).trimmed() + QStringLiteral(".\nCheck setup !"),
-                       1);
+                       MessageFlags::OkCancel);
         if (station.tests.TestAborted)
             return false;
         Send(station, QStringLiteral("ACQ:STATE RUN"));
@@ -273,7 +274,7 @@ void AcquireReferences(Station &station)
         if (channels == 4 && n < 4) {
             OperatorPrompt(station, QStringLiteral("Move the signal from ") + ChannelLabel(n).trimmed()
                                         + QStringLiteral(" to ") + ChannelLabel(n + 1).trimmed() + QStringLiteral("."),
-                           1);
+                           MessageFlags::OkCancel);
             if (station.tests.TestAborted)
                 return;
         }
@@ -294,7 +295,7 @@ const char *const KnobPrompt = "Use the General Purpose knob to move the active 
 // The operator puts the active bar on the crossing; nothing when cancelled or unreadable.
 void PlaceBarByHand(Station &station, double &time, bool &valid)
 {
-    OperatorPrompt(station, QLatin1String(KnobPrompt), 1);
+    OperatorPrompt(station, QLatin1String(KnobPrompt), MessageFlags::OkCancel);
     if (station.tests.TestAborted)
         return;
     const std::optional<double> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"));

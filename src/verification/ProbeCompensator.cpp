@@ -1,6 +1,7 @@
 #include "verification/ProbeCompensator.h"
 
 #include "bus/DeviceMessaging.h"
+#include "core/MessageFlags.h"
 #include "equipment/SignalRouter.h"
 #include "core/Format.h"
 #include "station/Station.h"
@@ -62,7 +63,7 @@ bool CheckPrerequisites(Station &station, Prerequisites &flags)
                        + PrerequisiteLine(station, DeltaTimeTestNumber)
                        + QStringLiteral("\n\nIf you choose to continue the test will run but may not indicate\n"
                                         "PASS or FAIL on the affected test(s)."),
-                   1);
+                   MessageFlags::OkCancel);
     flags.amplitudeUnverifiable = gainMissing;
     flags.frequencyUnverifiable = deltaTimeMissing;
     return !station.tests.TestAborted;
@@ -96,7 +97,7 @@ bool CheckSignal(Station &station)
             station.tests.TestAborted = true;
             return false;
         }
-        OperatorPrompt(station, QStringLiteral("Low amplitude. Check the setup"), 1);
+        OperatorPrompt(station, QStringLiteral("Low amplitude. Check the setup"), MessageFlags::OkCancel);
         if (station.tests.TestAborted)
             return false;
     }
@@ -130,7 +131,7 @@ float ReferenceCorrection(Station &station, float amplitude, Prerequisites &flag
     OperatorPrompt(station,
                    QStringLiteral("For best accuracy remove the BNC cable connected to CH 1.\n"
                                   "Connect a PG506 set to 500 mV to CH1.\n\nSelect Cancel to skip."),
-                   1);
+                   MessageFlags::OkCancel);
     if (station.tests.TestAborted) {
         station.tests.TestAborted = false;
         return amplitude;

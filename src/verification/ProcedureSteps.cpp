@@ -2,6 +2,7 @@
 
 #include "bus/DeviceMessaging.h"
 #include "core/Format.h"
+#include "core/MessageFlags.h"
 #include "station/GpibDriver.h"
 #include "equipment/SignalRouter.h"
 #include "station/Station.h"
@@ -43,7 +44,7 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
     if (station.tests.AutoMode)
         SetRoute(station, route);
     else
-        OperatorPrompt(station, prompt, 1);
+        OperatorPrompt(station, prompt, MessageFlags::OkCancel);
     return !station.tests.TestAborted;
 }
 

@@ -1,6 +1,7 @@
 #include "verification/SampleRate.h"
 
 #include "bus/DeviceMessaging.h"
+#include "core/MessageFlags.h"
 #include "equipment/Calibrator.h"
 #include "equipment/SignalRouter.h"
 #include "core/Format.h"
@@ -151,7 +152,7 @@ bool ConnectMarkers(Station &station, const Family &family)
                    QStringLiteral("Connect the a Time Mark Generator to CH 1.") + QLatin1Char('\n')
                        + QStringLiteral("Set it to") + FormatEng(family.markerPeriod, QStringLiteral("s"), 2)
                        + QStringLiteral("."),
-                   1);
+                   MessageFlags::OkCancel);
     return !station.tests.TestAborted;
 }
 
@@ -199,7 +200,7 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
         OperatorPrompt(station,
                        QStringLiteral("Turn the General Purpose knob to align the active cursor with the rising "
                                       "edge of the time marker."),
-                       1);
+                       MessageFlags::OkCancel);
         if (station.tests.TestAborted)
             return false;
         reading = QueryMeasured(station, QStringLiteral("CURSOR:VBA:POSITION2?"));

@@ -1,6 +1,7 @@
 #include "verification/TriggerSensitivity.h"
 
 #include "bus/DeviceMessaging.h"
+#include "core/MessageFlags.h"
 #include "equipment/SignalGenerator.h"
 #include "equipment/SignalRouter.h"
 #include "core/Format.h"
@@ -238,7 +239,7 @@ bool SensitivityRun::prepareAux(const SensitivityStep &step)
             QStringLiteral("Connect a 50 ohm feedthru termination to the rear panel AUX Trig connector."),
             QStringLiteral("Connect a BNC cable between the termination and the other arm of the BNC-T."),
         };
-        OperatorPrompt(m_station, wiring.join(QLatin1Char('\n')), 1);
+        OperatorPrompt(m_station, wiring.join(QLatin1Char('\n')), MessageFlags::OkCancel);
         if (aborted())
             return false;
     }
@@ -317,7 +318,8 @@ bool SensitivityRun::setDelayedLevelByHand(int direction, int start, int &count)
 {
     if (!m_noticeShown) {
         m_noticeShown = true;
-        OperatorPrompt(m_station, QStringLiteral("Due to a F/W bug the delayed trig level must be set manually."), 1);
+        OperatorPrompt(m_station, QStringLiteral("Due to a F/W bug the delayed trig level must be set manually."),
+                       MessageFlags::OkCancel);
         if (aborted())
             return false;
     }

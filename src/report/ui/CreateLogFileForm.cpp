@@ -1,5 +1,6 @@
 #include "report/ui/CreateLogFileForm.h"
 
+#include "core/MessageFlags.h"
 #include "station/MessageBoxApi.h"
 #include "core/ui/Twips.h"
 #include "report/LogFile.h"
@@ -19,7 +20,6 @@ constexpr int kSerialWidthSN = 795;
 constexpr int kSerialWidthID = 1935;
 constexpr int kNameLength = 18;
 constexpr int kFieldWidth = 3615;
-constexpr int kCritical = 16;
 
 const QString kSerialLabel = QStringLiteral("Serial Number: ");
 const QString kIdLabel = QStringLiteral("ID: ");
@@ -158,7 +158,7 @@ void CreateLogFileForm::okClicked()
     const QString serial = Text_SN->text();
     QString name = Text_LogFileName->text();
     if (const QString refusal = CheckLogFileName(name); !refusal.isEmpty()) {
-        ShowMessage(m_station, refusal, kCritical, QStringLiteral("Filename Error"));
+        ShowMessage(m_station, refusal, MessageFlags::Critical, QStringLiteral("Filename Error"));
         return;
     }
     if (Check_ID->isChecked() && !name.isEmpty())
