@@ -1,12 +1,14 @@
-// The main of a target built with the ordinary compiler: every file named, or every file of every
-// folder named, goes through the target once. A fault found by fuzzing stays found.
+// The replayer of the ordinary build: `fuzz_replay TARGET PATH...` sends every file named, or every file
+// of every folder named, through the target once. A fault found by fuzzing stays found.
 #include "FuzzSupport.h"
+#include "FuzzTargets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -25,13 +27,30 @@ QStringList inputsOf(const QString &path)
     return files;
 }
 
+const FuzzTarget *targetNamed(const char *name)
+{
+    for (const FuzzTarget &target : FuzzTargets()) {
+        if (std::strcmp(target.name, name) == 0)
+            return &target;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const FuzzTarget *target = argc > 1 ? targetNamed(argv[1]) : nullptr;
+    if (!target) {
+        std::fprintf(stderr, "usage: fuzz_replay TARGET PATH...; targets:");
+        for (const FuzzTarget &each : FuzzTargets())
+            std::fprintf(stderr, " %s", each.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     LLVMFuzzerInitialize(&argc, &argv);
     int count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         for (const QString &path : inputsOf(QString::fromLocal8Bit(argv[i]))) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxInputBytes) {
@@ -40,7 +59,7 @@ int main(int argc, char **argv)
             }
             const QByteArray data = file.readAll();
             std::fprintf(stderr, "%s\n", qPrintable(path));
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(data.constData()), static_cast<size_t>(data.size()));
+            target->run(reinterpret_cast<const uint8_t *>(data.constData()), static_cast<size_t>(data.size()));
             ++count;
         }
     }
