@@ -22,6 +22,6 @@ struct PageGeometry
     }
 };
 
-//                                          left   top  bottom  footer x  footer y
-inline constexpr PageGeometry ReportPage{20.0, 20.0, 260.0, 90.0, 265.0};
-inline constexpr PageGeometry CertificatePage{20.0, 20.0, 268.0, 90.0, 276.0};
+// The two pages:                             left  top   bottom  footer x  footer y
+inline constexpr PageGeometry ReportPage{     20.0, 20.0, 260.0,  90.0,     265.0};
+inline constexpr PageGeometry CertificatePage{20.0, 20.0, 268.0,  90.0,     276.0};
