@@ -427,26 +427,6 @@ std::optional<QString> PrologixDriver::adapterCommand(const QByteArray &command)
 
 // ---- status of a call
 
-int PrologixDriver::ok(long count)
-{
-    return setStatus(Gpib::CMPL, 0, count);
-}
-
-int PrologixDriver::fail(int error, int extraStatus)
-{
-    return setStatus(Gpib::ERR | Gpib::CMPL | extraStatus, error, 0);
-}
-
-int PrologixDriver::driverFailure()
-{
-    return setStatus(Gpib::ERR, Gpib::EDVR, 0);
-}
-
-int PrologixDriver::timedOut()
-{
-    return setStatus(Gpib::ERR | Gpib::TIMO | Gpib::CMPL, Gpib::EABO, 0);
-}
-
 int PrologixDriver::transferFailed()
 {
     if (m_link.isOpen())
@@ -498,61 +478,8 @@ int PrologixDriver::FindLstn(int board, const int16_t *addressList, int16_t *res
     return setStatus(r.status, r.error, r.count);
 }
 
-int PrologixDriver::ibdev(int board, int pad, int, int tmo, int eot, int)
+int PrologixDriver::clearDevice(int pad)
 {
-    if (board != kBoard) {
-        fail(Gpib::ENEB);
-        return -1;
-    }
-    if (!ready("ibdev")) {
-        driverFailure();
-        return -1;
-    }
-    const int ud = m_handles.open(pad, tmo, eot != 0);
-    if (ud == 0) {
-        fail(Gpib::EARG);
-        return -1;
-    }
-    ok();
-    return ud;
-}
-
-int PrologixDriver::ibpad(int ud, int pad)
-{
-    return m_handles.setPad(ud, pad) ? ok() : fail(Gpib::EARG);
-}
-
-int PrologixDriver::ibtmo(int ud, int tmo)
-{
-    return m_handles.setTimeout(ud, tmo) ? ok() : fail(Gpib::EARG);
-}
-
-int PrologixDriver::ibask(int ud, int option, int *value)
-{
-    // Board 0 is the adapter itself, the controller at address 0.
-    if (ud == kBoard && option == Gpib::IbaPAD) {
-        *value = 0;
-        return ok();
-    }
-    return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
-}
-
-int PrologixDriver::ibclr(int ud)
-{
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    return DevClear(kBoard, h->pad);
-}
-
-int PrologixDriver::DevClear(int board, int pad)
-{
-    if (board != kBoard)
-        return fail(Gpib::ENEB);
-    if (pad < 0 || pad > kMaxPad)
-        return fail(Gpib::EARG);
-    if (!ready("DevClear"))
-        return driverFailure();
     m_reply = Reply{};
     m_queuedStatus.erase(pad);
     if (!dropStaleBytes() || !address(pad) || !sendLine("++clr") || !confirmed(kCommandSeconds))

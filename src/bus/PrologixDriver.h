@@ -1,9 +1,8 @@
 #pragma once
 
 #include "bus/AdapterLink.h"
-#include "bus/DeviceHandles.h"
 #include "bus/DriverProblems.h"
-#include "station/GpibDriver.h"
+#include "bus/HandleDriver.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,7 +33,7 @@
 // The first call connects and identifies the adapter ("++ver"). An adapter that cannot be reached or
 // does not answer like one makes every call fail with ERR and error code 0; a sentence naming the
 // adapter goes once to the problem handler and stays in backendProblem().
-class PrologixDriver : public GpibDriver
+class PrologixDriver : public HandleDriver
 {
 public:
     using ProblemHandler = std::function<void(const QString &)>;
@@ -75,11 +74,6 @@ public:
     int SendIFC(int board) override;
     int ibsre(int board, int value) override;
     int FindLstn(int board, const int16_t *addressList, int16_t *results, int limit) override;
-    int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override;
-    int ibpad(int ud, int pad) override;
-    int ibtmo(int ud, int tmo) override;
-    int ibask(int ud, int option, int *value) override;
-    int ibclr(int ud) override;
     int ibloc(int ud) override;
     int ibrsp(int ud, char *statusByte) override;
     int ibwrt(int ud, const char *buffer, long count) override;
@@ -87,7 +81,6 @@ public:
     int ibwait(int ud, int mask) override;
     int ibrdf(int ud, const QString &fileName) override;
     int ibwrtf(int ud, const QString &fileName) override;
-    int DevClear(int board, int address) override;
 
     QString backendProblem() const override;
     bool busLost() const override { return m_lost; }
@@ -96,8 +89,6 @@ public:
     static QByteArray escaped(const char *data, qsizetype count);
 
 private:
-    using Handle = DeviceHandles::Handle;
-
     // A reply read from a talker and handed out in pieces.
     struct Reply
     {
@@ -110,7 +101,8 @@ private:
 
     enum class ReadOutcome { Complete, TimedOut, LinkFailed };
 
-    bool ready(const char *call);
+    bool ready(const char *call) override;
+    int clearDevice(int pad) override;
     bool identify();
     // True when a whole line heard names an adapter (it becomes the version line).
     bool adapterNamed(const QByteArray &heard);
@@ -135,12 +127,7 @@ private:
     // Serial poll of an address; nullopt when it did not answer (or the link failed).
     std::optional<int> serialPoll(int pad);
 
-    Handle *handle(int ud) { return m_handles.find(ud); }
     static double secondsOf(const Handle &h) { return DeviceHandles::seconds(h); }
-    int ok(long count = 0);
-    int fail(int error, int extraStatus = 0);
-    int driverFailure();
-    int timedOut();
     // A transfer that could not be made: the link failed, or the adapter stopped answering.
     int transferFailed();
 
@@ -159,5 +146,4 @@ private:
     int m_readTimeoutMs = -1;
     Reply m_reply;
     std::map<int, int> m_queuedStatus;   // status bytes taken by ibwait, kept for the next ibrsp
-    DeviceHandles m_handles;
 };

@@ -392,26 +392,6 @@ void Vxi11Driver::forgetLink(int pad)
 
 // ---- status of a call
 
-int Vxi11Driver::ok(long count)
-{
-    return setStatus(Gpib::CMPL, 0, count);
-}
-
-int Vxi11Driver::fail(int error, int extraStatus)
-{
-    return setStatus(Gpib::ERR | Gpib::CMPL | extraStatus, error, 0);
-}
-
-int Vxi11Driver::driverFailure()
-{
-    return setStatus(Gpib::ERR, Gpib::EDVR, 0);
-}
-
-int Vxi11Driver::timedOut(long count)
-{
-    return setStatus(Gpib::ERR | Gpib::TIMO | Gpib::CMPL, Gpib::EABO, count);
-}
-
 int Vxi11Driver::failed(const Outcome &o, const char *name, int pad)
 {
     if (o.kind != Outcome::Done)
@@ -636,62 +616,16 @@ int Vxi11Driver::FindLstn(int board, const int16_t *addressList, int16_t *result
     return setStatus(r.status, r.error, r.count);
 }
 
-int Vxi11Driver::ibdev(int board, int pad, int, int tmo, int eot, int eos)
+int Vxi11Driver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
 {
-    if (board != kBoard) {
-        fail(Gpib::ENEB);
-        return -1;
-    }
-    if (!ready("ibdev")) {
-        driverFailure();
-        return -1;
-    }
-    const int ud = m_handles.open(pad, tmo, eot != 0);
-    if (ud == 0) {
-        fail(Gpib::EARG);
-        return -1;
-    }
-    m_endOfString[ud] = eos;
-    ok();
+    const int ud = HandleDriver::ibdev(board, pad, sad, tmo, eot, eos);
+    if (ud > 0)
+        m_endOfString[ud] = eos;
     return ud;
 }
 
-int Vxi11Driver::ibpad(int ud, int pad)
+int Vxi11Driver::clearDevice(int pad)
 {
-    return m_handles.setPad(ud, pad) ? ok() : fail(Gpib::EARG);
-}
-
-int Vxi11Driver::ibtmo(int ud, int tmo)
-{
-    return m_handles.setTimeout(ud, tmo) ? ok() : fail(Gpib::EARG);
-}
-
-int Vxi11Driver::ibask(int ud, int option, int *value)
-{
-    // Board 0 is the gateway's interface, the controller at address 0.
-    if (ud == kBoard && option == Gpib::IbaPAD) {
-        *value = 0;
-        return ok();
-    }
-    return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
-}
-
-int Vxi11Driver::ibclr(int ud)
-{
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    return DevClear(kBoard, h->pad);
-}
-
-int Vxi11Driver::DevClear(int board, int pad)
-{
-    if (board != kBoard)
-        return fail(Gpib::ENEB);
-    if (pad < 0 || pad > kMaxPad)
-        return fail(Gpib::EARG);
-    if (!ready("DevClear"))
-        return driverFailure();
     m_queuedStatus.erase(pad);
     return generic(pad, kCommandSeconds, device_clear, "DevClear", true);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "bus/DeviceHandles.h"
 #include "bus/DriverProblems.h"
-#include "station/GpibDriver.h"
+#include "bus/HandleDriver.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +22,7 @@
 // the interface makes every call fail with ERR and error code 0; a sentence naming the gateway and the
 // cause goes once to the problem handler and stays in backendProblem(). A connection that is lost later
 // is made anew once, and the call repeated when nothing of it reached the instrument.
-class Vxi11Driver : public GpibDriver
+class Vxi11Driver : public HandleDriver
 {
 public:
     using ProblemHandler = std::function<void(const QString &)>;
@@ -64,10 +63,6 @@ public:
     int ibsre(int board, int value) override;
     int FindLstn(int board, const int16_t *addressList, int16_t *results, int limit) override;
     int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override;
-    int ibpad(int ud, int pad) override;
-    int ibtmo(int ud, int tmo) override;
-    int ibask(int ud, int option, int *value) override;
-    int ibclr(int ud) override;
     int ibloc(int ud) override;
     int ibrsp(int ud, char *statusByte) override;
     int ibwrt(int ud, const char *buffer, long count) override;
@@ -75,7 +70,6 @@ public:
     int ibwait(int ud, int mask) override;
     int ibrdf(int ud, const QString &fileName) override;
     int ibwrtf(int ud, const QString &fileName) override;
-    int DevClear(int board, int address) override;
 
     QString backendProblem() const override;
     bool busLost() const override { return m_lost; }
@@ -92,9 +86,8 @@ public:
     };
 
 private:
-    using Handle = DeviceHandles::Handle;
-
-    bool ready(const char *call);
+    bool ready(const char *call) override;
+    int clearDevice(int pad) override;
     bool connect(QString *error);
     void disconnect();
     void report(const QString &key, const QString &sentence);
@@ -110,10 +103,6 @@ private:
     template <typename Call>
     Outcome run(Call &&call, bool repeatable);
 
-    int ok(long count = 0);
-    int fail(int error, int extraStatus = 0);
-    int driverFailure();
-    int timedOut(long count = 0);
     // The status of a call the gateway answered with an error or that did not complete.
     int failed(const Outcome &o, const char *call, int pad);
 
@@ -127,7 +116,6 @@ private:
     // also ends at its character).
     Outcome readPiece(int pad, unsigned long count, double seconds, int eos, QByteArray *data, bool *end);
 
-    Handle *handle(int ud) { return m_handles.find(ud); }
 
     Target m_target;
     DriverProblems m_problems;
@@ -144,5 +132,4 @@ private:
     std::map<int, int> m_queuedStatus;
     std::map<int, int> m_endOfString;  // handle -> ibdev's eos
     long m_roundTrips = 0;
-    DeviceHandles m_handles;
 };

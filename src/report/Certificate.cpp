@@ -1,6 +1,7 @@
 #include "report/Certificate.h"
 
 #include "core/Format.h"
+#include "report/PageGeometry.h"
 #include "report/PrintModule.h"
 #include "station/PrinterObject.h"
 #include "results/MarginUsed.h"
@@ -14,16 +15,13 @@
 
 namespace {
 
-constexpr double kTwipsPerMm = 56.7;
+constexpr double kTwipsPerMm = PageGeometry::TwipsPerMm;
 // Characters of a field's value that fit beside its name on one line.
 constexpr qsizetype kNamesPerLine = 80;
 
-// The page, in millimetres: A4 with the printed report's left margin.
-constexpr double kLeft = 20.0;
-constexpr double kTop = 20.0;
-constexpr double kBottom = 268.0;
-constexpr double kFooterX = 90.0;
-constexpr double kFooterY = 276.0;
+constexpr double kLeft = CertificatePage.left;
+constexpr double kTop = CertificatePage.top;
+constexpr double kBottom = CertificatePage.bottom;
 
 // Fonts Debian has (fonts-liberation): a proportional face for the text, a fixed-pitch one for tables.
 const QString kSans = QStringLiteral("Liberation Sans");
@@ -170,11 +168,6 @@ bool printLine(PrinterObject &printer, const Line &line, double y)
            && (share <= 0
                || printer.FillBox(kBarWidth * share * kTwipsPerMm, kBarHeight * kTwipsPerMm,
                                   line.warning ? kWarningColour : kBarColour));
-}
-
-QString footer(int page, int pages)
-{
-    return QStringLiteral("Page %1 of %2").arg(page).arg(pages);
 }
 
 double heightOf(const Block &block)
@@ -405,7 +398,7 @@ bool Certificate::print(PrinterObject &printer) const
                 y += line.height;
             }
         printer.SetFont(kSans, 9);
-        if (!PrintAt(printer, footer(page, count), kFooterX, kFooterY, 0))
+        if (!PrintFooter(printer, CertificatePage, page, count))
             return false;
     }
     return printer.EndDoc();

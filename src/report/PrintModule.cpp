@@ -1,6 +1,7 @@
 #include "report/PrintModule.h"
 
 #include "core/MessageFlags.h"
+#include "report/PageGeometry.h"
 #include "station/MainView.h"
 #include "station/MessageBoxApi.h"
 #include "station/Platform.h"
@@ -16,15 +17,11 @@
 
 namespace {
 
-constexpr double kTwipsPerMm = 56.7;
+constexpr double kTwipsPerMm = PageGeometry::TwipsPerMm;
 
-// The report's page, in millimetres: it fills an A4 page.
-constexpr double kLeftMargin = 20.0;
-constexpr double kFirstLine = 20.0;
+// The report's lines on its page: 48 at a pitch of 5 mm from the top down to the bottom.
 constexpr double kLinePitch = 5.0;
-constexpr int kLinesPerPage = 48;
-constexpr double kFooterX = 90.0;
-constexpr double kFooterY = 265.0;
+constexpr int kLinesPerPage = static_cast<int>((ReportPage.bottom - ReportPage.top) / kLinePitch);
 
 const QString kReportFont = QStringLiteral("Courier New");
 constexpr double kReportPoints = 10.0;
@@ -40,11 +37,6 @@ double moved(double current, double value)
     if (value > 0)
         return value;
     return current - value;   // 0 keeps it, a negative value moves on
-}
-
-QString footer(int page, int pages)
-{
-    return QStringLiteral("Page ") + QString::number(page) + QStringLiteral(" of ") + QString::number(pages);
 }
 
 // Ends the command: the pointer is normal again also after a failure, so the window does not look
@@ -80,6 +72,11 @@ bool PrintAt(PrinterObject &printer, const QString &text, double x, double y, in
         return true;
     printer.SetForeColor(PaletteColour(colour));
     return printer.Print(text);
+}
+
+bool PrintFooter(PrinterObject &printer, const PageGeometry &page, int number, int pages)
+{
+    return PrintAt(printer, PageGeometry::footer(number, pages), page.footerX, page.footerY, 0);
 }
 
 void PrintMove(PrinterObject &printer, double x, double y)
@@ -121,10 +118,10 @@ bool PrintDocument(Station &station, PrinterObject &printer)
             ++page;
             if (page > 1)
                 printed = printer.NewPage();
-            printed = printed && PrintAt(printer, footer(page, pages), kFooterX, kFooterY, 0)
-                && PrintAt(printer, line, kLeftMargin, kFirstLine, 0);
+            printed = printed && PrintFooter(printer, ReportPage, page, pages)
+                && PrintAt(printer, line, ReportPage.left, ReportPage.top, 0);
         } else {
-            printed = PrintAt(printer, line, kLeftMargin, -kLinePitch, 0);
+            printed = PrintAt(printer, line, ReportPage.left, -kLinePitch, 0);
         }
         if (!printed)
             return false;

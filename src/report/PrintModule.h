@@ -7,6 +7,7 @@
 
 class PrinterObject;
 class Station;
+struct PageGeometry;
 
 // The printed report: the result display on numbered pages, and the helpers that place text on a
 // page in millimetres (the error-log viewer prints with them too).
@@ -25,6 +26,8 @@ bool PrintDocument(Station &station, PrinterObject &printer);
 // right or down by its size, 0 unchanged) and prints text there in a colour of the 16-colour palette
 // (a code outside 0..15 is black). False when the printer failed.
 bool PrintAt(PrinterObject &printer, const QString &text, double x, double y, int colour);
+// "Page n of m" at the page's footer. False when the printer failed.
+bool PrintFooter(PrinterObject &printer, const PageGeometry &page, int number, int pages);
 // x absolutely at |x|, y moved down by |y| (millimetres).
 void PrintMove(PrinterObject &printer, double x, double y);
 

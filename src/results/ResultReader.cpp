@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -45,28 +44,27 @@ ResultReader::ResultReader(ResultStore &store)
 {
 }
 
+bool ResultReader::opened()
+{
+    if (m_store.open())
+        return true;
+    m_error = m_store.error();
+    return false;
+}
+
 bool ResultReader::exec(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
     query.setForwardOnly(true);
-    // A refusal or a time-out at the server shows when the statement is prepared: said as it is.
-    if (!query.prepare(statement)) {
-        m_error = query.lastError().text().trimmed();
-        return false;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (query.exec())
+    if (m_store.execBound(query, statement, values))
         return true;
-    m_error = query.lastError().text().trimmed();
+    m_error = m_store.error();
     return false;
 }
 
 std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &serial)
 {
-    if (!m_store.open()) {
-        m_error = m_store.error();
+    if (!opened())
         return std::nullopt;
-    }
     QList<RunSummary> runs;
     QHash<QString, qsizetype> index;
     QSqlQuery q(m_store.database());
@@ -190,10 +188,8 @@ bool ResultReader::readTests(RunRecord &r)
 
 std::optional<RunRecord> ResultReader::record(const QString &runId)
 {
-    if (!m_store.open()) {
-        m_error = m_store.error();
+    if (!opened())
         return std::nullopt;
-    }
     RunRecord r;
     r.runId = runId;
     if (!readRun(r) || !readInstruments(r) || !readTests(r))
@@ -203,10 +199,8 @@ std::optional<RunRecord> ResultReader::record(const QString &runId)
 
 std::optional<RunRecord> ResultReader::lastRecordOfSerial(const QString &serial)
 {
-    if (!m_store.open()) {
-        m_error = m_store.error();
+    if (!opened())
         return std::nullopt;
-    }
     QSqlQuery q(m_store.database());
     if (!exec(q, QStringLiteral("SELECT run_id FROM runs WHERE scope_serial = ? ORDER BY start_time DESC, run_id LIMIT 1"),
               {serial}))
@@ -223,10 +217,8 @@ std::optional<RunRecord> ResultReader::lastRecordOfSerial(const QString &serial)
 std::optional<QList<TrendPoint>> ResultReader::trend(const QString &serial, const QString &testName,
                                                      const QStringList &labels)
 {
-    if (!m_store.open()) {
-        m_error = m_store.error();
+    if (!opened())
         return std::nullopt;
-    }
     QSqlQuery q(m_store.database());
     if (!exec(q,
               QStringLiteral("SELECT r.start_time, m.measured, m.low, m.high FROM runs r"

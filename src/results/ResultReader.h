@@ -57,6 +57,8 @@ public:
     QString error() const { return m_error; }
 
 private:
+    // Opens the store once; false with its error kept.
+    bool opened();
     // Prepares, binds the values and runs a statement; false with the error kept.
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values);
     bool readRun(RunRecord &record);

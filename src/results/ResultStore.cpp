@@ -104,6 +104,15 @@ bool ResultStore::exec(QSqlQuery &query)
     return fail(query.lastError().text().trimmed());
 }
 
+bool ResultStore::execBound(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    if (!prepare(query, statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return exec(query);
+}
+
 bool ResultStore::run(const QString &statement)
 {
     QSqlQuery query(database());
@@ -216,9 +225,7 @@ ResultStore::Outcome ResultStore::store(const RunRecord &record)
     if (!run(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
         return Outcome::Failed;
     QSqlQuery known(database());
-    bool ok = prepare(known, QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"));
-    known.addBindValue(record.runId);
-    ok = ok && exec(known);
+    bool ok = execBound(known, QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"), {record.runId});
     if (ok && known.next()) {
         run(QStringLiteral("ROLLBACK"));
         return Outcome::AlreadyStored;
@@ -236,23 +243,21 @@ ResultStore::Outcome ResultStore::store(const RunRecord &record)
 bool ResultStore::insertRun(const RunRecord &r)
 {
     QSqlQuery q(database());
-    if (!prepare(q, QStringLiteral(
+    return execBound(
+        q,
+        QStringLiteral(
             "INSERT INTO runs (run_id, program_name, program_version, program_build, host, user_name, start_time,"
             " end_time, bench, mode, operator, comments, log_name, scope_serial, scope_model, scope_firmware,"
             " scope_address, scope_identification, self_cal_result, self_cal_seconds, sequence_verdict,"
-            " self_cal_passed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        return false;
-    for (const QVariant &value :
-         {QVariant(r.runId), text(r.programName), text(r.programVersion), text(r.programBuild), text(r.host),
-          text(r.user), time(r.start), time(r.end), text(r.bench), text(r.mode), text(r.operatorName),
-          text(r.comments), text(r.log), text(r.scopeSerial), text(r.scopeModel), text(r.scopeFirmware),
-          QVariant(r.scopeAddress), text(r.scopeIdentification),
-          r.selfCalibrationRan ? text(r.selfCalibrationResult) : text(QString()),
-          r.selfCalibrationRan ? number(r.selfCalibrationSeconds) : number(std::nullopt),
-          r.sequenceVerdict.isEmpty() ? text(QString()) : text(r.sequenceVerdict),
-          r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int))})
-        q.addBindValue(value);
-    return exec(q);
+            " self_cal_passed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QVariant(r.runId), text(r.programName), text(r.programVersion), text(r.programBuild), text(r.host),
+         text(r.user), time(r.start), time(r.end), text(r.bench), text(r.mode), text(r.operatorName),
+         text(r.comments), text(r.log), text(r.scopeSerial), text(r.scopeModel), text(r.scopeFirmware),
+         QVariant(r.scopeAddress), text(r.scopeIdentification),
+         r.selfCalibrationRan ? text(r.selfCalibrationResult) : text(QString()),
+         r.selfCalibrationRan ? number(r.selfCalibrationSeconds) : number(std::nullopt),
+         r.sequenceVerdict.isEmpty() ? text(QString()) : text(r.sequenceVerdict),
+         r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int))});
 }
 
 bool ResultStore::insertInstruments(const RunRecord &r)
@@ -332,11 +337,9 @@ QList<StoredRun> ResultStore::runsOfSerial(const QString &serial)
         return runs;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!prepare(q, QStringLiteral("SELECT run_id, start_time, scope_model, sequence_verdict FROM runs"
-                                   " WHERE scope_serial = ? ORDER BY start_time")))
-        return runs;
-    q.addBindValue(serial);
-    if (!exec(q))
+    if (!execBound(q, QStringLiteral("SELECT run_id, start_time, scope_model, sequence_verdict FROM runs"
+                                     " WHERE scope_serial = ? ORDER BY start_time"),
+                   {serial}))
         return runs;
     while (q.next())
         runs.append({q.value(0).toString(), timeOf(q.value(1)).toString(Qt::ISODateWithMs), q.value(2).toString(),

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -55,6 +56,8 @@ private:
     QSqlDatabase database() const;
     bool prepare(QSqlQuery &query, const QString &statement);
     bool exec(QSqlQuery &query);
+    // Prepares a statement, binds the values in their order and runs it; false with the error kept.
+    bool execBound(QSqlQuery &query, const QString &statement, const QVariantList &values);
     bool run(const QString &statement);
     bool ensureSchema();
     bool upgrade(int from);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -83,6 +84,28 @@ public:
     }
 
 private:
+    // What the correction loop measures and sets, and how it speaks of it.
+    struct Quantity
+    {
+        QString title;           // "Frequency": the boxes' titles
+        QString name;            // "frequency": the boxes' texts
+        QString immediateType;   // the scope's immediate measurement while correcting
+        QString screenType;      // the measurement shown on screen while the operator corrects
+        QString target;          // the end of the operator's instruction: what to set it to
+        float *measured = nullptr;
+        std::function<float()> remeasure;
+        // Whether an error is large enough to ask first whether the set-up is right.
+        std::function<bool(float)> tooFar;
+        QString tooFarText;
+        // Sets the generator to a corrected value; false when it cannot give it.
+        std::function<bool(float)> apply;
+        // The next correction starts from a value the generator refused (the frequency's way).
+        bool keepsRefusedSetting = false;
+    };
+
+    // Corrects through the generator, or asks the operator, until the reading is within tolerance.
+    void correct(const Quantity &q, float wanted, float tolerance, bool operatorMode);
+
     QString query(const QString &text) { return DevQuery(m_station, m_device, text); }
     void write(const QString &text) { DevWrite(m_station, m_device, text); }
     float readValue() { return query(QStringLiteral("MEASU:IMM:VAL?")).trimmed().toFloat(); }
@@ -156,120 +179,99 @@ private:
 
 void SourceCheck::checkFrequency(float wanted, float tolerance, bool operatorMode)
 {
-    const QString title = QStringLiteral("Frequency Error");
-    write(QStringLiteral("MEASU:IMM:TYP FREQ"));
+    Quantity q;
+    q.title = QStringLiteral("Frequency");
+    q.name = QStringLiteral("frequency");
+    q.immediateType = QStringLiteral("FREQ");
+    q.screenType = QStringLiteral("FREQ");
+    q.target = QStringLiteral(" frequency to ") + FormatEng(wanted * kHzPerMHz, QStringLiteral(";Hz"), 103) + QStringLiteral(".");
+    q.measured = &m_frequency;
+    q.remeasure = [this]() {
+        settle();
+        const float megahertz = readFrequency();
+        write(QStringLiteral("ACQ:MODE SAM"));
+        Pause(m_station, 1);
+        return megahertz;
+    };
+    q.tooFar = [operatorMode](float error) { return error > kLargeFrequencyError && !operatorMode; };
+    q.tooFarText = QStringLiteral("The frequency error is greater than 25% !\nThe cause is probably an incorrect setup. "
+                                  "\n\nDo you wish to continue ?");
+    q.apply = [this](float megahertz) { return SetSG(m_station, megahertz, 0).isEmpty(); };
+    q.keepsRefusedSetting = true;
+    correct(q, wanted, tolerance, operatorMode);
+}
+
+void SourceCheck::checkAmplitude(float wanted, float tolerance, bool operatorMode, bool warnAbove35)
+{
+    Quantity q;
+    q.title = QStringLiteral("Amplitude");
+    q.name = QStringLiteral("amplitude");
+    q.immediateType = QStringLiteral("PK2PK");
+    q.screenType = QStringLiteral("PK2");
+    q.target = QStringLiteral(" amplitude to") + FormatEng(wanted, QStringLiteral("V"), 103) + QStringLiteral(" P-P.");
+    q.measured = &m_amplitude;
+    q.remeasure = [this]() {
+        settle();
+        const float volts = readValue();
+        write(QStringLiteral("ACQ:MODE SAM"));
+        return volts;
+    };
+    q.tooFar = [operatorMode, warnAbove35](float error) {
+        return (error > kLargeAmplitudeError && !operatorMode && warnAbove35) || error == kNothingMeasured;
+    };
+    q.tooFarText = QStringLiteral("The amplitude error is greater than 35% !\nThe cause is probably a bad or not connected "
+                                  "50 ohm terminator or an incorrect setup. \n\nDo you wish to continue ?");
+    // A correction the generator cannot give is not sent; the operator is asked instead.
+    const float reach = generatorMaxVpp(m_station.roster.SGModel);
+    q.apply = [this, reach](float volts) { return !(volts > reach) && SetSG(m_station, 0, volts).isEmpty(); };
+    correct(q, wanted, tolerance, operatorMode);
+}
+
+void SourceCheck::correct(const Quantity &q, float wanted, float tolerance, bool operatorMode)
+{
+    const QString title = q.title + QStringLiteral(" Error");
+    write(QStringLiteral("MEASU:IMM:TYP ") + q.immediateType);
     float setting = wanted;
     int k = 0;
     bool firstPass = true;
     while (true) {
         ++k;
-        if (!firstPass) {
-            settle();
-            const float hertz = readValue();
-            write(QStringLiteral("ACQ:MODE SAM"));
-            Pause(m_station, 1);
-            m_frequency = hertz > kNoReading ? 0.0f : hertz / kHzPerMHz;
-        }
+        if (!firstPass)
+            *q.measured = q.remeasure();
         firstPass = false;
-        const float error = std::fabs(m_frequency / wanted - 1) * 100;
+        const float measured = *q.measured;
+        const float error = std::fabs(measured / wanted - 1) * 100;
         if (error <= tolerance)
             break;
-        if (error > kLargeFrequencyError && !operatorMode) {
-            const int answer = ask(QStringLiteral("The frequency error is greater than 25% !\nThe cause is probably an "
-                                                  "incorrect setup. \n\nDo you wish to continue ?"),
-                                   MessageFlags::YesNo, QStringLiteral("Large Frequency Error"));
-            if (abortedBy(answer, MessageFlags::No))
+        if (q.tooFar(error)) {
+            if (abortedBy(ask(q.tooFarText, MessageFlags::YesNo, QStringLiteral("Large ") + title), MessageFlags::No))
                 break;
             if (generatorPresent())
                 k = kSkip;
         }
         if (generatorPresent() && !operatorMode) {
             if (k < kAskAgain) {
-                setting = wanted * setting / m_frequency;
-                // A correction the generator cannot give is not made; the operator is asked instead.
-                if (SetSG(m_station, setting, 0).isEmpty())
+                const float corrected = wanted * setting / measured;
+                const bool applied = q.apply(corrected);
+                if (applied || q.keepsRefusedSetting)
+                    setting = corrected;
+                if (applied)
                     continue;
                 k = kAskAgain;
             }
-            if (k == kAskAgain) {
-                if (abortedBy(ask(tryAgainText(QStringLiteral("frequency"), tolerance),
-                                  MessageFlags::YesNo, title), MessageFlags::No))
-                    break;
-                k = 1;
-            } else {
-                k = 1;
-            }
-            continue;
-        }
-        QString text = QStringLiteral("The frequency is out of limit!\n")
-                       + (wanted > m_frequency ? QStringLiteral("In") : QStringLiteral("De")) + QStringLiteral("crease the ")
-                       + (operatorMode ? QStringLiteral("signal") : m_station.roster.SGName + QStringLiteral(" output"))
-                       + QStringLiteral(" frequency to ") + FormatEng(wanted * kHzPerMHz, QStringLiteral(";Hz"), 103)
-                       + QStringLiteral(".");
-        if (operatorMode)
-            text += QStringLiteral("\n\nTry again ?");
-        if (k == 1)
-            showOnScreen(QStringLiteral("FREQ"));
-        const int answer = ask(text, operatorMode ? MessageFlags::YesNoCancel : MessageFlags::OkCancel, title);
-        if (abortedBy(answer, MessageFlags::Cancel) || answer == MessageFlags::No)
-            break;
-        k = 1;
-    }
-    restoreDisplay();
-}
-
-void SourceCheck::checkAmplitude(float wanted, float tolerance, bool operatorMode, bool warnAbove35)
-{
-    const QString title = QStringLiteral("Amplitude Error");
-    write(QStringLiteral("MEASU:IMM:TYP PK2PK"));
-    float setting = wanted;
-    int k = 0;
-    bool firstPass = true;
-    while (true) {
-        ++k;
-        if (!firstPass) {
-            settle();
-            m_amplitude = readValue();
-            write(QStringLiteral("ACQ:MODE SAM"));
-        }
-        firstPass = false;
-        const float error = std::fabs(m_amplitude / wanted - 1) * 100;
-        if (error <= tolerance)
-            break;
-        if ((error > kLargeAmplitudeError && !operatorMode && warnAbove35) || error == kNothingMeasured) {
-            const int answer = ask(QStringLiteral("The amplitude error is greater than 35% !\nThe cause is probably a bad or "
-                                                  "not connected 50 ohm terminator or an incorrect setup. \n\nDo you wish "
-                                                  "to continue ?"),
-                                   MessageFlags::YesNo, QStringLiteral("Large Amplitude Error"));
-            if (abortedBy(answer, MessageFlags::No))
+            if (k == kAskAgain && abortedBy(ask(tryAgainText(q.name, tolerance), MessageFlags::YesNo, title), MessageFlags::No))
                 break;
-            if (generatorPresent())
-                k = kSkip;
-        }
-        if (generatorPresent() && !operatorMode) {
-            const float corrected = k < kAskAgain ? wanted * setting / m_amplitude : 0.0f;
-            // A correction the generator cannot give is not sent; the operator is asked instead.
-            const bool beyondGenerator = corrected > generatorMaxVpp(m_station.roster.SGModel);
-            if (k < kAskAgain && !beyondGenerator && SetSG(m_station, 0, corrected).isEmpty()) {
-                setting = corrected;
-            } else if (k <= kAskAgain) {
-                if (abortedBy(ask(tryAgainText(QStringLiteral("amplitude"), tolerance),
-                                  MessageFlags::YesNo, title), MessageFlags::No))
-                    break;
-                k = 1;
-            } else {
-                k = 1;
-            }
+            k = 1;
             continue;
         }
-        QString text = QStringLiteral("The amplitude is out of limit!\n")
-                       + (m_amplitude >= wanted ? QStringLiteral("De") : QStringLiteral("In")) + QStringLiteral("crease the ")
+        QString text = QStringLiteral("The ") + q.name + QStringLiteral(" is out of limit!\n")
+                       + (wanted > measured ? QStringLiteral("In") : QStringLiteral("De")) + QStringLiteral("crease the ")
                        + (operatorMode ? QStringLiteral("signal") : m_station.roster.SGName + QStringLiteral(" output"))
-                       + QStringLiteral(" amplitude to") + FormatEng(wanted, QStringLiteral("V"), 103) + QStringLiteral(" P-P.");
+                       + q.target;
         if (operatorMode)
             text += QStringLiteral("\n\nTry again ?");
         if (k == 1)
-            showOnScreen(QStringLiteral("PK2"));
+            showOnScreen(q.screenType);
         const int answer = ask(text, operatorMode ? MessageFlags::YesNoCancel : MessageFlags::OkCancel, title);
         if (abortedBy(answer, MessageFlags::Cancel) || answer == MessageFlags::No)
             break;

@@ -5,14 +5,6 @@ At5010Attenuator::At5010Attenuator()
 {
 }
 
-void At5010Attenuator::handleMessage(const QByteArray &text)
-{
-    for (const QByteArray &part : SimSyntax::split(text, ';')) {
-        if (!part.trimmed().isEmpty())
-            handleCommand(part.trimmed());
-    }
-}
-
 QByteArray At5010Attenuator::settings() const
 {
     return "ATT " + QByteArray::number(m_factor, 'g', 6);

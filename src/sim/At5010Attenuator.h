@@ -20,10 +20,9 @@ public:
     static constexpr double MaxFactor = 1000.0;
 
 protected:
-    void handleMessage(const QByteArray &text) override;
+    void handleCommand(const QByteArray &command) override;
 
 private:
-    void handleCommand(const QByteArray &command);
     QByteArray settings() const;
 
     double m_factor = 1.0;

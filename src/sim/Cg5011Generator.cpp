@@ -86,14 +86,6 @@ Signal Cg5011Generator::triggerOutput() const
     return s;
 }
 
-void Cg5011Generator::handleMessage(const QByteArray &text)
-{
-    for (const QByteArray &part : SimSyntax::split(text, ';')) {
-        if (!part.trimmed().isEmpty())
-            handleCommand(part.trimmed());
-    }
-}
-
 QByteArray Cg5011Generator::settings() const
 {
     static const char *const modes[] = {"V", "EDGE", "MKRS"};

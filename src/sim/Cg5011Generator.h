@@ -34,10 +34,9 @@ public:
     void setEdgeRiseTime(double seconds) { m_edgeRiseTime = seconds; }
 
 protected:
-    void handleMessage(const QByteArray &text) override;
+    void handleCommand(const QByteArray &command) override;
 
 private:
-    void handleCommand(const QByteArray &command);
     void setValue(const QByteArray &command, double value);
     void initialise();
     QByteArray settings() const;

@@ -31,14 +31,6 @@ Signal Fluke6060Generator::outputSignal() const
     return s;
 }
 
-void Fluke6060Generator::handleMessage(const QByteArray &text)
-{
-    for (const QByteArray &part : SimSyntax::split(text, ';')) {
-        if (!part.trimmed().isEmpty())
-            handleCommand(part.trimmed());
-    }
-}
-
 void Fluke6060Generator::handleCommand(const QByteArray &command)
 {
     static const QList<SimSyntax::Unit> amplitudeUnits = {{"V", 1.0}, {"MV", 1e-3}, {"UV", 1e-6}};

@@ -21,11 +21,10 @@ public:
     static constexpr double MaxRms = 1.0;
 
 protected:
-    void handleMessage(const QByteArray &text) override;
+    void handleCommand(const QByteArray &command) override;
 
 private:
     void reset();
-    void handleCommand(const QByteArray &command);
 
     QByteArray m_model;
     double m_minFrequency = 10e3;

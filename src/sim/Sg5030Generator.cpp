@@ -26,14 +26,6 @@ Signal Sg5030Generator::outputSignal() const
     return s;
 }
 
-void Sg5030Generator::handleMessage(const QByteArray &text)
-{
-    for (const QByteArray &part : SimSyntax::split(text, ';')) {
-        if (!part.trimmed().isEmpty())
-            handleCommand(part.trimmed());
-    }
-}
-
 QByteArray Sg5030Generator::settings() const
 {
     return "AMPL " + QByteArray::number(m_amplitude, 'E', 3) + ";FRE " + QByteArray::number(m_frequency, 'E', 6)

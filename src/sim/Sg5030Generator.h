@@ -23,11 +23,10 @@ public:
     static constexpr double ReferenceHertz = 50e3;
 
 protected:
-    void handleMessage(const QByteArray &text) override;
+    void handleCommand(const QByteArray &command) override;
 
 private:
     void initialise();
-    void handleCommand(const QByteArray &command);
     QByteArray settings() const;
 
     double m_frequency = 50e3;

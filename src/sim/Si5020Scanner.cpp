@@ -67,14 +67,6 @@ QStringList Si5020Scanner::closedRelays() const
     return codes;
 }
 
-void Si5020Scanner::handleMessage(const QByteArray &text)
-{
-    for (const QByteArray &part : SimSyntax::split(text, ';')) {
-        if (!part.trimmed().isEmpty())
-            handleCommand(part.trimmed());
-    }
-}
-
 bool Si5020Scanner::setRelays(const QByteArray &command, const QByteArray &list, bool close)
 {
     QList<int> indexes;

@@ -29,11 +29,10 @@ public:
 protected:
     // The instrument's identification reply ("ID TEK/SI5020,...").
     explicit Si5020Scanner(QString name, QByteArray idReply);
-    void handleMessage(const QByteArray &text) override;
+    void handleCommand(const QByteArray &command) override;
 
 private:
     static int indexOf(const QByteArray &code);
-    void handleCommand(const QByteArray &command);
     bool setRelays(const QByteArray &command, const QByteArray &list, bool close);
 
     QByteArray m_idReply;

@@ -63,6 +63,22 @@ void SimInstrument::receive(const QByteArray &message)
         m_srqLatched = true;
 }
 
+void SimInstrument::handleMessage(const QByteArray &text)
+{
+    for (const QByteArray &part : SimSyntax::split(text, ';')) {
+        const QByteArray command = part.trimmed();
+        if (!command.isEmpty())
+            handleCommand(command);
+        else if (m_emptyCommandsRefused)
+            commandError(text, QStringLiteral("empty command between separators"));
+    }
+}
+
+void SimInstrument::handleCommand(const QByteArray &command)
+{
+    commandError(command, QStringLiteral("unknown command"));
+}
+
 void SimInstrument::addReply(const QByteArray &text)
 {
     m_replies.append(text);

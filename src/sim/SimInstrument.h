@@ -39,8 +39,14 @@ protected:
     SimInstrument(QString name, StatusModel model, QByteArray terminator);
 
     void receive(const QByteArray &message) final;
-    // One complete message without its terminator, never empty.
-    virtual void handleMessage(const QByteArray &text) = 0;
+    // One complete message without its terminator, never empty. Unless the instrument reads its
+    // messages whole, they are its commands separated by ";", each trimmed and given to handleCommand.
+    virtual void handleMessage(const QByteArray &text);
+    // One command of a message, never empty; one the instrument does not know is a command error.
+    virtual void handleCommand(const QByteArray &command);
+    // The instrument's language has no empty command between separators: one is a command error of
+    // the message (otherwise it is passed over).
+    void refuseEmptyCommands() { m_emptyCommandsRefused = true; }
 
     // A header or argument the instrument does not accept.
     void commandError(const QByteArray &command, const QString &reason);
@@ -64,6 +70,7 @@ private:
     QString m_name;
     StatusModel m_model;
     QByteArray m_terminator;
+    bool m_emptyCommandsRefused = false;
     QList<QByteArray> m_replies;
     double m_clearRecovery = 0.0;
     double m_busyUntil = -1.0;

@@ -39,20 +39,10 @@ SimDevice *SimulatedBus::deviceAt(int pad) const
     return it == m_devices.end() ? nullptr : it->second.get();
 }
 
-int SimulatedBus::ok(long count)
-{
-    return setStatus(Gpib::CMPL, 0, count);
-}
-
-int SimulatedBus::fail(int error, int extraStatus)
-{
-    return setStatus(Gpib::ERR | Gpib::CMPL | extraStatus, error, 0);
-}
-
 int SimulatedBus::timeout(const Handle &h)
 {
     m_clock.sleep(timeoutOf(h));
-    return setStatus(Gpib::ERR | Gpib::TIMO | Gpib::CMPL, Gpib::EABO, 0);
+    return timedOut();
 }
 
 int SimulatedBus::SendIFC(int board)
@@ -83,52 +73,46 @@ int SimulatedBus::FindLstn(int board, const int16_t *addressList, int16_t *resul
     return setStatus(r.status, r.error, count);
 }
 
-int SimulatedBus::ibdev(int board, int pad, int, int tmo, int eot, int)
+// The handles and their status are the driver base's; every call is counted.
+int SimulatedBus::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
 {
     ++m_calls;
-    if (board != 0) {
-        fail(Gpib::ENEB);
-        return -1;
-    }
-    const int ud = m_handles.open(pad, tmo, eot != 0);
-    if (ud == 0) {
-        fail(Gpib::EARG);
-        return -1;
-    }
-    ok();
-    return ud;
+    return HandleDriver::ibdev(board, pad, sad, tmo, eot, eos);
 }
 
 int SimulatedBus::ibpad(int ud, int pad)
 {
     ++m_calls;
-    return m_handles.setPad(ud, pad) ? ok() : fail(Gpib::EARG);
+    return HandleDriver::ibpad(ud, pad);
 }
 
 int SimulatedBus::ibtmo(int ud, int tmo)
 {
     ++m_calls;
-    return m_handles.setTimeout(ud, tmo) ? ok() : fail(Gpib::EARG);
+    return HandleDriver::ibtmo(ud, tmo);
 }
 
 int SimulatedBus::ibask(int ud, int option, int *value)
 {
     ++m_calls;
-    if (ud == 0 && option == Gpib::IbaPAD) {
-        // Board 0's own address.
-        *value = kBoardPad;
-        return ok();
-    }
-    return m_handles.ask(ud, option, value) ? ok() : fail(Gpib::EARG);
+    return HandleDriver::ibask(ud, option, value);
 }
 
 int SimulatedBus::ibclr(int ud)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    SimDevice *device = deviceAt(h->pad);
+    return HandleDriver::ibclr(ud);
+}
+
+int SimulatedBus::DevClear(int board, int address)
+{
+    ++m_calls;
+    return HandleDriver::DevClear(board, address);
+}
+
+int SimulatedBus::clearDevice(int pad)
+{
+    SimDevice *device = deviceAt(pad);
     if (!device)
         return fail(Gpib::ENOL);
     device->deviceClear();
@@ -262,16 +246,4 @@ int SimulatedBus::ibwrtf(int ud, const QString &fileName)
     if (m_deliveryObserver)
         m_deliveryObserver();
     return setStatus(Gpib::CMPL, 0, static_cast<long>(bytes.size()));
-}
-
-int SimulatedBus::DevClear(int board, int address)
-{
-    ++m_calls;
-    if (board != 0)
-        return fail(Gpib::ENEB);
-    SimDevice *device = deviceAt(address);
-    if (!device)
-        return fail(Gpib::ENOL);
-    device->deviceClear();
-    return ok();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "bus/DeviceHandles.h"
-#include "station/GpibDriver.h"
+#include "bus/HandleDriver.h"
 #include "sim/SimErrorLog.h"
 
 #include <functional>
@@ -13,7 +12,7 @@ class SimDevice;
 
 // A GPIB bus in memory: board 0 with instruments at primary addresses. Reads, writes, serial polls,
 // clears, timeouts and EOI behave as on a real bus; time passes on the injected clock.
-class SimulatedBus : public GpibDriver
+class SimulatedBus : public HandleDriver
 {
 public:
     explicit SimulatedBus(Clock &clock);
@@ -53,18 +52,13 @@ public:
     long callCount() const { return m_calls; }
 
 private:
-    using Handle = DeviceHandles::Handle;
-
-    Handle *handle(int ud) { return m_handles.find(ud); }
     static double timeoutOf(const Handle &h) { return DeviceHandles::seconds(h); }
-    int ok(long count = 0);
-    int fail(int error, int extraStatus = 0);
     int timeout(const Handle &h);
+    int clearDevice(int pad) override;
 
     Clock &m_clock;
     SimErrorLog m_errorLog;
     std::map<int, std::shared_ptr<SimDevice>> m_devices;
-    DeviceHandles m_handles;
     std::function<void()> m_deliveryObserver;
     long m_calls = 0;
     bool m_boardListed = true;

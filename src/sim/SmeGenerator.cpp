@@ -71,6 +71,7 @@ SmeGenerator::SmeGenerator(QByteArray modelSuffix)
         m_maxFrequency = 2.2e9;
     else if (m_modelSuffix == "06")
         m_maxFrequency = 6e9;
+    refuseEmptyCommands();
     reset();
 }
 
@@ -96,17 +97,6 @@ Signal SmeGenerator::outputSignal() const
     s.frequency = trueFrequency(m_frequency);
     s.amplitude = levelVoltsRms() * 2.0 * std::sqrt(2.0) * gainAt(m_frequency);
     return s;
-}
-
-void SmeGenerator::handleMessage(const QByteArray &text)
-{
-    for (const QByteArray &part : SimSyntax::split(text, ';')) {
-        const QByteArray command = part.trimmed();
-        if (command.isEmpty())
-            commandError(text, QStringLiteral("empty command between separators"));
-        else
-            handleCommand(command);
-    }
 }
 
 QByteArray SmeGenerator::levelText() const

@@ -24,7 +24,7 @@ public:
     static constexpr double MaxLevelDbm = 16.0;
 
 protected:
-    void handleMessage(const QByteArray &text) override;
+    void handleCommand(const QByteArray &command) override;
 
 private:
     enum class PowerUnit
@@ -35,7 +35,6 @@ private:
     };
 
     void reset();
-    void handleCommand(const QByteArray &command);
     void setFrequency(const QByteArray &command, const QByteArray &argument);
     void setLevel(const QByteArray &command, const QByteArray &argument);
     QByteArray levelText() const;

@@ -161,31 +161,33 @@ void SelectChannel(Station &station, const QString &c)
                         QStringLiteral("MEASU:IMM:SOU ") + c});
 }
 
-} // namespace
-
-void BandWidth(Station &station)
+// The generator to CH 1: routed where the bench's compensation data is loaded, otherwise by the
+// operator (on the automatic bench the cables are then moved by hand).
+bool ConnectGenerator(Station &station, bool automatic, const QString &prompt)
 {
-    station.tests.CurrentTest = TestNumber;
-    TestOutcome outcome;
-    const bool automatic = station.tests.AutoMode && station.tests.CompDataLoaded;
-    BeginTest(station, QLatin1String(Subtitle));
-    const int scope = station.scope.ScopeDevice;
-    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF"), QStringLiteral("HOR:TRIG:POS 30"),
-                        QStringLiteral("MEASU:MEAS1:TYP PK2;STATE ON"), QStringLiteral("MEASU:MEAS2:TYP FREQ;STATE ON"),
-                        QStringLiteral("MEASU:METH MINM")});
-    const QString connect = QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to CH 1.");
-    bool connected = true;
     if (automatic) {
         SetRoute(station, QStringLiteral("SG,CH1"));
     } else {
         station.tests.SystemCablingMoved = station.tests.AutoMode;
-        OperatorPrompt(station, connect, MessageFlags::OkCancel);
+        OperatorPrompt(station, prompt, MessageFlags::OkCancel);
     }
-    connected = !station.tests.TestAborted;
-    if (!connected) {
-        EndOfTest(station, -TestNumber, 1);
+    return !station.tests.TestAborted;
+}
+
+} // namespace
+
+void BandWidth(Station &station)
+{
+    TestOutcome outcome;
+    const bool automatic = station.tests.AutoMode && station.tests.CompDataLoaded;
+    const QString connect = QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to CH 1.");
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+                  {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF"), QStringLiteral("HOR:TRIG:POS 30"),
+                   QStringLiteral("MEASU:MEAS1:TYP PK2;STATE ON"), QStringLiteral("MEASU:MEAS2:TYP FREQ;STATE ON"),
+                   QStringLiteral("MEASU:METH MINM")},
+                  [&]() { return ConnectGenerator(station, automatic, connect); }))
         return;
-    }
+    const int scope = station.scope.ScopeDevice;
     const BandwidthEntry &entry = EntryFor(station.scope.ScopeType);
     const int channels = TestChannelCount(station);
     for (int n = 1; n <= channels; ++n) {

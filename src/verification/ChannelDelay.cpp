@@ -435,10 +435,9 @@ ManualResult MeasureManual(Station &station, Delays &delays, QString &benchLimit
 
 void DelayChannels(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
     const bool automatic = station.tests.AutoMode && station.tests.SkewDataLoaded;
     TestOutcome outcome;
-    BeginTest(station, QLatin1String(Subtitle));
+    StartTest(station, TestNumber, QLatin1String(Subtitle));
     Send(station, QStringLiteral("DIS:GRA FRA"));
     Send(station, QStringLiteral("TRIG:MAI:MOD NORM"));
 

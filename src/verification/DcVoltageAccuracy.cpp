@@ -49,16 +49,13 @@ float AveragedReading(Station &station)
 
 void Gain(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
     TestOutcome outcome;
-    BeginTest(station, QLatin1String(Subtitle));
-    const int scope = station.scope.ScopeDevice;
-    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
-                        QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")});
-    if (!ConnectSignal(station, QStringLiteral("CALIB,CH1"), CalibratorConnectText(station))) {
-        EndOfTest(station, -TestNumber, 1);
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+                  {QStringLiteral("DIS:GRA FRA"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
+                   QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")},
+                  QStringLiteral("CALIB,CH1"), CalibratorConnectText(station)))
         return;
-    }
+    const int scope = station.scope.ScopeDevice;
     const int channels = TestChannelCount(station);
     for (int n = 1; n <= channels; ++n) {
         const QString c = ChannelName(n);

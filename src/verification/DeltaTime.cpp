@@ -68,20 +68,16 @@ bool ConnectMarkers(Station &station, const TimebaseSettings &s)
 
 void DeltaTime(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
     const bool aModel = IsASeries(station.scope.ScopeType);
     const TimebaseSettings &s = Families[aModel ? 1 : 0];
     const float tol = Tolerance(s);
     TestOutcome outcome;
-    BeginTest(station, QLatin1String(Subtitle));
-    const int scope = station.scope.ScopeDevice;
-    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF;SCA .5;POS -1.5"),
-                        QStringLiteral("TRIG:MAI:LEV .5"),
-                        QStringLiteral("HOR:MAI:SCA ") + QLatin1String(s.initialScale)});
-    if (!ConnectMarkers(station, s)) {
-        EndOfTest(station, -1, 1);
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+                  {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF;SCA .5;POS -1.5"),
+                   QStringLiteral("TRIG:MAI:LEV .5"), QStringLiteral("HOR:MAI:SCA ") + QLatin1String(s.initialScale)},
+                  [&]() { return ConnectMarkers(station, s); }))
         return;
-    }
+    const int scope = station.scope.ScopeDevice;
     VerifySource(station, scope, s.markerFrequency, MarkerFrequencyTolerance, 0, 0);
     if (station.tests.TestAborted) {
         EndOfTest(station, -1, 1);

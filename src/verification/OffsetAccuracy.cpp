@@ -90,17 +90,13 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
 
 void Offset(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
     TestOutcome outcome;
-    BeginTest(station, QLatin1String(Subtitle));
-    const int scope = station.scope.ScopeDevice;
-    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("HOR:MAI:SCA 1e-3"),
-                        QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"), QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"),
-                        QStringLiteral("MEASU:METH MINM")});
-    if (!ConnectSignal(station, QStringLiteral("CH1,CALIB"), CalibratorConnectText(station))) {
-        EndOfTest(station, -TestNumber, 1);
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+                  {QStringLiteral("DIS:GRA FRA"), QStringLiteral("HOR:MAI:SCA 1e-3"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
+                   QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")},
+                  QStringLiteral("CH1,CALIB"), CalibratorConnectText(station)))
         return;
-    }
+    const int scope = station.scope.ScopeDevice;
     const int channels = TestChannelCount(station);
     for (int n = 1; n <= channels; ++n) {
         const QString c = ChannelName(n);

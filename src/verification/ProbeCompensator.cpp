@@ -187,17 +187,15 @@ void ProbeComp(Station &station)
         EndOfTest(station, 0, 0);
         return;
     }
-    BeginTest(station, QLatin1String(Subtitle));
-    const int scope = station.scope.ScopeDevice;
-    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .1;OFFS .25;BAND TWE"),
-                        QStringLiteral("HOR:MAI:SCA 200E-6"), QStringLiteral("TRIG:MAI:EDGE:COUP HFR"),
-                        QStringLiteral("TRIG:MAI:LEV .25"), QStringLiteral("MEASU:METH MINM")});
     const QString connect = QStringLiteral("Connect a BNC cable with a BNC-to-clips adapter to CH 1.\n"
                                            "Connect the red clip to PROBE COMP and the black to GND.");
-    if (!ConnectSignal(station, QStringLiteral("CH1,PRCAL"), connect) || !CheckSignal(station)) {
-        EndOfTest(station, -TestNumber, 1);
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+                  {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .1;OFFS .25;BAND TWE"),
+                   QStringLiteral("HOR:MAI:SCA 200E-6"), QStringLiteral("TRIG:MAI:EDGE:COUP HFR"),
+                   QStringLiteral("TRIG:MAI:LEV .25"), QStringLiteral("MEASU:METH MINM")},
+                  [&]() { return ConnectSignal(station, QStringLiteral("CH1,PRCAL"), connect) && CheckSignal(station); }))
         return;
-    }
+    const int scope = station.scope.ScopeDevice;
     float amplitude = AveragedAmplitude(station);
     const float frequency = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"));
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));

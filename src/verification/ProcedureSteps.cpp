@@ -48,6 +48,29 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
     return !station.tests.TestAborted;
 }
 
+void StartTest(Station &station, int testNumber, const QString &subtitle)
+{
+    station.tests.CurrentTest = testNumber;
+    BeginTest(station, subtitle);
+}
+
+bool OpenTest(Station &station, int testNumber, const QString &subtitle, const QStringList &setup,
+              const std::function<bool()> &connect)
+{
+    StartTest(station, testNumber, subtitle);
+    SendSetup(station, setup);
+    if (connect())
+        return true;
+    EndOfTest(station, -testNumber, 1);
+    return false;
+}
+
+bool OpenTest(Station &station, int testNumber, const QString &subtitle, const QStringList &setup,
+              const QString &route, const QString &prompt)
+{
+    return OpenTest(station, testNumber, subtitle, setup, [&]() { return ConnectSignal(station, route, prompt); });
+}
+
 QString CalibratorConnectText(const Station &station)
 {
     return QStringLiteral("Connect the ") + station.roster.CalibratorName + QStringLiteral(" to CH 1.");

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class Station;
@@ -21,6 +22,18 @@ QString ChannelName(int n);
 
 // Sends the set-up commands one by one, then waits for the oscilloscope (10 s).
 void SendSetup(Station &station, const QStringList &commands);
+
+// The test becomes the current one and begins under its subtitle.
+void StartTest(Station &station, int testNumber, const QString &subtitle);
+
+// The opening every test makes: it starts, the oscilloscope takes the set-up (SendSetup) and connect
+// brings the signal. False when the operator stopped the test at the connection: it has then ended
+// without a verdict.
+bool OpenTest(Station &station, int testNumber, const QString &subtitle, const QStringList &setup,
+              const std::function<bool()> &connect);
+// The same with the signal connected by ConnectSignal.
+bool OpenTest(Station &station, int testNumber, const QString &subtitle, const QStringList &setup,
+              const QString &route, const QString &prompt);
 
 // Routes the signal in automatic mode, otherwise asks the operator with OK and Cancel. Returns false
 // when the operator stopped the test.

@@ -321,20 +321,17 @@ QString DelayStepRow(int step, std::optional<double> difference, int &status)
 
 void SampleRate(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
     const bool aModel = IsASeries(station.scope.ScopeType);
     const Family &family = Families[aModel ? 1 : 0];
     TestOutcome outcome;
-    BeginTest(station, QLatin1String(Subtitle));
-    SendSetup(station, {QStringLiteral("DIS:GRA FRA"),
-                        station.tests.AutoMode ? QStringLiteral("CH1:SCA .2;IMP FIF;POS -2.5")
-                                               : QStringLiteral("CH1:SCA .5;IMP FIF;POS -1.5"),
-                        QStringLiteral("TRIG:MAIN:MOD NORM;LEV .5"), QStringLiteral("MEASU:IMM:TYP MAX"),
-                        QStringLiteral("MEASU:METH MINM"), QLatin1String(family.horizontalSetup)});
-    if (!ConnectMarkers(station, family)) {
-        EndOfTest(station, -1, 1);
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+                  {QStringLiteral("DIS:GRA FRA"),
+                   station.tests.AutoMode ? QStringLiteral("CH1:SCA .2;IMP FIF;POS -2.5")
+                                          : QStringLiteral("CH1:SCA .5;IMP FIF;POS -1.5"),
+                   QStringLiteral("TRIG:MAIN:MOD NORM;LEV .5"), QStringLiteral("MEASU:IMM:TYP MAX"),
+                   QStringLiteral("MEASU:METH MINM"), QLatin1String(family.horizontalSetup)},
+                  [&]() { return ConnectMarkers(station, family); }))
         return;
-    }
     VerifySource(station, station.scope.ScopeDevice, 1.0f / (family.markerPeriod * 1e6f), MarkerFrequencyTolerance, 0,
                  0);
     if (station.tests.TestAborted) {

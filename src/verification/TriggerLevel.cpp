@@ -54,16 +54,13 @@ QString LevelRow(const TriggerRow &r, float level, int &status)
 
 void TrigLvl(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
     TestOutcome outcome;
-    BeginTest(station, QLatin1String(Subtitle));
-    const int scope = station.scope.ScopeDevice;
-    SendSetup(station, {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .05"), QStringLiteral("HOR:DEL:MOD TRIGA"),
-                        QStringLiteral("ACQ:MODE HIR")});
-    if (!ConnectSignal(station, QStringLiteral("CH1,CALIB"), CalibratorConnectText(station))) {
-        EndOfTest(station, -1, 1);
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+                  {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .05"), QStringLiteral("HOR:DEL:MOD TRIGA"),
+                   QStringLiteral("ACQ:MODE HIR")},
+                  QStringLiteral("CH1,CALIB"), CalibratorConnectText(station)))
         return;
-    }
+    const int scope = station.scope.ScopeDevice;
     SetCalibrator(station, Level, QStringLiteral("V"), 0);
     if (station.tests.TestAborted) {
         EndOfTest(station, -1, 1);

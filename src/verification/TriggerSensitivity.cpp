@@ -108,7 +108,9 @@ public:
         m_longTriggerBar = firmware >= LongTriggerBarFirmware || station.scope.ScopeType >= FirstASeriesType;
     }
 
-    bool setUpAndConnect();
+    // The oscilloscope's set-up, and the signal connected (false when the operator stopped the test).
+    QStringList setup() const;
+    bool connect();
     void runSteps();
     void finish();
 
@@ -147,14 +149,18 @@ private:
     TestOutcome m_outcome;
 };
 
-bool SensitivityRun::setUpAndConnect()
+QStringList SensitivityRun::setup() const
 {
     QStringList setup{QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF"), QStringLiteral("HOR:TRIG:POS 60"),
                       QStringLiteral("HOR:DEL:MOD TRIGA"), QStringLiteral("ACQ:NUMAV 4")};
     if (m_longTriggerBar)
         setup.append(QStringLiteral("DIS:TRIGB LONG"));
     setup.append(QStringLiteral("MEASU:METH MINM"));
-    SendSetup(m_station, setup);
+    return setup;
+}
+
+bool SensitivityRun::connect()
+{
     const QString prompt = QStringLiteral("Connect the ") + m_station.roster.SGName + QStringLiteral(" to CH 1.");
     if (!ConnectSignal(m_station, QStringLiteral("CH1,SG"), prompt))
         return false;
@@ -455,13 +461,9 @@ int MidLevel(int negLevel, int posLevel)
 
 void TrigSensitivity(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
-    BeginTest(station, QLatin1String(Subtitle));
     SensitivityRun run(station);
-    if (!run.setUpAndConnect()) {
-        EndOfTest(station, -TestNumber, 1);
+    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle), run.setup(), [&]() { return run.connect(); }))
         return;
-    }
     run.runSteps();
     run.finish();
 }
