@@ -259,7 +259,8 @@ void SourceCheck::correct(const Quantity &q, float wanted, float tolerance, bool
                     continue;
                 k = kAskAgain;
             }
-            if (k == kAskAgain && abortedBy(ask(tryAgainText(q.name, tolerance), MessageFlags::YesNo, title), MessageFlags::No))
+            if (k == kAskAgain
+                && abortedBy(ask(tryAgainText(q.name, tolerance), MessageFlags::YesNo, title), MessageFlags::No))
                 break;
             k = 1;
             continue;
