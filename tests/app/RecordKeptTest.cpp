@@ -132,11 +132,7 @@ TEST(RecordKept, ASignalEndsARunWithinTwoSecondsWithItsRecordKept)
         SCOPED_TRACE(signal);
         QTemporaryDir home;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(programEnvironment(home.path()));
         program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--speed", "5", "--run", "Offset", "--log", "SIG",
                                           "--serial", "B0999"});
         ASSERT_TRUE(program.waitForStarted());
@@ -176,17 +172,9 @@ TEST(RecordKept, ASignalEndsARunWithinTwoSecondsWithItsRecordKept)
 TEST(RecordKept, AWindowRunKilledAfterItsFirstTestLeavesThatTestsRecord)
 {
     QTemporaryDir home;
-    QDir().mkpath(home.filePath("config/Osvanti"));
-    QFile settings(home.filePath("config/Osvanti/Osvanti PV.ini"));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Settings]\nSkipSplash=1\n");
-    settings.close();
+    ASSERT_TRUE(writeSkipSplash(home.path()));
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment(home.path()));
     program.start(OSVANTI_PV_BINARY, {"--run", "Offset,Gain,BandWidth", "--yes", "--speed", "1000", "--serial", "B0777"});
     ASSERT_TRUE(program.waitForStarted());
     const QString database = home.filePath("data/Osvanti PV/results.sqlite");

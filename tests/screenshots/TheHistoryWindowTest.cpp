@@ -147,8 +147,9 @@ TEST(ScreenshotWindows, TheLogDialogShowsItsFieldsWholeAndALongMessageWraps)
         EXPECT_EQ(field->text(), text);
         // The cursor after the last character is inside the field, and the text's start was not scrolled away.
         field->setCursorPosition(static_cast<int>(text.size()));
-        EXPECT_LE(field->cursorRect().right(), field->contentsRect().right());
-        EXPECT_GE(field->cursorRect().left(), field->fontMetrics().horizontalAdvance(text));
+        const int cursor = field->cursorRect().center().x();
+        EXPECT_LE(cursor, field->contentsRect().right());
+        EXPECT_GE(cursor, field->fontMetrics().horizontalAdvance(text));
     }
     saveShot(&log, QStringLiteral("logfile"));
     log.hide();

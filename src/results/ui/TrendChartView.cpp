@@ -145,6 +145,8 @@ TrendChartView::TrendChartView(QWidget *parent)
     setRenderHint(QPainter::Antialiasing);
     // The chart is read by keyboard and screen reader as the tables are.
     setFocusPolicy(Qt::StrongFocus);
+    // Nothing in it to click or tab to: Tab goes on to the next control.
+    setInteractive(false);
     setAccessibleName(QStringLiteral("Trend of the chosen row"));
     clearTrend(QStringLiteral("No row chosen."));
 }
