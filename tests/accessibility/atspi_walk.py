@@ -74,15 +74,22 @@ class Session:
         self.processes.append(process)
         return process
 
-    def start_display(self):
+    def announced(self, args, what):
+        """Starts a server that writes one line (its display, its address) to the descriptor put in
+        place of {fd} in args, and returns that line."""
         read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                   pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.start([arg.format(fd=write_end) for arg in args], pass_fds=(write_end,),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = read_line(read_end, START_BOUND)
+        line = read_line(read_end, START_BOUND)
         os.close(read_end)
-        if not number:
-            raise Failure("Xvfb did not start")
+        if not line:
+            raise Failure("%s did not start" % what)
+        return line
+
+    def start_display(self):
+        number = self.announced(["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                "Xvfb")
         self.env["DISPLAY"] = ":" + number
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         announced = wait_until(lambda: b"_OB_THEME" in run_tool(["xprop", "-root"], self.env), START_BOUND, 0.2)
@@ -90,15 +97,8 @@ class Session:
             raise Failure("openbox did not announce itself")
 
     def start_bus(self):
-        read_end, write_end = os.pipe()
-        self.start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
-                   pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        address = read_line(read_end, START_BOUND)
-        os.close(read_end)
-        if not address:
-            raise Failure("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.announced(
+            ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "the session bus")
 
     def stop(self):
         for process in reversed(self.processes):
