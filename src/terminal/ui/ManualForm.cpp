@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QSignalBlocker>
@@ -385,8 +386,8 @@ void ManualForm::runLater(const std::function<void()> &command)
             if (m_closed)
                 return;
             m_commandRunning = true;
+            const auto done = qScopeGuard([this] { m_commandRunning = false; });
             command();
-            m_commandRunning = false;
             refresh();
         },
         Qt::QueuedConnection);
