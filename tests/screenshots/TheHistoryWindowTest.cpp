@@ -35,6 +35,8 @@ const QString kSerial = QStringLiteral("B010425");
 // The offset test, and CH2's offset error in each year: 30, 60 and 85 % of the first row's 5 mV.
 constexpr int kOffsetTest = 1;
 const char *const kDrift[] = {"0.0015", "0.0030", "0.00425"};
+// The column of the rows that shows the share of the tolerance used.
+constexpr int kUsedColumn = 5;
 
 // One yearly run of the offset test on the full bench, stored as the program's end stores it.
 void storeYearlyRun(int yearsAgo, const char *ch2OffsetError)
@@ -87,7 +89,7 @@ TEST(ScreenshotWindows, TheHistoryWindowShowsTheDriftOfAScope)
             rows += history->RowList->item(row, column)->text() + QLatin1Char('|');
         rows += QLatin1Char('\n');
         if (history->RowList->item(row, 1)->text().startsWith(QLatin1String("CH 2"))
-            && history->RowList->item(row, 6)->text().endsWith(QLatin1Char('!')))
+            && history->RowList->item(row, kUsedColumn)->text().endsWith(QLatin1Char('!')))
             drifting = row;
     }
     ASSERT_GE(drifting, 0) << rows.toStdString();
@@ -147,7 +149,7 @@ TEST(ScreenshotWindows, TheLogDialogShowsItsFieldsWholeAndALongMessageWraps)
         EXPECT_EQ(field->text(), text);
         // The cursor after the last character is inside the field, and the text's start was not scrolled away.
         field->setCursorPosition(static_cast<int>(text.size()));
-        const int cursor = field->cursorRect().center().x();
+        const int cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
         EXPECT_LE(cursor, field->contentsRect().right());
         EXPECT_GE(cursor, field->fontMetrics().horizontalAdvance(text));
     }
