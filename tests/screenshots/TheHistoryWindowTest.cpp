@@ -114,8 +114,11 @@ TEST(ScreenshotWindows, TheHistoryWindowShowsTheDriftOfAScope)
     // The chart has its share of the height, and a table shows more than a few rows.
     EXPECT_GE(history->TrendChart->height() * 4, history->height()) << history->TrendChart->height();
     EXPECT_GE(history->RowList->viewport()->height(), 4 * history->RowList->rowHeight(0));
-    // Where the main window fits the screen, the history window is centred over it.
-    if (onScreen(&form, area))
+    // Centred over the main window where the screen leaves room for it; on a small screen, where the window
+    // takes nearly its whole height, keeping it on the screen comes first.
+    const std::optional<QRect> frame = frameOf(history);
+    ASSERT_TRUE(frame.has_value());
+    if (frame->height() < area.height() * 9 / 10)
         expectCentredOver(history, &form, QStringLiteral("history window"));
     saveShot(history, QStringLiteral("history"));
     history->close();
