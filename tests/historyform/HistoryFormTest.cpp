@@ -74,10 +74,11 @@ TEST_F(HistoryFormTest, RunsRowsMarginsTrendAndCsv)
 
     form.RunList->setCurrentCell(0, 0);
     ASSERT_EQ(form.RowList->rowCount(), 3);
+    // Numbers with the unit's prefix and the digits the row shows, as the result lines show them.
     EXPECT_EQ(rowTexts(form.RowList, 0),
-              (QStringList{"Offset Accuracy", "CH1 1 mV/div", "0.99", "1.01", "1.0085", "V", "85 !", "PASS"}));
-    EXPECT_EQ(rowTexts(form.RowList, 1).value(6), "200 !");
-    EXPECT_EQ(rowTexts(form.RowList, 2).value(6), "");
+              (QStringList{"Offset Accuracy", "CH1 1 mV/div", "990.00 mV", "1.0100 V", "1.0085 V", "85 !", "PASS"}));
+    EXPECT_EQ(rowTexts(form.RowList, 1).value(5), "200 !");
+    EXPECT_EQ(rowTexts(form.RowList, 2).value(5), "");
     // The marked rows stand out; an unmarked one does not.
     EXPECT_NE(form.RowList->item(0, 0)->background(), form.RowList->item(2, 0)->background());
 

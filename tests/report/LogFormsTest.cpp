@@ -88,7 +88,8 @@ TEST_F(CreateLogFileFormTest, EachFieldIsNamedByItsLabelAndShowsItsTextWhole)
     // A serial, and a comment longer than the field's design: each fits, and the dialog grows with it.
     const int designWidth = m_form.width();
     typeText(m_form.Text_SN, QStringLiteral("B012345"));
-    m_form.Text_Comments->setText(QStringLiteral("Yearly verification after the CH 2 attenuator was replaced"));
+    m_form.Text_Comments->setText(
+        QStringLiteral("Yearly verification after the CH 2 attenuator was replaced; offsets checked"));
     QApplication::processEvents();
     for (QLineEdit *field : {m_form.Text_SN, m_form.Text_Comments}) {
         SCOPED_TRACE(field->text().toStdString());

@@ -35,6 +35,8 @@ const QString kSerial = QStringLiteral("B010425");
 // The offset test, and CH2's offset error in each year: 30, 60 and 85 % of the first row's 5 mV.
 constexpr int kOffsetTest = 1;
 const char *const kDrift[] = {"0.0015", "0.0030", "0.00425"};
+// The column of the rows that shows the share of the tolerance used.
+constexpr int kUsedColumn = 5;
 
 // One yearly run of the offset test on the full bench, stored as the program's end stores it.
 void storeYearlyRun(int yearsAgo, const char *ch2OffsetError)
@@ -87,7 +89,7 @@ TEST(ScreenshotWindows, TheHistoryWindowShowsTheDriftOfAScope)
             rows += history->RowList->item(row, column)->text() + QLatin1Char('|');
         rows += QLatin1Char('\n');
         if (history->RowList->item(row, 1)->text().startsWith(QLatin1String("CH 2"))
-            && history->RowList->item(row, 6)->text().endsWith(QLatin1Char('!')))
+            && history->RowList->item(row, kUsedColumn)->text().endsWith(QLatin1Char('!')))
             drifting = row;
     }
     ASSERT_GE(drifting, 0) << rows.toStdString();
@@ -112,8 +114,11 @@ TEST(ScreenshotWindows, TheHistoryWindowShowsTheDriftOfAScope)
     // The chart has its share of the height, and a table shows more than a few rows.
     EXPECT_GE(history->TrendChart->height() * 4, history->height()) << history->TrendChart->height();
     EXPECT_GE(history->RowList->viewport()->height(), 4 * history->RowList->rowHeight(0));
-    // Where the main window fits the screen, the history window is centred over it.
-    if (onScreen(&form, area))
+    // Centred over the main window where the screen leaves room for it; on a small screen, where the window
+    // takes nearly its whole height, keeping it on the screen comes first.
+    const std::optional<QRect> frame = frameOf(history);
+    ASSERT_TRUE(frame.has_value());
+    if (frame->height() < area.height() * 9 / 10)
         expectCentredOver(history, &form, QStringLiteral("history window"));
     saveShot(history, QStringLiteral("history"));
     history->close();
@@ -147,7 +152,7 @@ TEST(ScreenshotWindows, TheLogDialogShowsItsFieldsWholeAndALongMessageWraps)
         EXPECT_EQ(field->text(), text);
         // The cursor after the last character is inside the field, and the text's start was not scrolled away.
         field->setCursorPosition(static_cast<int>(text.size()));
-        const int cursor = field->cursorRect().center().x();
+        const int cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
         EXPECT_LE(cursor, field->contentsRect().right());
         EXPECT_GE(cursor, field->fontMetrics().horizontalAdvance(text));
     }

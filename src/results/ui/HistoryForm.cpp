@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -237,10 +238,11 @@ void HistoryForm::fitScreen()
     const int line = fontMetrics().height();
     const QSize wanted(line * kWidthInLines, line * kHeightInLines);
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    // Before the window manager frames this window, the owner's frame tells what it will draw.
-    QMargins frame = owner ? WindowGuard::frameMargins(owner) : QMargins();
-    if (frame.isNull())
-        frame = kGuessedFrame;
+    // Before the window manager frames this window, the owner's frame tells what it will draw; a frame of
+    // the usual size is the least allowed for, as the owner's may not be known yet.
+    const QMargins known = owner ? WindowGuard::frameMargins(owner) : QMargins();
+    const QMargins frame(std::max(known.left(), kGuessedFrame.left()), std::max(known.top(), kGuessedFrame.top()),
+                         std::max(known.right(), kGuessedFrame.right()), std::max(known.bottom(), kGuessedFrame.bottom()));
     const QSize room = WindowGuard::availableArea(owner ? owner : this).size().shrunkBy(frame);
     resize(wanted.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
 }

@@ -126,8 +126,8 @@ QDateTimeAxis *timeAxis(const QList<TrendPoint> &points)
     }
     if (points.isEmpty())
         return x;
-    // A single run still gets a day either side.
-    const qint64 spare = first == last ? kDay : (last - first) / 20;
+    // The first and last runs are the axis's ends, where ticks fall on them; a single run gets a day either side.
+    const qint64 spare = first == last ? kDay : 0;
     x->setRange(QDateTime::fromMSecsSinceEpoch(first - spare), QDateTime::fromMSecsSinceEpoch(last + spare));
     return x;
 }

@@ -16,8 +16,6 @@ class QWidget;
 // accessible description, for a person who cannot see it.
 class TrendChartView : public QChartView
 {
-    Q_OBJECT
-
 public:
     explicit TrendChartView(QWidget *parent = nullptr);
 
