@@ -14,7 +14,8 @@ packages=(build-essential cmake ninja-build pkg-config
           cups-daemon cups-client poppler-utils fonts-liberation
           python3 libqt6sql6-sqlite libqt6sql6-psql postgresql qt6-charts-dev
           dpkg-dev fakeroot file help2man desktop-file-utils appstream lintian
-          libtirpc-dev rpcsvc-proto rpcbind python3-pyvisa python3-pyvisa-py)
+          libtirpc-dev rpcsvc-proto rpcbind python3-pyvisa python3-pyvisa-py
+          at-spi2-core python3-pyatspi dbus)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -36,9 +36,10 @@ void installStop(Station &station)
             QMetaObject::invokeMethod(app, [&station] { StopWhenAsked(station); }, Qt::QueuedConnection);
         std::this_thread::sleep_for(kStopBound);
         // The run did not end in time (a read that blocks, a question waiting for its answer).
-        const RunRecord record = station.results.snapshot();
+        bool kept = false;
+        const RunRecord record = station.results.snapshot(&kept);
         QString error;
-        if (spooled && record.verified() && !ResultSpool(folder).keep(record, &error))
+        if (spooled && !kept && record.verified() && !ResultSpool(folder).keep(record, &error))
             std::fprintf(stderr, "The result record could not be kept: %s\n", qPrintable(error));
         std::fflush(nullptr);
         ::_exit(128 + signal);
@@ -62,10 +63,11 @@ QString BenchText(const CommandLine &line, const QString &gpibLibrary)
     return {};
 }
 
-void InstallRunRecord(Station &station, const CommandLine &line, const std::function<void(const QString &)> &note)
+RecordDestinations InstallRunRecord(Station &station, const CommandLine &line, const std::function<void(const QString &)> &note)
 {
     const RecordDestinations destinations{line.recordFile, line.junitFile, note};
     SendSpooledRecords(station, destinations);
     station.beforeEnd = [&station, destinations] { DeliverRunRecord(station, destinations); };
     installStop(station);
+    return destinations;
 }

@@ -31,6 +31,7 @@
 #include "program/ui/MainForm.h"
 #include "core/ui/UnattendedClose.h"
 #include "core/ui/WindowGuard.h"
+#include "results/RunResults.h"
 #include "report/LogFile.h"
 #include "results/ui/HistoryForm.h"
 #include "sim/BenchProfile.h"
@@ -254,10 +255,14 @@ bool checkRunCommands(const CommandLine &line)
     return true;
 }
 
-void runCommands(Station &station, const CommandLine &line)
+// afterEach runs after every command (the window keeps a run's record there).
+void runCommands(Station &station, const CommandLine &line, const std::function<void(const QString &)> &afterEach = {})
 {
-    for (const QString &name : line.run)
+    for (const QString &name : line.run) {
         CommandNamed(name.trimmed())(station);
+        if (afterEach)
+            afterEach(name.trimmed());
+    }
 }
 
 int runConsole(const CommandLine &line)
@@ -361,14 +366,22 @@ int runWindow(const CommandLine &line)
         printer = line.printer;
     station.setPlatform(std::make_unique<GuiPlatform>(&form, printer));
     // Notes come from the records' courier thread too: the status bar hears them on its own thread.
-    InstallRunRecord(station, line, [&form](const QString &text) {
+    const RecordDestinations records = InstallRunRecord(station, line, [&form](const QString &text) {
         printError(text);
         QMetaObject::invokeMethod(&form, [&form, text] { form.statusBar()->showMessage(text); }, Qt::QueuedConnection);
     });
+    // Each run's record is kept when the run ends, not when the program does.
+    const auto keepRun = [&station, records](const QString &name) {
+        if (VerifyingCommand(name))
+            KeepRunRecord(station, records);
+    };
 
     for (const QString &name : CommandNames()) {
         const Command command = CommandNamed(name);
-        form.setCommand(name, [&station, command] { command(station); });
+        form.setCommand(name, [&station, command, keepRun, name] {
+            command(station);
+            keepRun(name);
+        });
     }
     // In the window the history is a window of its own (the console lists it).
     form.setCommand(QStringLiteral("History"), [&station, &form] { HistoryForm::open(station, &form); });
@@ -376,13 +389,13 @@ int runWindow(const CommandLine &line)
         station.tests.TestAborted = true;
         station.view().setItemEnabled(MainView::Item::ExitTestButton, false);
     });
-    form.setFirstActivation([&station, &line, &form, running] {
+    form.setFirstActivation([&station, &line, &form, running, keepRun] {
         FormActivate(station);
         createRequestedLog(station, line);
         // The commands of --run follow the start-up, from the event loop; then the window closes.
         if (running)
-            QTimer::singleShot(0, &form, [&station, &line] {
-                runCommands(station, line);
+            QTimer::singleShot(0, &form, [&station, &line, keepRun] {
+                runCommands(station, line, keepRun);
                 FormUnload(station);
             });
     });

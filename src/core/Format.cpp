@@ -321,6 +321,12 @@ QString FormatEng(float value, const QString &unit, float intFrac)
     return result;
 }
 
+EngPrefix EngPrefixOf(double value)
+{
+    const EngRange &range = engRange(engIndex(static_cast<float>(value)));
+    return {range.factor, QString::fromUtf16(range.prefix)};
+}
+
 float UpperLimit(float nominal, float tol)
 {
     if (tol > 0) {

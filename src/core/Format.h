@@ -17,6 +17,14 @@ QString NumberTextDouble(double value);   // the same rule, double precision (15
 QString FormatNumber(float value, float intFrac);
 // Engineering notation with SI prefix and unit; ";" at the start or end of the unit trims that side.
 QString FormatEng(float value, const QString &unit, float intFrac);
+// The SI prefix FormatEng gives a value's magnitude ("m" for 0.0042) and the factor that scales the value
+// to it (1000): an axis in the unit of its largest value.
+struct EngPrefix
+{
+    double factor = 1.0;
+    QString prefix;
+};
+EngPrefix EngPrefixOf(double value);
 
 float UpperLimit(float nominal, float tol);
 float LowerLimit(float nominal, float tol);

@@ -70,6 +70,11 @@ int TestIndexOfCommand(const QString &name)
     return 0;
 }
 
+bool VerifyingCommand(const QString &name)
+{
+    return TestIndexOfCommand(name) != 0 || name == QLatin1String("FSeq") || name == QLatin1String("SPC");
+}
+
 Command CommandNamed(const QString &name)
 {
     if (const int index = TestIndexOfCommand(name))

@@ -17,3 +17,6 @@ Command CommandNamed(const QString &name);
 QStringList CommandNames();
 // The index 1..9 of the test a menu item runs, 0 for any other command.
 int TestIndexOfCommand(const QString &name);
+// Whether the command verifies something (a test, the full sequence, the self calibration): a run whose
+// record the window keeps when it ends.
+bool VerifyingCommand(const QString &name);

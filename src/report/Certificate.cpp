@@ -82,20 +82,14 @@ QString fitted(const QString &text, int width)
     return text.size() <= width ? text : text.left(width - 1) + QLatin1Char('~');
 }
 
-// A number with the significant digits its row shows (none: the shortest form, as for a count).
-QString value(double v, const QString &unit, int digits)
-{
-    return FormatEng(static_cast<float>(v), unit, digits > 0 ? static_cast<float>(100 + digits) : 0.0f).trimmed();
-}
-
 QString limitsText(const RecordMeasurement &m)
 {
     if (m.low && m.high)
-        return value(*m.low, m.unit, m.digits) + QStringLiteral(" .. ") + value(*m.high, m.unit, m.digits);
+        return m.valueText(*m.low) + QStringLiteral(" .. ") + m.valueText(*m.high);
     if (m.low)
-        return QStringLiteral(">= ") + value(*m.low, m.unit, m.digits);
+        return QStringLiteral(">= ") + m.valueText(*m.low);
     if (m.high)
-        return QStringLiteral("<= ") + value(*m.high, m.unit, m.digits);
+        return QStringLiteral("<= ") + m.valueText(*m.high);
     return QStringLiteral("-");
 }
 
@@ -142,9 +136,7 @@ Line rowLine(const RecordMeasurement &m)
 {
     const std::optional<double> used = m.used();
     Line line = tableLine(m.labels.join(QLatin1Char(' ')), limitsText(m),
-                          // A count's unit stands with its limit; the reading is the number alone.
-                          m.measured ? value(*m.measured, m.kind == LimitKind::Count ? QString() : m.unit, m.digits)
-                                     : QStringLiteral("-"),
+                          m.measured ? m.readingText() : QStringLiteral("-"),
                           used ? QString::number(std::lround(*used)) + QStringLiteral(" %") : QStringLiteral("-"),
                           m.verdict.isEmpty() ? QStringLiteral(" ????") : m.verdict);
     line.barPercent = used;

@@ -128,9 +128,10 @@ void RecordTestBegin(Station &station)
     const QString name = current >= 1 && current <= TestState::TestCount
                              ? station.app.TestNames[static_cast<size_t>(current)]
                              : QString();
+    // A test after a kept run begins the next record, which notes the mode as it is now.
+    station.results.beginTest(name);
     copyLogEntries(station);
     noteMode(station);
-    station.results.beginTest(name);
 }
 
 void RecordTestEnd(Station &station, int failed)

@@ -124,10 +124,13 @@ void SendSpooledRecords(Station &station, const RecordDestinations &destinations
 
 void DeliverRunRecord(Station &station, const RecordDestinations &destinations)
 {
-    RecordFinish(station);
+    // A record kept when its run ended is complete; the files asked for still get it.
+    const bool keptAlready = station.results.kept();
+    if (!keptAlready)
+        RecordFinish(station);
     const RunRecord &record = station.results.record();
     if (record.verified()) {
-        bool kept = keepInSpool(station, record, destinations);
+        bool kept = keptAlready || keepInSpool(station, record, destinations);
         kept = writeFile(destinations, destinations.recordFile, RecordToJson(record)) && kept;
         kept = writeFile(destinations, destinations.junitFile, JunitReport(record)) && kept;
         if (!kept)
@@ -136,6 +139,17 @@ void DeliverRunRecord(Station &station, const RecordDestinations &destinations)
         tell(destinations, QStringLiteral("Nothing was verified; no result record was written."));
     }
     awaitDatabase(station, record, destinations);
+}
+
+void KeepRunRecord(Station &station, const RecordDestinations &destinations)
+{
+    if (station.results.kept() || !station.results.record().verified())
+        return;
+    RecordFinish(station);
+    if (!keepInSpool(station, station.results.record(), destinations))
+        station.app.RecordNotKept = true;
+    // Kept or said to be lost: either way this run is over, and the next one has a record of its own.
+    station.results.markKept();
 }
 
 void SaveResultRecord(Station &station)

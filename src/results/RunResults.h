@@ -29,5 +29,9 @@ void SendSpooledRecords(Station &station, const RecordDestinations &destinations
 // for, then sent to the database within a bound. A record or file that could not be kept sets
 // RecordNotKept (the program's exit status says so).
 void DeliverRunRecord(Station &station, const RecordDestinations &destinations);
+// In the window, after each command: a run that verified something has ended, and its record goes into
+// the spool and on to the database now, so the history shows it at once and no end of the program loses
+// it. What is verified next is a record of its own; the program's end then keeps only what came after.
+void KeepRunRecord(Station &station, const RecordDestinations &destinations);
 // File / Save Result Record...: the record so far, as JSON, to a file the person chooses.
 void SaveResultRecord(Station &station);

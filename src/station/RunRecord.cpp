@@ -59,3 +59,19 @@ std::optional<double> RecordMeasurement::used() const
     const double towards = (m - middle) / span;
     return 100.0 * (kind == LimitKind::TwoSided ? std::fabs(towards) : std::max(0.0, towards));
 }
+
+QString RecordMeasurement::valueText(double value) const
+{
+    return FormatEng(static_cast<float>(value), unit, digits > 0 ? static_cast<float>(100 + digits) : 0.0f).trimmed();
+}
+
+QString RecordMeasurement::readingText() const
+{
+    if (!measured)
+        return {};
+    if (kind != LimitKind::Count)
+        return valueText(*measured);
+    RecordMeasurement count = *this;
+    count.unit.clear();
+    return count.valueText(*measured);
+}

@@ -32,6 +32,12 @@ struct RecordMeasurement
     // the limit on the reading's side. A reading on the far side of the nominal from a one-sided limit
     // used none of it. None for a count, without a nominal or without a reading.
     std::optional<double> used() const;
+    // A number of the row with the significant digits it shows and its unit with its prefix ("4.2202 mV");
+    // without digits the shortest form, as for a count.
+    QString valueText(double value) const;
+    // The reading as the row shows it: a count's unit stands with its limit, its reading is the number
+    // alone. Empty without a reading.
+    QString readingText() const;
 };
 
 QString LimitKindName(LimitKind kind);

@@ -28,6 +28,35 @@ void RunRecorder::start()
     m_record.host = QSysInfo::machineHostName();
     m_record.user = userName();
     m_testRunning = false;
+    m_kept = false;
+    publish();
+}
+
+void RunRecorder::reopenIfKept()
+{
+    if (!m_kept)
+        return;
+    RunRecord next = m_record;
+    next.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    next.start = now();
+    next.end = QDateTime();
+    // The mode is noted again at the run's first test: automatic mode may have been turned off since.
+    next.mode.clear();
+    next.tests.clear();
+    next.selfCalibrationRan = false;
+    next.selfCalibrationResult.clear();
+    next.selfCalibrationPassed = false;
+    next.selfCalibrationSeconds = 0;
+    next.sequenceVerdict.clear();
+    m_record = next;
+    m_testRunning = false;
+    m_kept = false;
+    publish();
+}
+
+void RunRecorder::markKept()
+{
+    m_kept = true;
     publish();
 }
 
@@ -41,6 +70,7 @@ void RunRecorder::beginTest(const QString &name)
     // A test that begins again (its second part) stays one test.
     if (RecordTest *test = runningTest(); test && test->name == name)
         return;
+    reopenIfKept();
     RecordTest test;
     test.name = name;
     test.start = now();
@@ -69,6 +99,7 @@ void RunRecorder::endTest(const QString &verdict)
 
 void RunRecorder::selfCalibration(const QString &result, double seconds, bool passed)
 {
+    reopenIfKept();
     m_record.selfCalibrationRan = true;
     m_record.selfCalibrationResult = result;
     m_record.selfCalibrationPassed = passed;
@@ -78,6 +109,7 @@ void RunRecorder::selfCalibration(const QString &result, double seconds, bool pa
 
 void RunRecorder::beginSequence()
 {
+    reopenIfKept();
     m_record.sequenceVerdict = QStringLiteral("Incomplete");
     publish();
 }
@@ -105,9 +137,10 @@ void RunRecorder::publish()
     std::lock_guard lock(m_publishedMutex);
     m_published = m_record;
     m_publishedTestRunning = m_testRunning;
+    m_publishedKept = m_kept;
 }
 
-RunRecord RunRecorder::snapshot() const
+RunRecord RunRecorder::snapshot(bool *kept) const
 {
     RunRecord record;
     bool testRunning = false;
@@ -115,6 +148,8 @@ RunRecord RunRecorder::snapshot() const
         std::lock_guard lock(m_publishedMutex);
         record = m_published;
         testRunning = m_publishedTestRunning;
+        if (kept)
+            *kept = m_publishedKept;
     }
     const QDateTime end = now();
     if (testRunning && !record.tests.isEmpty()) {

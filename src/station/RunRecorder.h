@@ -25,19 +25,28 @@ public:
     void endSequence(const QString &verdict);
     // The run's end time; the record is complete.
     void finish();
+    // The record went on its way to the results database as it stands: it is closed, and what is verified
+    // next (a test, a sequence, a self calibration) begins a run of its own on the same bench.
+    void markKept();
+    bool kept() const { return m_kept; }
 
     // The record as it stood at its last row, test or verdict, for another thread (the program's end on a
-    // signal when this one does not answer). A test still running in it is marked STOPPED.
-    RunRecord snapshot() const;
+    // signal when this one does not answer). A test still running in it is marked STOPPED. kept, when
+    // given, says whether that record was kept already.
+    RunRecord snapshot(bool *kept = nullptr) const;
 
 private:
     RecordTest *runningTest();
     // Keeps the record as it stands for snapshot(): a copy that shares its data, so it is cheap.
     void publish();
+    // After a kept run: the next one, with the program, bench, scope and entries of the last.
+    void reopenIfKept();
 
     RunRecord m_record;
     bool m_testRunning = false;
+    bool m_kept = false;
     mutable std::mutex m_publishedMutex;
     RunRecord m_published;
     bool m_publishedTestRunning = false;
+    bool m_publishedKept = false;
 };

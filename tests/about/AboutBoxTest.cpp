@@ -9,6 +9,7 @@
 #include "program/Commands.h"
 #include "core/Settings.h"
 #include "strivel/StrivelApi.h"
+#include "support/KeyboardAndNames.h"
 #include "support/SimStation.h"
 
 #include <QApplication>
@@ -151,6 +152,23 @@ TEST_F(AboutBoxTest, MainAboutBoxMailLinkAndClosing)
     EXPECT_FALSE(about.isVisible());
 }
 
+TEST_F(AboutBoxTest, KeyboardReachesTheMailLinkAndScreenReaderNamesIt)
+{
+    frmAbout about(s.station(), OSVANTI_STRIVEL_LIBRARY);
+    about.show();
+    about.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(KeyboardAndNames::unnamedControls(&about).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(KeyboardAndNames::unreachedByTab(&about).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(KeyboardAndNames::accessibleName(about.lblEmail), AuthorEmail());
+    // Space on the focused link writes the mail, as a click does.
+    about.lblEmail->setFocus(Qt::TabFocusReason);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(about.lblEmail, &space);
+    EXPECT_EQ(s.forms().openedUrls().size(), 1);
+    about.close();
+}
+
 TEST_F(AboutBoxTest, CheckForUpdateButtonRunsTheCheck)
 {
     LoopbackHttpServer server;
@@ -178,7 +196,7 @@ TEST_F(AboutBoxTest, UtilityAboutBoxes)
     UtilityAboutForm about(s.station(), "About embedded Baltrix", "Version: 2.1,   Date: 2025-02-17");
     EXPECT_EQ(about.windowTitle(), "About embedded Baltrix");
     EXPECT_TRUE(about.Command_CheckUpdate_en->isHidden());
-    EXPECT_EQ(about.Command_Close->text(), "Close");
+    EXPECT_EQ(about.Command_Close->text(), "&Close");
     EXPECT_EQ(about.Label_Disclaimer->text(), AuthorCredit());
 
     click(about.lblEmail);

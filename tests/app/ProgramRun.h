@@ -1,6 +1,8 @@
 #pragma once
 
 // Runs the real program binary, with settings and data folders of its own, and collects what it said.
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -24,6 +26,24 @@ struct Launch
     QString shellLine;
 };
 
+// The environment of a program run with home's config/ and data/ folders, on no screen.
+inline QProcessEnvironment programEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+// The window's settings under home with the splash window skipped, so a window run starts at once.
+inline bool writeSkipSplash(const QString &home)
+{
+    QDir().mkpath(home + "/config/Osvanti");
+    QFile settings(home + "/config/Osvanti/Osvanti PV.ini");
+    return settings.open(QIODevice::WriteOnly) && settings.write("[Settings]\nSkipSplash=1\n") > 0;
+}
+
 // Runs program (the build's own or another copy, such as one unpacked from the package). home holds the
 // run's config/ and data/ folders; a temporary one when none is given. Extra environment variables may be
 // given (XDG_CONFIG_HOME and XDG_DATA_HOME among them replace the private ones).
@@ -34,10 +54,7 @@ inline ProgramRun runProgramFile(const QString &program, const QStringList &argu
     QTemporaryDir temporary;
     const QString folder = home.isEmpty() ? temporary.path() : home;
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", folder + "/config");
-    env.insert("XDG_DATA_HOME", folder + "/data");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = programEnvironment(folder);
     // In a sanitizer build the window's font library leaks at exit, which would change the exit status.
     env.insert("LSAN_OPTIONS", "suppressions=" OSVANTI_TEST_DATA "/lsan.supp");
     for (const auto &[name, value] : environment)

@@ -132,11 +132,7 @@ TEST(RecordKept, ASignalEndsARunWithinTwoSecondsWithItsRecordKept)
         SCOPED_TRACE(signal);
         QTemporaryDir home;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(programEnvironment(home.path()));
         program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--speed", "5", "--run", "Offset", "--log", "SIG",
                                           "--serial", "B0999"});
         ASSERT_TRUE(program.waitForStarted());
@@ -169,6 +165,39 @@ TEST(RecordKept, ASignalEndsARunWithinTwoSecondsWithItsRecordKept)
         EXPECT_EQ(storedValue(database, "SELECT verdict FROM tests"), "STOPPED");
         EXPECT_EQ(storedValue(database, "SELECT scope_serial FROM runs"), "B0999");
     }
+}
+
+// In the window each run's record is stored when the run ends: History shows it while the program runs, and a
+// kill that gives the program no chance to do anything loses none of it.
+TEST(RecordKept, AWindowRunKilledAfterItsFirstTestLeavesThatTestsRecord)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(writeSkipSplash(home.path()));
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home.path()));
+    program.start(OSVANTI_PV_BINARY, {"--run", "Offset,Gain,BandWidth", "--yes", "--speed", "1000", "--serial", "B0777"});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString database = home.filePath("data/Osvanti PV/results.sqlite");
+    QElapsedTimer started;
+    started.start();
+    QString stored;
+    while (started.elapsed() < 150000 && program.state() == QProcess::Running) {
+        stored = storedValue(database, "SELECT tests.verdict FROM runs JOIN tests ON tests.run_id = runs.run_id");
+        if (stored != "(nothing)")
+            break;
+        QThread::msleep(50);
+    }
+    // The first test's record is in the database while the run goes on with the next.
+    ASSERT_EQ(program.state(), QProcess::Running) << "the run ended before its first record was seen";
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(stored, "PASS");
+    EXPECT_EQ(storedValue(database, "SELECT scope_serial FROM runs ORDER BY start_time LIMIT 1"), "B0777");
+    // The first run holds the first test alone: the next one is a run of its own.
+    EXPECT_EQ(storedValue(database, "SELECT COUNT(*) FROM tests WHERE run_id = (SELECT run_id FROM runs ORDER BY "
+                                    "start_time LIMIT 1)"),
+              "1");
+    EXPECT_EQ(storedValue(database, "SELECT name FROM tests ORDER BY start_time LIMIT 1"), "Offset");
 }
 
 TEST(QuietTextOptions, HelpAndVersionSayNothingOnStandardError)

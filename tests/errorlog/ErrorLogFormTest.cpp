@@ -1,5 +1,6 @@
 #include "errorlog/ui/ErrorLogForm.h"
 #include "core/MessageFlags.h"
+#include "support/KeyboardAndNames.h"
 #include "ErrorLogBench.h"
 
 #include <QAction>
@@ -88,4 +89,15 @@ TEST(ErrorLogForm, AboutShowsTheViewersOwnBox)
     ErrorLogForm form(s.b.station());
     form.About->trigger();
     EXPECT_EQ(s.b.forms().utilityAbouts(), QStringList{QStringLiteral("About embedded Error Log Viewer")});
+}
+
+TEST(ErrorLogForm, ScreenReaderNamesEveryControlAndTabReachesIt)
+{
+    StartedBench s = benchWithLog({QStringLiteral("201 Acquisition fault")});
+    ErrorLogForm form(s.b.station());
+    whileShown(form, [&] {
+        EXPECT_EQ(KeyboardAndNames::unnamedControls(&form).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(KeyboardAndNames::unreachedByTab(&form).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(KeyboardAndNames::accessibleName(form.List1), QStringLiteral("Error Log"));
+    });
 }

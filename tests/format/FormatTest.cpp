@@ -265,6 +265,27 @@ TEST(FormatEng, PrefixesAndUnitMarkers)
     });
 }
 
+TEST(FormatEng, ThePrefixOfAValueIsTheOneFormatEngShowsItWith)
+{
+    const struct
+    {
+        double value;
+        double factor;
+        const char *prefix;
+    } cases[] = {
+        {0.0042202, 1e3, "m"}, {-0.0042202, 1e3, "m"}, {2.2e-6, 1e6, "\u00B5"}, {1.0085, 1.0, ""},
+        {0.0, 1.0, ""},         {2.5e6, 1e-6, "M"},       {999.0, 1.0, ""},
+    };
+    for (const auto &c : cases) {
+        const EngPrefix prefix = EngPrefixOf(c.value);
+        EXPECT_EQ(prefix.factor, c.factor) << c.value;
+        EXPECT_EQ(prefix.prefix, QString::fromUtf8(c.prefix)) << c.value;
+        if (!prefix.prefix.isEmpty()) {
+            EXPECT_TRUE(FormatEng(static_cast<float>(c.value), QStringLiteral("V"), 4.1f).contains(prefix.prefix + "V"));
+        }
+    }
+}
+
 TEST(FormatEng, MicroSignIsOneCharacter)
 {
     const QString text = FormatEng(2.2e-6f, QStringLiteral("s"), 4.2f);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +18,12 @@
 #include <vector>
 
 namespace {
+
+// A press runs its command from the event loop: this lets it run.
+void letCommandsRun()
+{
+    QCoreApplication::sendPostedEvents();
+}
 
 QString parentMenuName(const QAction *action)
 {
@@ -35,7 +42,7 @@ TEST(MainFormTest, ControlsCarryTheirNamesAndDesignTexts)
         const char *name;
         const char *text;
     } labels[] = {
-        {"Label1", "TDS 400"}, {"Label3", "Test Status: "}, {"Label4", "Pass:"}, {"Label5", "Fail:"},
+        {"Label1", "TDS 400"}, {"Label3", "&Test Status: "}, {"Label4", "Pass:"}, {"Label5", "Fail:"},
         {"Label6", "N/A:"},    {"Label7", "Log File:"},     {"Label8", "N/A"},
     };
     for (const auto &row : labels) {
@@ -357,6 +364,9 @@ TEST(MainFormTest, EveryControlRunsTheHandlerOfItsName)
         action->setEnabled(true);
         ran.clear();
         action->trigger();
+        // Not inside the press: after it has returned.
+        EXPECT_TRUE(ran.isEmpty()) << name.toStdString();
+        letCommandsRun();
         EXPECT_EQ(ran, QStringList{name});
     }
     const struct
@@ -369,6 +379,8 @@ TEST(MainFormTest, EveryControlRunsTheHandlerOfItsName)
         row.button->setEnabled(true);
         ran.clear();
         row.button->click();
+        EXPECT_TRUE(ran.isEmpty()) << row.command;
+        letCommandsRun();
         EXPECT_EQ(ran, QStringList{QLatin1String(row.command)});
     }
 }
@@ -380,6 +392,7 @@ TEST(MainFormTest, ExitTestSetsTheFlagAndLocksItself)
     form.setCommand(QStringLiteral("ExitTest"), [&testAborted] { testAborted = true; });
     form.setItemEnabled(MainView::Item::ExitTestButton, true);
     form.ExitTestButton->click();
+    letCommandsRun();
     EXPECT_TRUE(testAborted);
     EXPECT_FALSE(form.ExitTestButton->isEnabled());
     EXPECT_FALSE(form.itemEnabled(MainView::Item::ExitTestButton));
@@ -390,6 +403,7 @@ TEST(MainFormTest, CheckMarkChangesOnlyThroughTheCommand)
     MainForm form;
     QAction *item = form.menuItem(QStringLiteral("ShowTestStatus"));
     item->trigger();
+    letCommandsRun();
     EXPECT_FALSE(item->isChecked());
 
     // The command reads the mark as it was before the click, as the panel toggle does.
@@ -399,9 +413,10 @@ TEST(MainFormTest, CheckMarkChangesOnlyThroughTheCommand)
         seen.append(shown);
         form.setItemChecked(MainView::Item::ShowTestStatus, !shown);
     });
-    item->trigger();
-    item->trigger();
-    item->trigger();
+    for (int press = 0; press < 3; ++press) {
+        item->trigger();
+        letCommandsRun();
+    }
     EXPECT_EQ(seen, (QList<bool>{false, true, false}));
     EXPECT_TRUE(item->isChecked());
 }
@@ -448,6 +463,7 @@ TEST(MainFormTest, ExitClosesTheWindowUntilTheProgramHandlesIt)
     form.setCloseHandler([&closings] { ++closings; });
     form.show();
     form.menuItem(QStringLiteral("FExit"))->trigger();
+    letCommandsRun();
     EXPECT_EQ(closings, 1);
     EXPECT_FALSE(form.isVisible());
 }

@@ -45,6 +45,7 @@ TEST(RunningTestLockTest, ClearDisplayIsLockedFromBeginTestToEndOfTest)
     EXPECT_FALSE(w.form.ClearTests2->isEnabled());
     EXPECT_FALSE(w.form.menuItem(QStringLiteral("V"))->isEnabled());
     w.form.ClearTests2->click();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(w.s.op().questions().isEmpty());
     EXPECT_FALSE(w.form.displayIsEmpty());
     EXPECT_TRUE(w.form.HideStatus->isEnabled());
@@ -72,13 +73,20 @@ TEST(RunningTestLockTest, NoCommandStartsInsideARunningOne)
         w.form.menuItem(QStringLiteral("ClearTests"))->trigger();
         w.form.ExitTestButton->setEnabled(true);
         w.form.ExitTestButton->click();
+        // The test lets events run, as it does while it waits.
+        QCoreApplication::sendPostedEvents();
     });
     w.form.menuItem(QStringLiteral("FSeq"))->trigger();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(clears, 0);
     EXPECT_EQ(exits, 1);
+    // Nothing refused inside it runs afterwards.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(clears, 0);
 
     // Once the command has ended, the panel works again.
     w.form.ClearTests2->click();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(clears, 1);
 }
 

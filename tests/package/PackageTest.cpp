@@ -147,11 +147,7 @@ TEST_F(PackageTest, UnpackedProgramFindsItsControlLibraryWithoutLibraryPath)
     // The about box registers the library it finds in the user's control registry; the window's
     // unattended run shows the box for a second.
     QTemporaryDir home;
-    QDir().mkpath(home.filePath("config/Osvanti"));
-    QFile settings(home.filePath("config/Osvanti/Osvanti PV.ini"));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Settings]\nSkipSplash=1\n");
-    settings.close();
+    ASSERT_TRUE(writeSkipSplash(home.path()));
 
     const ProgramRun run = runProgramFile(program(), {"--run", "About", "--yes", "--speed", "1000"}, {}, home.path());
     ASSERT_NE(run.exitCode, -1) << "the about box waited for an answer";

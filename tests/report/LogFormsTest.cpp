@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -69,6 +70,32 @@ TEST_F(CreateLogFileFormTest, SerialNumberIsUpperCasedAndBecomesTheName)
 
     m_form.Text_LogFileName->clear();
     EXPECT_FALSE(m_form.Button_OK->isEnabled());
+}
+
+TEST_F(CreateLogFileFormTest, EachFieldIsNamedByItsLabelAndShowsItsTextWhole)
+{
+    const QList<std::pair<QLabel *, QLineEdit *>> pairs{{m_form.Label1, m_form.Text_SN},
+                                                        {m_form.Label2, m_form.Text_LogFileName},
+                                                        {m_form.Label3, m_form.Text_OperatorName},
+                                                        {m_form.Label4, m_form.Text_Comments}};
+    for (const auto &[label, field] : pairs) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(label->buddy(), field);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), label->text());
+    }
+    // A serial, and a comment longer than the field's design: each fits, and the dialog grows with it.
+    const int designWidth = m_form.width();
+    typeText(m_form.Text_SN, QStringLiteral("B012345"));
+    m_form.Text_Comments->setText(
+        QStringLiteral("Yearly verification after the CH 2 attenuator was replaced; offsets checked"));
+    QApplication::processEvents();
+    for (QLineEdit *field : {m_form.Text_SN, m_form.Text_Comments}) {
+        SCOPED_TRACE(field->text().toStdString());
+        EXPECT_GE(field->contentsRect().width(), field->fontMetrics().horizontalAdvance(field->text()));
+    }
+    EXPECT_GT(m_form.width(), designWidth);
 }
 
 TEST_F(CreateLogFileFormTest, IdentifierKeepsItsCaseAndMarksTheName)

@@ -141,14 +141,26 @@ struct Scale
     const char *factor;   // QT_SCALE_FACTOR, as 96, 144 and 192 dpi
     const char *screen;
     const char *suffix;
+    const char *cases;    // the window cases run on this display
+    QStringList shots;    // the screenshots they leave
 };
+
+const QStringList kEveryShot{"mainwindow",   "messagebox", "delayedtrig", "baltrix-reply", "baltrix-help",
+                             "errorlog-about", "about-box", "history",     "logfile",       "long-message"};
 
 TEST(ScreenshotTest, WindowsUnderARealWindowManager)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "runs the window cases itself";
     ASSERT_TRUE(toolsPresent()) << "Xvfb, openbox, xprop, xwininfo and xdotool are installed by scripts/setup.sh";
-    const Scale scales[] = {{"1", "1280x1024x24", ""}, {"1.5", "1920x1600x24", "-144dpi"}, {"2", "2560x2048x24", "-192dpi"}};
+    const Scale scales[] = {
+        {"1", "1280x1024x24", "", "ScreenshotWindows.*", kEveryShot},
+        {"1.5", "1920x1600x24", "-144dpi", "ScreenshotWindows.*", kEveryShot},
+        {"2", "2560x2048x24", "-192dpi", "ScreenshotWindows.*", kEveryShot},
+        // A laptop's screen at 144 dpi: the history window and the log dialog still fit.
+        {"1.5", "1600x1000x24", "-144dpi-small", "ScreenshotWindows.TheHistory*:ScreenshotWindows.TheLog*",
+         {"history", "logfile", "long-message"}},
+    };
     for (const Scale &scale : scales) {
         SCOPED_TRACE(scale.factor);
         // A busy machine may keep a fresh server from its window manager for long: another display then.
@@ -164,7 +176,7 @@ TEST(ScreenshotTest, WindowsUnderARealWindowManager)
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ScreenshotWindows.*")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(scale.cases)});
         ASSERT_TRUE(child.waitForStarted(5000));
         if (!child.waitForFinished(180000)) {
             child.kill();
@@ -176,10 +188,9 @@ TEST(ScreenshotTest, WindowsUnderARealWindowManager)
         EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ]"))) << output.toStdString();
         EXPECT_FALSE(output.contains(QLatin1String("[  FAILED  ]"))) << output.toStdString();
         EXPECT_FALSE(output.contains(QLatin1String("[  SKIPPED ]"))) << output.toStdString();
-        for (const char *name : {"mainwindow", "messagebox", "delayedtrig", "baltrix-reply", "baltrix-help", "errorlog-about", "about-box", "history"})
-            EXPECT_TRUE(QFile::exists(QStringLiteral("%1/%2%3.png").arg(artefactsDir(), QLatin1String(name),
-                                                                        QLatin1String(scale.suffix))))
-                << name;
+        for (const QString &name : scale.shots)
+            EXPECT_TRUE(QFile::exists(QStringLiteral("%1/%2%3.png").arg(artefactsDir(), name, QLatin1String(scale.suffix))))
+                << name.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // The terminal window: its controls as it opens, and a query through its widgets.
 #include "TerminalBench.h"
 
+#include "support/KeyboardAndNames.h"
 #include "terminal/ui/ManualForm.h"
 #include "terminal/ui/SyntaxCheckForm.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +83,7 @@ TEST(ManualFormWindow, ControlsCaptionsAndMenusOnOpening)
         {form.AllowMultipleCommands, "Allow multi&ple entries of commands", "", true},
         {form.AddCR, "C&R", "", true},
         {form.AddLF, "&LF", "", true},
-        {form.SelectNextListItem, "Select next Outgiong Message after send", "", true},
+        {form.SelectNextListItem, "Select next &Outgiong Message after send", "", true},
         {form.Command_Exit, "E&xit", "", true},
         {form.ClearIncoming, "&Clear", "Clear Incoming Message window", false},
     };
@@ -151,6 +153,8 @@ TEST(ManualFormWindow, ControlsCaptionsAndMenusOnOpening)
 
     // "&Id All" runs its reads off the window's thread and lists slot 1 on top.
     form.IdAll->click();
+    // It runs once the click has returned.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(form.ReceivedMessages->toPlainText().startsWith("02: A\n09: B\n"));
 
     // The syntax-check dialog opens on a double click, for the device clicked.
@@ -172,4 +176,27 @@ TEST(ManualFormWindow, ControlsCaptionsAndMenusOnOpening)
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(b.sim.op().questions().last().title, "Exit");
+}
+
+TEST(ManualFormWindow, ScreenReaderNamesEveryControlAndTabReachesIt)
+{
+    TerminalBench b({{2, std::make_shared<ReplyDevice>("A\n")}, {9, std::make_shared<ReplyDevice>("B\n")}});
+    ManualForm form(b.sim.station());
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(KeyboardAndNames::unnamedControls(&form).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(KeyboardAndNames::unreachedByTab(&form).join(QStringLiteral("; ")).toStdString(), "");
+    // Each address button by its address; one without a device says so.
+    EXPECT_EQ(KeyboardAndNames::accessibleName(form.AddressButton[0]), "Device Address 2");
+    EXPECT_EQ(KeyboardAndNames::accessibleName(form.AddressButton[1]), "Device Address 9");
+    EXPECT_EQ(KeyboardAndNames::accessibleName(form.AddressButton[6]), "Device Address, button 7, no device");
+    EXPECT_EQ(KeyboardAndNames::accessibleName(form.SendMessageList->lineEdit()), "Outgoing Message");
+    EXPECT_EQ(KeyboardAndNames::accessibleName(form.ReceivedMessages), "Incoming Message");
+    EXPECT_EQ(KeyboardAndNames::accessibleName(form.DeleteOutgoingMessageEntry), "Delete Entry");
+
+    // With no device chosen, Tab in the incoming box goes to the first address button, and stays there.
+    form.ReceivedMessages->setFocus();
+    key(form.ReceivedMessages, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.AddressButton[0]);
 }

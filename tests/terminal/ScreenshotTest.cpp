@@ -40,6 +40,7 @@ TEST(ManualFormWindow, Screenshot)
     form.show();
     settle(500);
     form.IdAll->click();
+    settle(500);
     form.AddressButton[0]->click();
     form.SendMessageList->lineEdit()->setText(QStringLiteral("CH1:SCALE?"));
     form.SendMessageList->lineEdit()->textEdited(QStringLiteral("CH1:SCALE?"));

@@ -1,6 +1,7 @@
 #include "program/ConsoleForms.h"
 #include "core/Format.h"
 #include "core/ui/Twips.h"
+#include "support/KeyboardAndNames.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
 #include "verification/DelayedTrigDialog.h"
@@ -324,6 +325,25 @@ TEST(DlydTrigManualForm, ButtonsAndLabelsDriveTheDialogUntilItCloses)
     QTimer::singleShot(0, &other, [&other] { other.reject(); });
     EXPECT_EQ(other.exec(), QDialog::Rejected);
     EXPECT_TRUE(c.s.station().tests.TestAborted);
+}
+
+TEST(DlydTrigManualForm, ScreenReaderNamesTheLevelButtonsByTheirLabels)
+{
+    DialogBench b(50);
+    DelayedTrigDialog d(b.s.station(), Decrease);
+    DlydTrigManualForm form(d);
+    QTimer::singleShot(0, &form, [&form] {
+        form.activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(KeyboardAndNames::unnamedControls(&form).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(KeyboardAndNames::unreachedByTab(&form).join(QStringLiteral("; ")).toStdString(), "");
+        for (std::size_t i = 0; i < form.TrgLevel.size(); ++i) {
+            EXPECT_EQ(KeyboardAndNames::accessibleName(form.TrgLevel[i]), form.Label1[i]->text());
+            EXPECT_EQ(form.Label1[i]->buddy(), form.TrgLevel[i]);
+        }
+        form.reject();
+    });
+    form.exec();
 }
 
 void pressEnter(QWidget *target)

@@ -1,5 +1,6 @@
 #include "about/ui/EmailLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 EmailLabel::EmailLabel(const QString &address, QWidget *parent)
@@ -13,6 +14,20 @@ EmailLabel::EmailLabel(const QString &address, QWidget *parent)
     QPalette blue = palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     setPalette(blue);
+    // A link the keyboard reaches and opens too.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(address);
+    setAccessibleDescription(QStringLiteral("Write an e-mail to the author"));
+}
+
+void EmailLabel::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void EmailLabel::mouseReleaseEvent(QMouseEvent *event)

@@ -2,9 +2,10 @@
 
 #include <QLabel>
 
+class QKeyEvent;
 class QMouseEvent;
 
-// The e-mail address of an about box, shown as a link; a click reports clicked().
+// The e-mail address of an about box, shown as a link; a click, Space or Enter reports clicked().
 class EmailLabel : public QLabel
 {
     Q_OBJECT
@@ -16,5 +17,6 @@ signals:
     void clicked();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 };

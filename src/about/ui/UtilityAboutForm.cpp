@@ -7,7 +7,7 @@
 
 UtilityAboutForm::UtilityAboutForm(Station &station, const QString &caption, const QString &versionLine,
                                    QWidget *parent)
-    : AboutBox(caption, versionLine, QStringLiteral("Close"), parent)
+    : AboutBox(caption, versionLine, QStringLiteral("&Close"), parent)
     , m_station(station)
 {
     setObjectName(QStringLiteral("UtilityAboutForm"));

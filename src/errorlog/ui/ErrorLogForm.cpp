@@ -33,6 +33,8 @@ ErrorLogForm::ErrorLogForm(Station &station, QWidget *parent)
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setFont(QFont(QStringLiteral("Courier New"), 9));
+    List1->setAccessibleName(QStringLiteral("Error Log"));
+    List1->setAccessibleDescription(QStringLiteral("The oscilloscope's error-log entries"));
     layout->addWidget(List1);
 
     Label1 = new QLabel(this);

@@ -49,7 +49,9 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigControls &dialog, QWidget *par
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
+    Text1->setTabChangesFocus(true);
     Text1->setPlainText(DelayedTrigControls::instructions());
+    Text1->setAccessibleName(QStringLiteral("Instructions"));
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fit.addTextBox(Text1, QRect(120, 120, 4575, 975));
@@ -72,6 +74,9 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigControls &dialog, QWidget *par
         fit.addLabel(label, QRect(place.labelX, place.y, width, RowHeight));
         label->setAlignment((leftOfButton ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         label->installEventFilter(this);
+        // The one-letter button is read aloud by what its label says it does.
+        label->setBuddy(button);
+        button->setAccessibleName(label->text());
         Label1[static_cast<size_t>(i)] = label;
     }
 

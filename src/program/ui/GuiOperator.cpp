@@ -39,6 +39,8 @@ int GuiOperator::ask(const QString &text, int flags, const QString &title)
     // On the heap and guarded: the owner may take the box with it if it closes while the box waits.
     QPointer<MessBox> box = new MessBox(text, flags, title, owner);
     box->centreOver(owner);
+    // A screen reader says the question with the box's title as the box opens.
+    box->setAccessibleDescription(text);
     std::optional<AutoAnswer::Answer> autoAnswer;
     if (m_autoAnswer) {
         autoAnswer = m_autoAnswer->answer(text, flags, title);

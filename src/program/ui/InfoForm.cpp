@@ -46,6 +46,8 @@ void InfoForm::setInfoText(const QString &text)
     InfoText->setMaxSizeTwips(Twips::fromPixelsX(area.width(), this) - kWidthBesideText,
                               Twips::fromPixelsY(area.height(), this) - kHeightBesideText);
     InfoText->setCaption(text);
+    // The note has no title bar: a screen reader names the window by what it says.
+    setAccessibleName(text);
     InfoText->moveTwips(kTextLeft, kTextTop);
     m_width = InfoText->widthTwips() + kWidthBesideText;
     m_height = InfoText->heightTwips() + kHeightBesideText;

@@ -195,8 +195,12 @@ void MainForm::buildControls(QWidget *client)
     StatusList->setFont(namedFont(QStringLiteral("Courier New"), 9, QFont::Monospace));
     placeTwips(StatusList, kStatusList);
 
-    Label3 = makeLabel(TestFrame, "Label3", QStringLiteral("Test Status: "), kLabel3);
+    Label3 = makeLabel(TestFrame, "Label3", QStringLiteral("&Test Status: "), kLabel3);
     Label3->setFont(namedFont(QStringLiteral("MS Sans Serif"), 12, QFont::SansSerif));
+    // Alt+T reaches the list; a screen reader names it by its label.
+    Label3->setBuddy(StatusList);
+    StatusList->setAccessibleName(QStringLiteral("Test Status"));
+    StatusList->setAccessibleDescription(QStringLiteral("Each test of the catalogue with its verdict"));
     Label4 = makeLabel(TestFrame, "Label4", QStringLiteral("Pass:"), kCountCaptions[0]);
     Label5 = makeLabel(TestFrame, "Label5", QStringLiteral("Fail:"), kCountCaptions[1]);
     Label6 = makeLabel(TestFrame, "Label6", QStringLiteral("N/A:"), kCountCaptions[2]);
@@ -215,9 +219,13 @@ void MainForm::buildControls(QWidget *client)
     Display->setReadOnly(true);
     // A growing result list needs no undo history.
     Display->setUndoRedoEnabled(false);
+    // Read only: Tab moves on to the next control.
+    Display->setTabChangesFocus(true);
     Display->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Display->setFont(namedFont(QStringLiteral("Courier"), 9.75, QFont::Monospace));
     Display->raise();
+    Display->setAccessibleName(QStringLiteral("Results"));
+    Display->setAccessibleDescription(QStringLiteral("The result lines of the tests run, the newest at the end"));
     fitStatusPanel();
     setDisplayGeometry(kDisplayTop, kDisplayHeight);
 
@@ -308,12 +316,16 @@ void MainForm::buildMenus()
 
 void MainForm::connectButtons()
 {
-    connect(HideStatus, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("HideStatus")); });
-    connect(ClearTests2, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("ClearTests2")); });
+    connect(HideStatus, &QPushButton::clicked, this, [this] {
+        requestCommand(QStringLiteral("HideStatus"), [this] { return HideStatus->isEnabled(); });
+    });
+    connect(ClearTests2, &QPushButton::clicked, this, [this] {
+        requestCommand(QStringLiteral("ClearTests2"), [this] { return ClearTests2->isEnabled(); });
+    });
     connect(ExitTestButton, &QPushButton::clicked, this, [this] {
         // The running test sees the flag at its next check; a second click has nothing to add.
         ExitTestButton->setEnabled(false);
-        runCommand(QStringLiteral("ExitTest"));
+        requestCommand(QStringLiteral("ExitTest"), [] { return true; });
     });
 }
 
@@ -337,11 +349,40 @@ QAction *MainForm::menuItem(const QString &name) const
     return m_menuItems.value(name);
 }
 
-void MainForm::runCommand(const QString &name)
+bool MainForm::reachesRunningTest(const QString &name)
 {
     // A test runs inside its command and lets events run; only "&Exit Test" and the panel's view switch
     // may reach it from there, so no second command starts inside the first.
-    if (m_commandRunning && name != QLatin1String("ExitTest") && name != QLatin1String("HideStatus"))
+    return name == QLatin1String("ExitTest") || name == QLatin1String("HideStatus");
+}
+
+void MainForm::requestCommand(const QString &name, const std::function<bool()> &stillEnabled)
+{
+    // The command runs from the event loop once the click, key or accessibility call that pressed it has
+    // returned: whoever pressed gets the answer at once, while a test may run for minutes. A press while
+    // another command waits or runs is refused as it always was, and one waiting command is not doubled.
+    if (m_waiting.contains(name) || (!reachesRunningTest(name) && (m_commandRunning || waitingCommand())))
+        return;
+    m_waiting.insert(name);
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, stillEnabled] {
+            m_waiting.remove(name);
+            // What was disabled meanwhile is not run.
+            if (stillEnabled())
+                runCommand(name);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainForm::waitingCommand() const
+{
+    return std::any_of(m_waiting.cbegin(), m_waiting.cend(), [](const QString &name) { return !reachesRunningTest(name); });
+}
+
+void MainForm::runCommand(const QString &name)
+{
+    if (m_commandRunning && !reachesRunningTest(name))
         return;
     const auto handler = m_commands.constFind(name);
     if (handler != m_commands.constEnd() && *handler) {
@@ -364,7 +405,7 @@ void MainForm::runMenuItem(QAction *action, const QString &name)
     // A check mark changes only when the command sets it, never by the click alone.
     if (action->isCheckable())
         action->setChecked(!action->isChecked());
-    runCommand(name);
+    requestCommand(name, [action] { return action->isEnabled(); });
 }
 
 void MainForm::showEvent(QShowEvent *event)

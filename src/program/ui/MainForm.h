@@ -3,6 +3,7 @@
 #include "station/MainView.h"
 
 #include <QHash>
+#include <QSet>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -45,8 +46,8 @@ public:
     MainForm &operator=(const MainForm &) = delete;
 
     // A menu item, panel button or the "&Exit Test" button runs the handler registered under its name
-    // ("Offset", "HideStatus", "ExitTest", ...). An unregistered name does nothing ("FExit" closes the
-    // window until a handler is registered for it).
+    // ("Offset", "HideStatus", "ExitTest", ...), from the event loop after the press has returned. An
+    // unregistered name does nothing ("FExit" closes the window until a handler is registered for it).
     void setCommand(const QString &name, std::function<void()> handler);
     // Runs once, from the event loop, after the window is first shown.
     void setFirstActivation(std::function<void()> hook);
@@ -112,6 +113,9 @@ private:
     void buildMenus();
     void fitStatusPanel();
     void connectButtons();
+    static bool reachesRunningTest(const QString &name);
+    void requestCommand(const QString &name, const std::function<bool()> &stillEnabled);
+    bool waitingCommand() const;
     void runCommand(const QString &name);
     void runMenuItem(QAction *action, const QString &name);
     void firstActivate();
@@ -123,6 +127,8 @@ private:
 
     QHash<QString, QAction *> m_menuItems;
     QHash<QString, std::function<void()>> m_commands;
+    // Commands pressed and not yet started.
+    QSet<QString> m_waiting;
     std::function<void()> m_firstActivation;
     std::function<void()> m_closeHandler;
     int m_displayTop = kDisplayTop;

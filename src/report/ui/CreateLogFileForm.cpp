@@ -3,6 +3,7 @@
 #include "core/MessageFlags.h"
 #include "station/MessageBoxApi.h"
 #include "core/ui/Twips.h"
+#include "core/ui/TextFieldWidth.h"
 #include "report/LogFile.h"
 
 #include <QCheckBox>
@@ -23,6 +24,9 @@ constexpr int kFieldWidth = 3615;
 
 const QString kSerialLabel = QStringLiteral("Serial Number: ");
 const QString kIdLabel = QStringLiteral("ID: ");
+// The longest entries a field usually gets: a scope's serial and a person's full name.
+const QString kUsualSerial = QStringLiteral("B0123456");
+const QString kUsualName = QStringLiteral("Maria-Theresa Okafor-Lindqvist");
 
 bool isEnter(const QEvent *event)
 {
@@ -82,9 +86,18 @@ void CreateLogFileForm::createControls()
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    Text_LogFileName->setFixedWidth(Twips::toPixelsX(kFieldWidth / 2, this));
-    Text_OperatorName->setMinimumWidth(Twips::toPixelsX(kFieldWidth, this));
-    Text_Comments->setMinimumWidth(Twips::toPixelsX(kFieldWidth, this));
+    // Each label names its field for assistive technology.
+    Label1->setBuddy(Text_SN);
+    Label2->setBuddy(Text_LogFileName);
+    Label3->setBuddy(Text_OperatorName);
+    Label4->setBuddy(Text_Comments);
+    // The fields show what is typed whole in whatever font the screen's dpi gives.
+    using Kind = TextFieldWidth::Kind;
+    TextFieldWidth::follow(Text_SN, Twips::toPixelsX(kSerialWidthSN, this), Kind::Fixed, kUsualSerial);
+    TextFieldWidth::follow(Text_LogFileName, Twips::toPixelsX(kFieldWidth / 2, this), Kind::Fixed,
+                           QString(kNameLength, QLatin1Char('W')));
+    TextFieldWidth::follow(Text_OperatorName, Twips::toPixelsX(kFieldWidth, this), Kind::Minimum, kUsualName);
+    TextFieldWidth::follow(Text_Comments, Twips::toPixelsX(kFieldWidth, this), Kind::Minimum, kUsualName);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
@@ -124,7 +137,7 @@ void CreateLogFileForm::setSerialMode(bool idMode)
 {
     Label1->setText(idMode ? kIdLabel : kSerialLabel);
     m_serialWidth = idMode ? kSerialWidthID : kSerialWidthSN;
-    Text_SN->setFixedWidth(Twips::toPixelsX(m_serialWidth, this));
+    TextFieldWidth::setDesignWidth(Text_SN, Twips::toPixelsX(m_serialWidth, this));
 }
 
 void CreateLogFileForm::serialChanged(const QString &text)

@@ -4,13 +4,19 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString kExtension = QStringLiteral(".log");
+// The keys that move the list's row.
+constexpr int kChoosingKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Space};
 
 } // namespace
 
@@ -25,6 +31,7 @@ OpenLogFileForm::OpenLogFileForm(Station &station, const QString &folder, QWidge
 
     LogFileList = new QListWidget(this);
     LogFileList->setObjectName(QStringLiteral("LogFileList"));
+    LogFileList->setAccessibleName(QStringLiteral("Log Files"));
     OpenFileButton = new QPushButton(QStringLiteral("&Open File"), this);
     OpenFileButton->setObjectName(QStringLiteral("OpenFileButton"));
     OpenFileButton->setEnabled(false);
@@ -42,6 +49,7 @@ OpenLogFileForm::OpenLogFileForm(Station &station, const QString &folder, QWidge
     fillList(folder);
 
     connect(LogFileList, &QListWidget::itemClicked, this, [this] { OpenFileButton->setEnabled(true); });
+    LogFileList->installEventFilter(this);
     connect(LogFileList, &QListWidget::itemDoubleClicked, this, &OpenLogFileForm::openItem);
     connect(OpenFileButton, &QPushButton::clicked, this, &OpenLogFileForm::openSelected);
     connect(CancelButton, &QPushButton::clicked, this, &OpenLogFileForm::reject);
@@ -75,6 +83,30 @@ void OpenLogFileForm::openItem(QListWidgetItem *item)
         return;
     m_chosenName = item->text().chopped(kExtension.size());
     accept();
+}
+
+bool OpenLogFileForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != LogFileList || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    // By keyboard: Enter opens the log of the row, as a double click does; a row chosen with the arrow
+    // keys can be opened as one clicked.
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        openItem(LogFileList->currentItem());
+        return true;
+    }
+    if (std::find(std::begin(kChoosingKeys), std::end(kChoosingKeys), key) == std::end(kChoosingKeys))
+        return false;
+    // After the list has moved its row.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (LogFileList->currentItem())
+                OpenFileButton->setEnabled(true);
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 void OpenLogFileForm::reject()

@@ -30,6 +30,9 @@ public slots:
     // Esc cancels, as "&Cancel" does.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fillList(const QString &folder);
     void openSelected();

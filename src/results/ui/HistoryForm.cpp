@@ -4,62 +4,80 @@
 #include "results/RunResults.h"
 #include "results/ScopeHistory.h"
 #include "station/Station.h"
+#include "core/ui/WindowGuard.h"
 #include "results/MarginUsed.h"
 #include "results/ResultStore.h"
 #include "results/WholeFile.h"
+#include "results/ui/TrendChartView.h"
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 const QStringList kRunColumns{QStringLiteral("Date"), QStringLiteral("Operator"), QStringLiteral("Tests"),
                               QStringLiteral("Verdict")};
-const QStringList kRowColumns{QStringLiteral("Test"),     QStringLiteral("Row"),  QStringLiteral("Low"),
+constexpr int kTestsColumn = 2;
+// The table shows each number with its unit and prefix; the CSV keeps plain numbers and the unit apart,
+// for a spreadsheet.
+const QStringList kRowColumns{QStringLiteral("Test"), QStringLiteral("Row"),      QStringLiteral("Low"),
+                              QStringLiteral("High"), QStringLiteral("Measured"), QStringLiteral("Used %"),
+                              QStringLiteral("Verdict")};
+const QStringList kCsvColumns{QStringLiteral("Test"),     QStringLiteral("Row"),  QStringLiteral("Low"),
                               QStringLiteral("High"),     QStringLiteral("Measured"), QStringLiteral("Unit"),
                               QStringLiteral("Used %"),   QStringLiteral("Verdict")};
 const QColor kWarning(255, 205, 205);
+
+// The window's size for its font, in font heights: room for a dozen runs, a test's rows and the chart.
+constexpr int kWidthInLines = 60;
+constexpr int kHeightInLines = 50;
+// The shares of the height the runs, the rows and the chart take, also when the window is resized.
+constexpr int kRunShare = 2;
+constexpr int kRowShare = 3;
+constexpr int kChartShare = 4;
+// The least a table or the chart keeps, in font heights.
+constexpr int kLeastLines = 5;
+// A frame not yet drawn: a border and a title bar of the usual size.
+const QMargins kGuessedFrame(4, 28, 4, 4);
 
 QString numberText(const std::optional<double> &value)
 {
     return value ? QString::number(*value, 'g', 7) : QString();
 }
 
-QTableWidget *table(const QStringList &columns, const QString &name, QWidget *parent)
+QTableWidget *table(const QStringList &columns, const QString &name, const QString &accessibleName, QWidget *parent)
 {
     auto *t = new QTableWidget(0, static_cast<int>(columns.size()), parent);
     t->setObjectName(name);
+    t->setAccessibleName(accessibleName);
     t->setHorizontalHeaderLabels(columns);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control; the arrows move within it.
+    t->setTabKeyNavigation(false);
     t->verticalHeader()->setVisible(false);
     // One text line per row: a label that wraps hides the row below it.
     t->setWordWrap(false);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
-    t->horizontalHeader()->setStretchLastSection(true);
+    t->setMinimumHeight(t->fontMetrics().height() * kLeastLines);
     return t;
 }
 
 // Every column as wide as its widest cell, the last one taking the rest of the width.
 void fitColumns(QTableWidget *t)
 {
+    t->horizontalHeader()->setStretchLastSection(true);
     t->resizeColumnsToContents();
     // Sizing the columns leaves the last one at its contents' width; stretching it again gives it the rest.
     t->horizontalHeader()->setStretchLastSection(false);
@@ -84,6 +102,25 @@ QString testsText(const RunSummary &run)
     return tests.join(QStringLiteral(", "));
 }
 
+QString usedText(const RecordMeasurement &m)
+{
+    const std::optional<double> used = m.used();
+    return used ? QString::number(std::lround(*used)) + (MarginWarning(m) ? QStringLiteral(" !") : QString()) : QString();
+}
+
+QStringList shownCells(const RecordTest &test, const RecordMeasurement &m)
+{
+    const auto value = [&m](const std::optional<double> &v) { return v ? m.valueText(*v) : QString(); };
+    return {test.name,   m.labels.join(QLatin1Char(' ')), value(m.low), value(m.high), m.readingText(),
+            usedText(m), VerdictText(m.verdict).trimmed()};
+}
+
+QStringList csvCells(const RecordTest &test, const RecordMeasurement &m)
+{
+    return {test.name,  m.labels.join(QLatin1Char(' ')), numberText(m.low), numberText(m.high), numberText(m.measured),
+            m.unit,     usedText(m),                     VerdictText(m.verdict).trimmed()};
+}
+
 QString csvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
@@ -91,15 +128,20 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-QLineSeries *limitSeries(const QList<TrendPoint> &points, bool high)
+QString csvLine(const QStringList &cells)
 {
-    auto *series = new QLineSeries;
-    for (const TrendPoint &p : points) {
-        const std::optional<double> limit = high ? p.high : p.low;
-        if (limit)
-            series->append(static_cast<qreal>(p.start.toMSecsSinceEpoch()), *limit);
-    }
-    return series;
+    QStringList fields;
+    for (const QString &cell : cells)
+        fields.append(csvField(cell));
+    return fields.join(QLatin1Char(','));
+}
+
+bool isEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
@@ -111,6 +153,7 @@ HistoryForm::HistoryForm(Station &station, QWidget *parent)
     setObjectName(QStringLiteral("HistoryForm"));
     build();
     load();
+    fitScreen();
 }
 
 HistoryForm::~HistoryForm() = default;
@@ -131,7 +174,6 @@ HistoryForm *HistoryForm::open(Station &station, QWidget *parent)
 
 void HistoryForm::build()
 {
-    resize(980, 820);
     auto *layout = new QVBoxLayout(this);
     Problem = new QLabel(this);
     Problem->setObjectName(QStringLiteral("Problem"));
@@ -139,33 +181,90 @@ void HistoryForm::build()
     Problem->hide();
     layout->addWidget(Problem);
     auto *splitter = new QSplitter(Qt::Vertical, this);
-    RunList = table(kRunColumns, QStringLiteral("RunList"), splitter);
-    RowList = table(kRowColumns, QStringLiteral("RowList"), splitter);
-    TrendChart = new QChartView(new QChart, splitter);
+    splitter->setChildrenCollapsible(false);
+    buildTables(splitter);
+    TrendChart = new TrendChartView(splitter);
     TrendChart->setObjectName(QStringLiteral("TrendChart"));
-    TrendChart->setRenderHint(QPainter::Antialiasing);
-    TrendChart->setMinimumHeight(260);
-    splitter->addWidget(RunList);
-    splitter->addWidget(RowList);
+    TrendChart->setMinimumHeight(fontMetrics().height() * kLeastLines);
     splitter->addWidget(TrendChart);
-    // The chart needs the height for its dates and its title; the runs need the least.
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
-    splitter->setStretchFactor(2, 4);
+    splitter->setStretchFactor(0, kRunShare);
+    splitter->setStretchFactor(1, kRowShare);
+    splitter->setStretchFactor(2, kChartShare);
+    splitter->setSizes({kRunShare * 100, kRowShare * 100, kChartShare * 100});
     layout->addWidget(splitter, 1);
+    layout->addLayout(buildButtons());
+    setTabOrder(RunList, RowList);
+    setTabOrder(RowList, TrendChart);
+}
+
+void HistoryForm::buildTables(QWidget *splitter)
+{
+    RunList = table(kRunColumns, QStringLiteral("RunList"), QStringLiteral("Runs of the scope"), splitter);
+    // The verdict whole; a long list of tests gives way, its whole text in its tooltip.
+    RunList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    RunList->horizontalHeader()->setSectionResizeMode(kTestsColumn, QHeaderView::Stretch);
+    RunList->setTextElideMode(Qt::ElideRight);
+    RowList = table(kRowColumns, QStringLiteral("RowList"), QStringLiteral("Rows of the chosen run"), splitter);
+    RowList->horizontalHeader()->setStretchLastSection(true);
+    for (QTableWidget *t : {RunList, RowList})
+        t->installEventFilter(this);
+    connect(RunList, &QTableWidget::currentCellChanged, this, [this](int row) { showRun(row); });
+    connect(RowList, &QTableWidget::currentCellChanged, this, [this](int row) { showTrend(row); });
+}
+
+QLayout *HistoryForm::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
-    ExportCsv = new QPushButton(QStringLiteral("Export CSV"), this);
+    ExportCsv = new QPushButton(QStringLiteral("&Export CSV"), this);
     ExportCsv->setObjectName(QStringLiteral("ExportCsv"));
     ExportCsv->setEnabled(false);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("Close"));
+    // Enter belongs to the tables: no button is the dialog's default.
+    for (QPushButton *button : {ExportCsv, close}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     buttons->addStretch();
     buttons->addWidget(ExportCsv);
     buttons->addWidget(close);
-    layout->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(ExportCsv, &QPushButton::clicked, this, &HistoryForm::chooseCsvFile);
-    connect(RunList, &QTableWidget::currentCellChanged, this, [this](int row) { showRun(row); });
-    connect(RowList, &QTableWidget::currentCellChanged, this, [this](int row) { showTrend(row); });
+    return buttons;
+}
+
+void HistoryForm::fitScreen()
+{
+    const int line = fontMetrics().height();
+    const QSize wanted(line * kWidthInLines, line * kHeightInLines);
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    // Before the window manager frames this window, the owner's frame tells what it will draw; a frame of
+    // the usual size is the least allowed for, as the owner's may not be known yet.
+    const QMargins known = owner ? WindowGuard::frameMargins(owner) : QMargins();
+    const QMargins frame(std::max(known.left(), kGuessedFrame.left()), std::max(known.top(), kGuessedFrame.top()),
+                         std::max(known.right(), kGuessedFrame.right()), std::max(known.bottom(), kGuessedFrame.bottom()));
+    const QSize room = WindowGuard::availableArea(owner ? owner : this).size().shrunkBy(frame);
+    resize(wanted.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+}
+
+bool HistoryForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in a table shows what the row stands for: the run's rows, or the row's trend.
+    if (isEnter(event) && (watched == RunList || watched == RowList)) {
+        auto *list = static_cast<QTableWidget *>(watched);
+        if (list->currentRow() < 0 && list->rowCount() > 0)
+            list->setCurrentCell(0, 0);
+        QWidget *next = watched == RunList ? static_cast<QWidget *>(RowList) : TrendChart;
+        if (watched == RowList)
+            showTrend(RowList->currentRow());
+        else
+            showRun(RunList->currentRow());
+        if (next == RowList && RowList->currentRow() < 0 && RowList->rowCount() > 0)
+            RowList->setCurrentCell(0, 0);
+        next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void HistoryForm::load()
@@ -202,17 +301,35 @@ void HistoryForm::load()
         setRow(RunList, i,
                {run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), run.operatorName,
                 testsText(run), SequenceText(run.sequenceVerdict)});
+        RunList->item(i, kTestsColumn)->setToolTip(RunList->item(i, kTestsColumn)->text());
     }
-    fitColumns(RunList);
     RunList->setUpdatesEnabled(true);
+}
+
+int HistoryForm::lineLike(const QString &test, const QStringList &labels) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const RecordTest &t = m_record->tests[m_rows[i].first];
+        if (t.name == test && t.measurements[m_rows[i].second].labels == labels)
+            return i;
+    }
+    return -1;
 }
 
 void HistoryForm::showRun(int index)
 {
+    // The row drawn so far is drawn again for the newly chosen run, where that run has it.
+    QString shownTest;
+    QStringList shownLabels;
+    if (const int line = RowList->currentRow(); m_record && line >= 0 && line < m_rows.size()) {
+        shownTest = m_record->tests[m_rows[line].first].name;
+        shownLabels = m_record->tests[m_rows[line].first].measurements[m_rows[line].second].labels;
+    }
+    const QSignalBlocker quiet(RowList);
     RowList->setRowCount(0);
     m_rows.clear();
     m_record.reset();
-    TrendChart->chart()->removeAllSeries();
+    TrendChart->clearTrend(QStringLiteral("No row chosen."));
     ExportCsv->setEnabled(false);
     if (index < 0 || index >= m_runs.size() || !m_reader)
         return;
@@ -229,114 +346,38 @@ void HistoryForm::showRun(int index)
     for (int i = 0; i < m_rows.size(); ++i) {
         const RecordTest &test = m_record->tests[m_rows[i].first];
         const RecordMeasurement &m = test.measurements[m_rows[i].second];
-        const std::optional<double> used = m.used();
-        const bool warning = MarginWarning(m);
-        setRow(RowList, i,
-               {test.name, m.labels.join(QLatin1Char(' ')), numberText(m.low), numberText(m.high), numberText(m.measured),
-                m.unit, used ? QString::number(std::lround(*used)) + (warning ? QStringLiteral(" !") : QString()) : QString(),
-                VerdictText(m.verdict).trimmed()},
-               warning);
+        setRow(RowList, i, shownCells(test, m), MarginWarning(m));
     }
     fitColumns(RowList);
     ExportCsv->setEnabled(true);
+    if (const int again = lineLike(shownTest, shownLabels); again >= 0) {
+        RowList->setCurrentCell(again, 0);
+        showTrend(again);
+    }
 }
 
 void HistoryForm::showTrend(int row)
 {
-    QChart *chart = TrendChart->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
-        chart->removeAxis(axis);
-    if (row < 0 || row >= m_rows.size() || !m_record)
+    if (row < 0 || row >= m_rows.size() || !m_record) {
+        TrendChart->clearTrend(QStringLiteral("No row chosen."));
         return;
+    }
     const RecordTest &test = m_record->tests[m_rows[row].first];
     const RecordMeasurement &m = test.measurements[m_rows[row].second];
-    chart->setTitle(test.name + QStringLiteral(": ") + m.labels.join(QLatin1Char(' ')));
+    const QString title = test.name + QStringLiteral(": ") + m.labels.join(QLatin1Char(' '));
     const auto points = m_reader->trend(m_serial, test.name, m.labels);
-    if (!points)
+    if (!points) {
+        TrendChart->clearTrend(QStringLiteral("The readings of %1 could not be read: %2").arg(title, m_reader->error()));
         return;
-    auto *measured = new QLineSeries;
-    measured->setName(QStringLiteral("Measured"));
-    measured->setPointsVisible(true);
-    measured->setColor(QColor(30, 70, 160));
-    for (const TrendPoint &p : *points)
-        if (p.measured)
-            measured->append(static_cast<qreal>(p.start.toMSecsSinceEpoch()), *p.measured);
-    QLineSeries *high = limitSeries(*points, true);
-    QLineSeries *low = limitSeries(*points, false);
-    QList<QAbstractSeries *> series;
-    if (!high->points().isEmpty() && !low->points().isEmpty()) {
-        // The limits as a band: the area between them is the tolerance.
-        auto *band = new QAreaSeries(high, low);
-        // The band does not own its edges; removing the band from the chart must take them too.
-        high->setParent(band);
-        low->setParent(band);
-        band->setName(QStringLiteral("Limits"));
-        band->setColor(QColor(200, 230, 200));
-        band->setBorderColor(QColor(60, 140, 60));
-        series.append(band);
-    } else {
-        for (QLineSeries *limit : {high, low}) {
-            if (limit->points().isEmpty()) {
-                delete limit;
-                continue;
-            }
-            limit->setName(QStringLiteral("Limit"));
-            limit->setColor(QColor(60, 140, 60));
-            series.append(limit);
-        }
     }
-    series.append(measured);
-    auto *x = new QDateTimeAxis;
-    x->setFormat(QStringLiteral("yyyy-MM-dd"));
-    x->setTickCount(static_cast<int>(std::clamp<qsizetype>(points->size(), 2, 6)));
-    x->setTitleText(QStringLiteral("Run"));
-    auto *y = new QValueAxis;
-    y->setTitleText(m.unit);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -lowest;
-    qint64 first = 0;
-    qint64 last = 0;
-    for (const TrendPoint &p : *points) {
-        for (const std::optional<double> &v : {p.measured, p.low, p.high})
-            if (v) {
-                lowest = std::min(lowest, *v);
-                highest = std::max(highest, *v);
-            }
-        const qint64 t = p.start.toMSecsSinceEpoch();
-        first = first == 0 ? t : std::min(first, t);
-        last = std::max(last, t);
-    }
-    for (QAbstractSeries *s : series) {
-        chart->addSeries(s);
-        s->attachAxis(x);
-        s->attachAxis(y);
-    }
-    if (std::isfinite(lowest)) {
-        const double pad = highest > lowest ? (highest - lowest) * 0.1 : std::max(std::fabs(lowest) * 0.1, 1e-12);
-        y->setRange(lowest - pad, highest + pad);
-    }
-    // A single run still gets a day either side.
-    constexpr qint64 kDay = 86400000;
-    x->setRange(QDateTime::fromMSecsSinceEpoch(first - (first == last ? kDay : 0)),
-                QDateTime::fromMSecsSinceEpoch(last + (first == last ? kDay : 0)));
+    TrendChart->showTrend(title, m, *points, m_record->start);
 }
 
 bool HistoryForm::exportCsv(const QString &path, QString *error) const
 {
-    QStringList lines;
-    QStringList head;
-    for (const QString &column : kRowColumns)
-        head.append(csvField(column));
-    lines.append(head.join(QLatin1Char(',')));
-    for (int r = 0; r < RowList->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < RowList->columnCount(); ++c)
-            cells.append(csvField(RowList->item(r, c) ? RowList->item(r, c)->text() : QString()));
-        lines.append(cells.join(QLatin1Char(',')));
-    }
+    QStringList lines{csvLine(kCsvColumns)};
+    for (const auto &[t, r] : m_rows)
+        lines.append(csvLine(csvCells(m_record->tests[t], m_record->tests[t].measurements[r])));
     return WriteWholeFile(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), error);
 }
 

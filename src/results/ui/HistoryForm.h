@@ -10,16 +10,20 @@
 #include <memory>
 #include <optional>
 
-class QChartView;
+class QEvent;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTableWidget;
 class ResultStore;
 class Station;
+class TrendChartView;
 
 // View / History: the runs of the scope's serial, newest first. Selecting a run lists its tests' rows
 // with the share of tolerance each used (above the warning share marked); selecting a row draws its
-// readings over the runs against its limits; "Export CSV" writes the rows shown.
+// readings over the runs against its limits; "Export CSV" writes the rows shown. It opens no larger
+// than its screen, and works by keyboard alone: Tab reaches both tables and the chart, Enter in a table
+// shows what its row stands for and never presses a button.
 class HistoryForm : public QDialog
 {
     Q_OBJECT
@@ -34,18 +38,27 @@ public:
     // The controls, by the names the tests find them with.
     QTableWidget *RunList = nullptr;
     QTableWidget *RowList = nullptr;
-    QChartView *TrendChart = nullptr;
+    TrendChartView *TrendChart = nullptr;
     QPushButton *ExportCsv = nullptr;
     QLabel *Problem = nullptr;
 
     // Writes the rows shown as CSV to path; false (and why) when the file could not be written.
     bool exportCsv(const QString &path, QString *error) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
+    void buildTables(QWidget *splitter);
+    QLayout *buildButtons();
+    // The window's size for its font, within its screen's working area.
+    void fitScreen();
     void load();
     void showRun(int index);
     void showTrend(int row);
+    // The line of RowList with the test and labels of the row shown before; -1 when there is none.
+    int lineLike(const QString &test, const QStringList &labels) const;
     void chooseCsvFile();
 
     Station &m_station;

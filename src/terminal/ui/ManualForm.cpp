@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QSignalBlocker>
@@ -106,6 +107,14 @@ QString shownText(QString text)
     return text.replace(QChar(0), QChar(0x2400));
 }
 
+// A device's button is named with its address for a screen reader; a button without a device says so.
+QString addressName(const QString &address, int slot)
+{
+    if (address.isEmpty())
+        return QStringLiteral("Device Address, button %1, no device").arg(slot + 1);
+    return QStringLiteral("Device Address %1").arg(address);
+}
+
 } // namespace
 
 ManualForm::ManualForm(Station &station, QWidget *parent)
@@ -171,6 +180,8 @@ void ManualForm::buildFrames()
     DeleteOutgoingMessageEntry = new QPushButton(QStringLiteral("X"));
     DeleteOutgoingMessageEntry->setFont(boldFont(this, 12));
     DeleteOutgoingMessageEntry->setToolTip(QStringLiteral("Delete the selected entry"));
+    // "X" says nothing read aloud.
+    DeleteOutgoingMessageEntry->setAccessibleName(QStringLiteral("Delete Entry"));
     DeleteOutgoingMessageEntry->setFixedWidth(Twips::toPixelsX(375, this));
     SendMessageList = new QComboBox;
     SendMessageList->setEditable(true);
@@ -180,6 +191,9 @@ void ManualForm::buildFrames()
     // The box passes its keys on to its edit field without the edit's filters: both are watched.
     SendMessageList->installEventFilter(this);
     SendMessageList->lineEdit()->installEventFilter(this);
+    SendMessageList->setAccessibleName(QStringLiteral("Outgoing Message"));
+    SendMessageList->lineEdit()->setAccessibleName(QStringLiteral("Outgoing Message"));
+    SendMessageList->setAccessibleDescription(QStringLiteral("The message to send, typed or picked from the list"));
     CheckListForMatch = optionBox(QStringLiteral("Find ma&tching commands"), TerminalOption::FindMatching);
     Caps = optionBox(QStringLiteral("C&APS"), TerminalOption::Caps);
     ClearHistory = new QPushButton(QStringLiteral("R&estore"));
@@ -190,7 +204,7 @@ void ManualForm::buildFrames()
     Label2 = new QLabel(QStringLiteral("Add to end of Outgoing Message:"));
     AddCR = optionBox(QStringLiteral("C&R"), TerminalOption::AddCR);
     AddLF = optionBox(QStringLiteral("&LF"), TerminalOption::AddLF);
-    SelectNextListItem = optionBox(QStringLiteral("Select next Outgiong Message after send"), TerminalOption::SelectNext);
+    SelectNextListItem = optionBox(QStringLiteral("Select next &Outgiong Message after send"), TerminalOption::SelectNext);
     Label1 = new QLabel(QStringLiteral("File:"));
     OutGoingFile = new QLabel;
     auto *entry = new QHBoxLayout;
@@ -219,6 +233,7 @@ void ManualForm::buildFrames()
     auto *f3 = new QGridLayout(Frame3);
     ReceivedMessages = new QPlainTextEdit;
     ReceivedMessages->setReadOnly(true);
+    ReceivedMessages->setTabChangesFocus(true);
     ReceivedMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
     ReceivedMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ReceivedMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -229,6 +244,8 @@ void ManualForm::buildFrames()
     ReceivedMessages->setFont(courier);
     ReceivedMessages->setMinimumWidth(incomingBoxWidth(ReceivedMessages));
     ReceivedMessages->installEventFilter(this);
+    ReceivedMessages->setAccessibleName(QStringLiteral("Incoming Message"));
+    ReceivedMessages->setAccessibleDescription(QStringLiteral("Each reply after its device's address, the newest on top"));
     Command_Exit = new QPushButton(QStringLiteral("E&xit"));
     ReceivedCharacters = new QLabel;
     Label6 = new QLabel(QStringLiteral("Bytes Received"));
@@ -307,12 +324,15 @@ void ManualForm::connectControls()
             m_terminal.AddressClick(k);
             refresh();
         });
-    connect(IdAll, &QPushButton::clicked, this, [&t] { ::IdAll(t); });
+    connect(IdAll, &QPushButton::clicked, this, [this, &t] { runLater([&t] { ::IdAll(t); }); });
     connect(DeleteOutgoingMessageEntry, &QPushButton::clicked, this, [&t] { ::DeleteOutgoingMessageEntry(t); });
     connect(ClearHistory, &QPushButton::clicked, this, [&t] { ::LoadStartupMessageList(t); });
-    connect(SendMessage, &QPushButton::clicked, this, [&t] { ::SendMessage(t); });
+    connect(SendMessage, &QPushButton::clicked, this, [this, &t] {
+        runLater([&t] { ::SendMessage(t); });
+    });
     connect(ClearIncoming, &QPushButton::clicked, this, [&t] { ::ClearIncoming(t); });
-    connect(Command_Exit, &QPushButton::clicked, this, &QWidget::close);
+    // Closing may ask whether to save the list: after the click has returned, too.
+    connect(Command_Exit, &QPushButton::clicked, this, [this] { runLater([this] { close(); }); });
     connect(SendMessageList->lineEdit(), &QLineEdit::textEdited, this, [&t](const QString &text) { ::OutgoingTextEdited(t, text); });
     connect(SendMessageList, &QComboBox::activated, this, [&t](int index) { ::OutgoingChosen(t, index); });
     connect(Timer1, &QTimer::timeout, this, [&t] { ::BlinkTick(t); });
@@ -340,12 +360,37 @@ void ManualForm::connectControls()
     for (const auto &command : commands) {
         QAction *action = m_items.value(command.first);
         const std::function<void()> run = command.second;
-        connect(action, &QAction::triggered, this, [this, run] {
-            run();
+        connect(action, &QAction::triggered, this, [this, action, run] {
             // A check mark follows the terminal's state, never the click alone.
             refresh();
+            runLater([action, run] {
+                if (action->isEnabled())
+                    run();
+            });
         });
     }
+}
+
+void ManualForm::runLater(const std::function<void()> &command)
+{
+    // From the event loop once the press (a click, a key, an accessibility call) has returned, so whoever
+    // pressed gets the answer at once while a transfer or a dialog takes its time. A press while a
+    // command waits or runs adds nothing: no command runs twice or inside another.
+    if (m_commandWaiting || m_commandRunning)
+        return;
+    m_commandWaiting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, command] {
+            m_commandWaiting = false;
+            if (m_closed)
+                return;
+            m_commandRunning = true;
+            const auto done = qScopeGuard([this] { m_commandRunning = false; });
+            command();
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void ManualForm::refresh()
@@ -356,6 +401,7 @@ void ManualForm::refresh()
         const auto i = static_cast<size_t>(k);
         QPushButton *button = AddressButton[i];
         button->setText(c.addressCaption[i]);
+        button->setAccessibleName(addressName(c.addressCaption[i], k));
         button->setEnabled(c.addressEnabled[i]);
         button->setChecked(c.pressedButton == k);
         QFont font = button->font();
@@ -535,8 +581,10 @@ bool ManualForm::eventFilter(QObject *watched, QEvent *event)
         return outgoingKeyEvent(event) || QDialog::eventFilter(watched, event);
     if (watched == ReceivedMessages && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        const QWidget *before = focusWidget();
         m_terminal.ReceivedKeyPress(keyCodeOf(key));
-        return false;
+        // Where the terminal has moved the focus, the key has done its work: Tab must not move it on again.
+        return focusWidget() != before;
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int k = 0; k < TerminalControls::AddressButtons; ++k) {

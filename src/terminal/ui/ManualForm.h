@@ -92,6 +92,7 @@ private:
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, bool checkable = false);
     QCheckBox *optionBox(const QString &caption, TerminalOption option);
     bool outgoingKeyEvent(QEvent *event);
+    void runLater(const std::function<void()> &command);
 
     Terminal m_terminal;
     QMenuBar *m_menuBar = nullptr;
@@ -102,4 +103,6 @@ private:
     bool m_closed = false;
     bool m_busy = false;
     bool m_transferring = false;
+    bool m_commandWaiting = false;
+    bool m_commandRunning = false;
 };

@@ -11,9 +11,9 @@ namespace {
 constexpr int kMethodOfIndex[3] = {-1, 0, 1};
 constexpr int kVisualOrder[3] = {1, 0, 2};
 const char *const kCaptions[3] = {
-    "Serial Poll Method (older instruments, e.g. TM5000, 11k)",
-    "None",
-    "Status Registers Method (IEEE 488.2 compatible instruments e.g. TDS's)",
+    "&Serial Poll Method (older instruments, e.g. TM5000, 11k)",
+    "&None",
+    "Status &Registers Method (IEEE 488.2 compatible instruments e.g. TDS's)",
 };
 
 } // namespace
