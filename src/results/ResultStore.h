@@ -51,6 +51,9 @@ public:
 private:
     // The reading side (whole runs, a serial's history) shares this store's connection.
     friend class ResultReader;
+    // So do the register of reference standards and the certificates' numbers.
+    friend class ReferenceRegister;
+    friend class CertificateNumbers;
 
     QSqlDatabase database() const;
     bool prepare(QSqlQuery &query, const QString &statement);
@@ -60,9 +63,11 @@ private:
     bool upgrade(int from);
     bool insertRun(const RunRecord &record);
     bool insertInstruments(const RunRecord &record);
+    bool insertStandards(const RunRecord &record);
     bool insertTests(const RunRecord &record);
     bool insertMeasurements(const RunRecord &record, const RecordTest &test, qlonglong testId);
     bool fail(const QString &what);
+    bool isSqlite() const { return m_target.kind == DatabaseTarget::Kind::Sqlite; }
 
     DatabaseTarget m_target;
     QString m_connection;

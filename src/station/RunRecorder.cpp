@@ -36,8 +36,25 @@ RecordTest *RunRecorder::runningTest()
     return m_testRunning && !m_record.tests.isEmpty() ? &m_record.tests.last() : nullptr;
 }
 
+void RunRecorder::startAfterCertificate()
+{
+    if (!m_certified)
+        return;
+    m_certified = false;
+    m_record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_record.start = now();
+    m_record.end = QDateTime();
+    m_record.tests.clear();
+    m_record.selfCalibrationRan = false;
+    m_record.selfCalibrationResult.clear();
+    m_record.selfCalibrationPassed = false;
+    m_record.selfCalibrationSeconds = 0;
+    m_record.sequenceVerdict.clear();
+}
+
 void RunRecorder::beginTest(const QString &name)
 {
+    startAfterCertificate();
     // A test that begins again (its second part) stays one test.
     if (RecordTest *test = runningTest(); test && test->name == name)
         return;
@@ -69,6 +86,7 @@ void RunRecorder::endTest(const QString &verdict)
 
 void RunRecorder::selfCalibration(const QString &result, double seconds, bool passed)
 {
+    startAfterCertificate();
     m_record.selfCalibrationRan = true;
     m_record.selfCalibrationResult = result;
     m_record.selfCalibrationPassed = passed;
@@ -78,6 +96,7 @@ void RunRecorder::selfCalibration(const QString &result, double seconds, bool pa
 
 void RunRecorder::beginSequence()
 {
+    startAfterCertificate();
     m_record.sequenceVerdict = QStringLiteral("Incomplete");
     publish();
 }

@@ -25,6 +25,9 @@ public:
     void endSequence(const QString &verdict);
     // The run's end time; the record is complete.
     void finish();
+    // A certificate was issued of the record as it stands: what the program verifies next goes into a
+    // record of its own (a new run id, the same bench, scope and details), so a certified record never grows.
+    void certified() { m_certified = true; }
 
     // The record as it stood at its last row, test or verdict, for another thread (the program's end on a
     // signal when this one does not answer). A test still running in it is marked STOPPED.
@@ -32,11 +35,14 @@ public:
 
 private:
     RecordTest *runningTest();
+    // After a certificate, the first new result starts the next record.
+    void startAfterCertificate();
     // Keeps the record as it stands for snapshot(): a copy that shares its data, so it is cheap.
     void publish();
 
     RunRecord m_record;
     bool m_testRunning = false;
+    bool m_certified = false;
     mutable std::mutex m_publishedMutex;
     RunRecord m_published;
     bool m_publishedTestRunning = false;

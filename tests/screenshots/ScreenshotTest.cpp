@@ -176,7 +176,8 @@ TEST(ScreenshotTest, WindowsUnderARealWindowManager)
         EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ]"))) << output.toStdString();
         EXPECT_FALSE(output.contains(QLatin1String("[  FAILED  ]"))) << output.toStdString();
         EXPECT_FALSE(output.contains(QLatin1String("[  SKIPPED ]"))) << output.toStdString();
-        for (const char *name : {"mainwindow", "messagebox", "delayedtrig", "baltrix-reply", "baltrix-help", "errorlog-about", "about-box", "history"})
+        for (const char *name : {"mainwindow", "messagebox", "delayedtrig", "baltrix-reply", "baltrix-help", "errorlog-about", "about-box", "history",
+                                 "laboratory", "standards"})
             EXPECT_TRUE(QFile::exists(QStringLiteral("%1/%2%3.png").arg(artefactsDir(), QLatin1String(name),
                                                                         QLatin1String(scale.suffix))))
                 << name;
