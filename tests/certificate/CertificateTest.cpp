@@ -389,7 +389,7 @@ TEST(LabCertificate, DeviationsAndExclusions)
         SCOPED_TRACE(c.name);
         RunRecord r = sampleRecord();
         c.change(r);
-        EXPECT_TRUE(Certificate::deviations(r, kCatalogue, lab).contains(QLatin1String(c.line)))
+        EXPECT_TRUE(Certificate::deviations(r, kCatalogue, lab).contains(QString::fromUtf8(c.line)))
             << Certificate::deviations(r, kCatalogue, lab).join('\n').toStdString();
     }
     // Due on the day itself is in date.

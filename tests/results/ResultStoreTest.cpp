@@ -155,7 +155,9 @@ TEST_F(SqliteStore, RefusesADatabaseOfANewerSchemaOrAFolderForAFile)
     {
         ResultStore newer(target());
         EXPECT_EQ(newer.store(sampleRecord()), ResultStore::Outcome::Failed);
-        EXPECT_TRUE(newer.error().contains("schema 99, newer than this program's 2")) << newer.error().toStdString();
+        EXPECT_TRUE(newer.error().contains(QStringLiteral("schema 99, newer than this program's %1")
+                                               .arg(ResultSchema::currentVersion())))
+            << newer.error().toStdString();
     }
     EXPECT_EQ(count("runs"), 0);
 
