@@ -214,10 +214,10 @@ QString stated(const QString &text)
 // The columns of the reference standards' table, at 8 points.
 constexpr Column kStdRole{20.0, 21, "Role"};
 constexpr Column kStdModel{57.0, 17, "Make and model"};
-constexpr Column kStdSerial{87.0, 12, "Serial"};
-constexpr Column kStdCertificate{108.0, 14, "Certificate"};
-constexpr Column kStdDue{133.0, 10, "Due"};
-constexpr Column kStdStatus{152.0, 22, "Status"};
+constexpr Column kStdSerial{89.0, 12, "Serial"};
+constexpr Column kStdCertificate{111.0, 13, "Certificate"};
+constexpr Column kStdDue{135.0, 10, "Due"};
+constexpr Column kStdStatus{154.0, 20, "Status"};
 
 Line standardLine(const QStringList &cells)
 {
