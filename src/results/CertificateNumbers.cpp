@@ -76,7 +76,7 @@ std::optional<IssuedCertificate> CertificateNumbers::issue(const QString &runId,
 std::optional<IssuedCertificate> CertificateNumbers::assign(const QString &runId, const QString &prefix,
                                                             const QString &sha256, const QDate &today)
 {
-    if (!m_store.run(m_store.isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
+    if (!m_store.beginWriting()) {
         fail(m_store.error());
         return std::nullopt;
     }
@@ -86,7 +86,7 @@ std::optional<IssuedCertificate> CertificateNumbers::assign(const QString &runId
     insert.addBindValue(runId);
     insert.addBindValue(today.toString(Qt::ISODate));
     insert.addBindValue(sha256);
-    ok = ok && m_store.exec(insert) && (insert.next() || fail(QStringLiteral("no certificate key came back")));
+    ok = ok && m_store.exec(insert) && (insert.next() || m_store.fail(QStringLiteral("no certificate key came back")));
     const QString number = ok ? numberText(prefix, today.year(), insert.value(0).toLongLong()) : QString();
     const qlonglong key = ok ? insert.value(0).toLongLong() : 0;
     insert.finish();
@@ -94,11 +94,9 @@ std::optional<IssuedCertificate> CertificateNumbers::assign(const QString &runId
     ok = ok && m_store.prepare(name, QStringLiteral("UPDATE certificates SET number = ? WHERE certificate_id = ?"));
     name.addBindValue(number);
     name.addBindValue(key);
-    ok = ok && m_store.exec(name) && m_store.run(QStringLiteral("COMMIT"));
-    if (ok)
+    ok = ok && m_store.exec(name);
+    if (m_store.endTransaction(ok))
         return IssuedCertificate{number, today, sha256, false};
-    const QString error = m_store.error().isEmpty() ? m_error : m_store.error();
-    m_store.run(QStringLiteral("ROLLBACK"));
-    fail(error);
+    fail(m_store.error());
     return std::nullopt;
 }

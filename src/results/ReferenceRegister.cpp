@@ -65,7 +65,7 @@ bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clear
 {
     if (!m_store.open())
         return fail(m_store.error());
-    if (!m_store.run(m_store.isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+    if (!m_store.beginWriting())
         return fail(m_store.error());
     QSqlQuery remove(m_store.database());
     QSqlQuery insert(m_store.database());
@@ -83,11 +83,7 @@ bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clear
             insert.addBindValue(value);
         ok = m_store.exec(remove) && m_store.exec(insert);
     }
-    if (ok && m_store.run(QStringLiteral("COMMIT")))
-        return true;
-    const QString error = m_store.error();
-    m_store.run(QStringLiteral("ROLLBACK"));
-    return fail(error);
+    return m_store.endTransaction(ok) || fail(m_store.error());
 }
 
 std::optional<QHash<QString, QString>> ReferenceRegister::choices(const QString &station)
@@ -117,7 +113,7 @@ bool ReferenceRegister::choose(const QString &station, const QString &makeModel,
 {
     if (!m_store.open())
         return fail(m_store.error());
-    if (!m_store.run(m_store.isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+    if (!m_store.beginWriting())
         return fail(m_store.error());
     QSqlQuery remove(m_store.database());
     QSqlQuery insert(m_store.database());
@@ -131,9 +127,5 @@ bool ReferenceRegister::choose(const QString &station, const QString &makeModel,
     insert.addBindValue(makeModel);
     insert.addBindValue(serial);
     ok = ok && m_store.exec(insert);
-    if (ok && m_store.run(QStringLiteral("COMMIT")))
-        return true;
-    const QString error = m_store.error();
-    m_store.run(QStringLiteral("ROLLBACK"));
-    return fail(error);
+    return m_store.endTransaction(ok) || fail(m_store.error());
 }

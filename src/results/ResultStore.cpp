@@ -117,6 +117,20 @@ bool ResultStore::run(const QString &statement)
     return fail(query.lastError().text().trimmed());
 }
 
+bool ResultStore::beginWriting()
+{
+    return run(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
+
+bool ResultStore::endTransaction(bool ok)
+{
+    if (ok && run(QStringLiteral("COMMIT")))
+        return true;
+    const QString error = m_error;
+    run(QStringLiteral("ROLLBACK"));
+    return fail(error);
+}
+
 bool ResultStore::open()
 {
     if (m_open || m_failedToOpen)
@@ -182,8 +196,8 @@ bool ResultStore::ensureSchema()
 
 bool ResultStore::upgrade(int from)
 {
-    const bool sqlite = m_target.kind == DatabaseTarget::Kind::Sqlite;
-    if (!run(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+    const bool sqlite = isSqlite();
+    if (!beginWriting())
         return false;
     bool ok = true;
     if (!sqlite) {
@@ -206,19 +220,14 @@ bool ResultStore::upgrade(int from)
             ok = ok && exec(mark);
         }
     }
-    if (ok)
-        return run(QStringLiteral("COMMIT"));
-    const QString error = m_error;
-    run(QStringLiteral("ROLLBACK"));
-    return fail(error);
+    return endTransaction(ok);
 }
 
 ResultStore::Outcome ResultStore::store(const RunRecord &record)
 {
     if (!open())
         return Outcome::Failed;
-    const bool sqlite = m_target.kind == DatabaseTarget::Kind::Sqlite;
-    if (!run(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+    if (!beginWriting())
         return Outcome::Failed;
     QSqlQuery known(database());
     bool ok = prepare(known, QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"));
@@ -229,14 +238,8 @@ ResultStore::Outcome ResultStore::store(const RunRecord &record)
         return Outcome::AlreadyStored;
     }
     known.finish();
-    ok = ok && insertRun(record) && insertInstruments(record) && insertStandards(record)
-         && insertTests(record) && run(QStringLiteral("COMMIT"));
-    if (ok)
-        return Outcome::Stored;
-    const QString error = m_error;
-    run(QStringLiteral("ROLLBACK"));
-    fail(error);
-    return Outcome::Failed;
+    ok = ok && insertRun(record) && insertInstruments(record) && insertStandards(record) && insertTests(record);
+    return endTransaction(ok) ? Outcome::Stored : Outcome::Failed;
 }
 
 bool ResultStore::insertRun(const RunRecord &r)

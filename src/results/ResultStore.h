@@ -68,6 +68,10 @@ private:
     bool insertMeasurements(const RunRecord &record, const RecordTest &test, qlonglong testId);
     bool fail(const QString &what);
     bool isSqlite() const { return m_target.kind == DatabaseTarget::Kind::Sqlite; }
+    // Begins a transaction that writes (SQLite takes its lock at once).
+    bool beginWriting();
+    // Commits when ok, else rolls back keeping the error that stopped it; true when committed.
+    bool endTransaction(bool ok);
 
     DatabaseTarget m_target;
     QString m_connection;

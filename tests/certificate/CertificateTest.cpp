@@ -183,6 +183,16 @@ TEST(Certificate, OnlyAWholePassingVerificationIsPass)
     }
 }
 
+// The program's start on the full bench (automatic mode taken), then the offset test.
+void runOffset(BenchStation &b)
+{
+    RegisterTests(b.station());
+    FormLoad(b.station(), {});
+    b.op().queueAnswer(6);
+    FormActivate(b.station());
+    b.station().tests.TestProcedures[1](b.station());
+}
+
 class CertificateCommand : public ::testing::Test
 {
 protected:
@@ -193,11 +203,7 @@ protected:
 TEST_F(CertificateCommand, ThisRunOnTheBenchNamesEachInstrumentsReply)
 {
     BenchStation b(QStringLiteral("auto"));
-    RegisterTests(b.station());
-    FormLoad(b.station(), {});
-    b.op().queueAnswer(6);
-    FormActivate(b.station());
-    b.station().tests.TestProcedures[1](b.station());
+    runOffset(b);
     b.platform().queuePrinter(QtPrinter::forPdfFile(dir.filePath("run.pdf")));
     PrintCertificate(b.station());
     EXPECT_FALSE(b.station().app.CommandFailed);
@@ -403,11 +409,7 @@ TEST_F(CertificateCommand, PrintedAgainItKeepsItsNumberAndSaysCopy)
     SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Laboratory"), QStringLiteral("CertificatePrefix"),
                 QStringLiteral("KLN"));
     BenchStation b(QStringLiteral("auto"));
-    RegisterTests(b.station());
-    FormLoad(b.station(), {});
-    b.op().queueAnswer(6);
-    FormActivate(b.station());
-    b.station().tests.TestProcedures[1](b.station());
+    runOffset(b);
     b.station().results.record().serial = QStringLiteral("B0778");
     for (const char *file : {"first.pdf", "second.pdf"}) {
         b.platform().queuePrinter(QtPrinter::forPdfFile(dir.filePath(file)));
@@ -454,11 +456,7 @@ TEST_F(CertificateCommand, WithoutANumberFromTheDatabaseNothingIsPrinted)
         SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Settings"), QStringLiteral("ResultsDatabase"),
                     QLatin1String(c.setting));
         BenchStation b(QStringLiteral("auto"));
-        RegisterTests(b.station());
-        FormLoad(b.station(), {});
-        b.op().queueAnswer(6);
-        FormActivate(b.station());
-        b.station().tests.TestProcedures[1](b.station());
+        runOffset(b);
         PrintCertificate(b.station());
         EXPECT_TRUE(b.station().app.CommandFailed);
         EXPECT_EQ(b.platform().printDialogsShown(), 0);
