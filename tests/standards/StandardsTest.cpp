@@ -4,6 +4,7 @@
 #include "core/DataFolders.h"
 #include "core/Settings.h"
 #include "program/MainProgram.h"
+#include "program/ui/CalibrationDetailsDialog.h"
 #include "program/ui/LaboratoryDialog.h"
 #include "program/ui/ReferenceStandardsDialog.h"
 #include "results/ReferenceCheck.h"
@@ -14,6 +15,8 @@
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -312,6 +315,29 @@ TEST_F(Register, TheDialogNamesABadLineAndSavesNothing)
     ResultStore store(ResultsDatabaseTarget());
     ReferenceRegister reg(store);
     EXPECT_EQ(reg.standards()->size(), 2);
+}
+
+TEST(CalibrationDetailsDialogTest, StatesWhatWasEnteredAndNothingThatWasNot)
+{
+    CalibrationDetails details;
+    details.customerName = QStringLiteral("from the command line");
+    CalibrationDetailsDialog dialog(details);
+    EXPECT_EQ(dialog.CustomerName->text(), "from the command line");
+    EXPECT_FALSE(dialog.TemperatureGiven->isChecked());
+    EXPECT_FALSE(dialog.Temperature->isEnabled());
+    dialog.CustomerName->setText(QStringLiteral(" Nordwerft GmbH "));
+    dialog.ReceivedGiven->setChecked(true);
+    dialog.Received->setDate(QDate(2026, 3, 10));
+    dialog.TemperatureGiven->setChecked(true);
+    EXPECT_TRUE(dialog.Temperature->isEnabled());
+    dialog.Temperature->setValue(31.5);
+    dialog.accept();
+    EXPECT_EQ(details.customerName, "Nordwerft GmbH");
+    EXPECT_EQ(details.received, QDate(2026, 3, 10));
+    EXPECT_EQ(details.temperature, 31.5);
+    // Left unticked: not stated, whatever its box shows.
+    EXPECT_FALSE(details.humidity);
+    EXPECT_TRUE(details.condition.isEmpty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "station/Platform.h"
 #include "station/Station.h"
 
+#include <QColor>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +30,8 @@ const QStringList kColumnTitles{QStringLiteral("Role"),        QStringLiteral("M
                                 QStringLiteral("Calibrating laboratory")};
 constexpr int kMakeModelColumn = 1;
 constexpr int kSerialColumn = 2;
+constexpr int kDueColumn = 4;
+const QColor kOverdue(255, 205, 205);
 // A chosen standard's line shows it.
 const QString kChosenMark = QStringLiteral(" (this station)");
 
@@ -136,6 +139,11 @@ void ReferenceStandardsDialog::show(const QList<RecordStandard> &standards)
                                 s.due.toString(Qt::ISODate), s.certificate, s.calibratingLab};
         for (int c = 0; c < cells.size(); ++c)
             StandardList->setItem(row, c, new QTableWidgetItem(cells[c]));
+        // An overdue standard shows it, as the start-up box says it.
+        if (s.overdueOn(QDate::currentDate())) {
+            StandardList->item(row, kDueColumn)->setBackground(kOverdue);
+            StandardList->item(row, kDueColumn)->setToolTip(QStringLiteral("Calibration overdue"));
+        }
     }
     markChoices();
     StandardList->resizeColumnsToContents();
