@@ -31,6 +31,11 @@ bool ReferenceRegister::fail(const QString &what)
     return false;
 }
 
+bool ReferenceRegister::beginWriting()
+{
+    return (m_store.open() && m_store.beginWriting()) || fail(m_store.error());
+}
+
 std::optional<QList<RecordStandard>> ReferenceRegister::standards()
 {
     if (!m_store.open()) {
@@ -63,10 +68,8 @@ bool ReferenceRegister::merge(const QList<RecordStandard> &standards)
 
 bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clearFirst)
 {
-    if (!m_store.open())
-        return fail(m_store.error());
-    if (!m_store.beginWriting())
-        return fail(m_store.error());
+    if (!beginWriting())
+        return false;
     QSqlQuery remove(m_store.database());
     QSqlQuery insert(m_store.database());
     bool ok = (!clearFirst || m_store.run(QStringLiteral("DELETE FROM reference_standards")))
@@ -111,10 +114,8 @@ std::optional<QHash<QString, QString>> ReferenceRegister::choices(const QString 
 
 bool ReferenceRegister::choose(const QString &station, const QString &makeModel, const QString &serial)
 {
-    if (!m_store.open())
-        return fail(m_store.error());
-    if (!m_store.beginWriting())
-        return fail(m_store.error());
+    if (!beginWriting())
+        return false;
     QSqlQuery remove(m_store.database());
     QSqlQuery insert(m_store.database());
     bool ok = m_store.prepare(remove, QStringLiteral("DELETE FROM station_standards WHERE station = ? AND make_model = ?"));

@@ -31,6 +31,8 @@ public:
 
 private:
     bool write(const QList<RecordStandard> &standards, bool clearFirst);
+    // Opens the store and begins a transaction that writes; false with the error kept.
+    bool beginWriting();
     bool fail(const QString &what);
 
     ResultStore &m_store;
