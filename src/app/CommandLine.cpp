@@ -5,6 +5,8 @@
 #include "report/LogFile.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -36,6 +38,48 @@ QString logOptionsProblem(const CommandLine &line)
     if (line.logName.size() > LogFileNameLength)
         return QStringLiteral("Logfile Name has at most %1 characters.").arg(LogFileNameLength);
     return CheckLogFileName(line.logName);
+}
+
+// A number within bounds, or the error that names the option.
+std::optional<double> boundedNumber(CommandLine &line, const QString &option, const QString &text, double low, double high)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (ok && std::isfinite(value) && value >= low && value <= high)
+        return value;
+    if (line.error.isEmpty())
+        line.error = QStringLiteral("%1 needs a number from %2 to %3.").arg(option).arg(low).arg(high);
+    return std::nullopt;
+}
+
+// The calibration's details; false when the option is none of them.
+bool detailOption(CommandLine &line, const QString &option, const std::function<QString()> &value)
+{
+    CalibrationDetails &d = line.details;
+    if (option == QLatin1String("--customer")) {
+        d.customerName = value();
+    } else if (option == QLatin1String("--customer-address")) {
+        d.customerAddress = value();
+    } else if (option == QLatin1String("--condition")) {
+        d.condition = value();
+    } else if (option == QLatin1String("--received")) {
+        const QString text = value();
+        d.received = QDate::fromString(text, Qt::ISODate);
+        if (line.error.isEmpty() && (text.size() != 10 || !d.received.isValid()))
+            line.error = QStringLiteral("--received needs a date as YYYY-MM-DD, not \"%1\".").arg(text);
+    } else if (option == QLatin1String("--temperature")) {
+        d.temperature = boundedNumber(line, option, value(), CommandLine::ColdestTemperature,
+                                      CommandLine::HottestTemperature);
+    } else if (option == QLatin1String("--humidity")) {
+        d.humidity = boundedNumber(line, option, value(), 0.0, 100.0);
+    } else if (option == QLatin1String("--references-import")) {
+        line.referencesImport = value();
+    } else if (option == QLatin1String("--references-export")) {
+        line.referencesExport = value();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -85,6 +129,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.logOperator = value(a);
         } else if (a == QLatin1String("--comments")) {
             line.logComments = value(a);
+        } else if (detailOption(line, a, [&] { return value(a); })) {
         } else if (a == QLatin1String("--record")) {
             line.recordFile = value(a);
         } else if (a == QLatin1String("--junit")) {
@@ -158,13 +203,26 @@ QString CommandLine::usage()
         "  --serial S, --operator O, --comments C  the scope's serial, the operator and comments of\n"
         "                          the run's record, with or without a log; --serial S alone names the\n"
         "                          scope for History and Certificate\n"
+        "  --customer NAME, --customer-address TEXT, --received YYYY-MM-DD, --condition TEXT,\n"
+        "  --temperature C, --humidity PERCENT  the calibration's details for the certificate: the\n"
+        "                          customer, the date the item was received and its condition then,\n"
+        "                          the ambient temperature (degrees Celsius; one outside the\n"
+        "                          Laboratory setting's range, default +20 to +30, is said and stated)\n"
+        "                          and relative humidity; what is not given is left out\n"
+        "  --run References        the register of reference standards in the results database;\n"
+        "  --references-import FILE  with it, a CSV file merged into the register first (all lines or\n"
+        "                          none; a bad line is named), --references-export FILE  the register\n"
+        "                          written as CSV; columns: role, make_model, serial,\n"
+        "                          calibration_date, due_date, certificate_number,\n"
+        "                          calibrating_laboratory (dates YYYY-MM-DD)\n"
         "  --record FILE           write the run's result record (every measurement with its\n"
         "                          limits, the instruments used) as JSON; see docs/record.md\n"
         "  --junit FILE            write the run's results as a JUnit XML report\n"
         "  --run History           the runs of the scope's serial in the results database, newest\n"
         "                          first (status 1 when there is no database or no run)\n"
         "  --run Certificate       print the certificate of this run (or of the scope's last stored\n"
-        "                          run) on the --printer\n"
+        "                          run) on the --printer, with a number from the results database\n"
+        "                          (printed again: the same number, marked copy)\n"
         "  --printer NAME          the console prints (--run Print, Certificate) on this print queue,\n"
         "                          or with pdf:FILE into a PDF file; default: the default\n"
         "                          destination; in the window it chooses the printer without the\n"
@@ -178,7 +236,9 @@ QString CommandLine::usage()
         "Settings (Osvanti PV / Settings): Bench (as --bench), GpibLibrary, CalibrationFolder, SkipSplash,\n"
         "ServicePassword (the error log's, default HEMLOCK), ResultsDatabase (empty: SQLite in the data folder;\n"
         "postgresql://USER@HOST[:PORT]/DB[?host=SOCKETDIR]: a lab's server, password from ~/.pgpass or\n"
-        "PGPASSWORD; none: no database).\n");
+        "PGPASSWORD; none: no database).\n"
+        "Laboratory (Osvanti PV / Laboratory): Name, Address, AccreditationBody, AccreditationNumber,\n"
+        "CertificatePrefix, SignatoryName, SignatoryFunction, TemperatureLow, TemperatureHigh.\n");
 }
 
 QString CommandLine::versionText()

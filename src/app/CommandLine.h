@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/RunRecord.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,11 @@ struct CommandLine
     QString logSerial;
     QString logOperator;
     QString logComments;
+    // --customer, --customer-address, --received, --condition, --temperature, --humidity: what the
+    // certificate states of the calibration; what is not given stays empty.
+    CalibrationDetails details;
+    QString referencesImport;  // --references-import: a CSV file merged into the register
+    QString referencesExport;  // --references-export: the register written as CSV
     QString recordFile;      // --record: the run's result record as JSON
     QString junitFile;       // --junit: the run's JUnit XML report
     QString printer;         // the print queue (or "pdf:FILE") of the console's print dialog
@@ -38,6 +45,10 @@ struct CommandLine
     // The slowest and fastest simulated time --speed takes, as multiples of real time.
     static constexpr double SlowestSpeed = 0.01;
     static constexpr double FastestSpeed = 1e6;
+
+    // The widest ambient conditions taken: a figure outside them is a typing error.
+    static constexpr double ColdestTemperature = -50.0;
+    static constexpr double HottestTemperature = 80.0;
 
     static CommandLine parse(const QStringList &arguments, const QString &defaultBench);
     static QString usage();

@@ -34,6 +34,8 @@
 #include "results/RunResults.h"
 #include "report/LogFile.h"
 #include "results/ui/HistoryForm.h"
+#include "program/ui/LaboratoryDialog.h"
+#include "program/ui/ReferenceStandardsDialog.h"
 #include "sim/BenchProfile.h"
 #include "sim/RemoteTechnician.h"
 #include "sim/SimBench.h"
@@ -173,6 +175,9 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     record.serial = line.logSerial;
     record.operatorName = line.logOperator;
     record.comments = line.logComments;
+    record.details = line.details;
+    wiring.station->app.ReferencesImport = line.referencesImport;
+    wiring.station->app.ReferencesExport = line.referencesExport;
 
     if (simBus) {
         const QString profileName = line.benchArgument.isEmpty() ? QStringLiteral("auto") : line.benchArgument;
@@ -385,6 +390,9 @@ int runWindow(const CommandLine &line)
     }
     // In the window the history is a window of its own (the console lists it).
     form.setCommand(QStringLiteral("History"), [&station, &form] { HistoryForm::open(station, &form); });
+    form.setCommand(QStringLiteral("Laboratory"), [&station, &form] { LaboratoryDialog::edit(station, &form); });
+    form.setCommand(QStringLiteral("ReferenceStandards"),
+                    [&station, &form] { ReferenceStandardsDialog::edit(station, &form); });
     form.setCommand(QStringLiteral("ExitTest"), [&station] {
         station.tests.TestAborted = true;
         station.view().setItemEnabled(MainView::Item::ExitTestButton, false);

@@ -6,6 +6,7 @@
 #include "runner/FullSequence.h"
 #include "program/MainProgram.h"
 #include "results/RunResults.h"
+#include "results/ReferenceCheck.h"
 #include "results/ScopeHistory.h"
 #include "station/Station.h"
 #include "station/TestCatalogue.h"
@@ -30,7 +31,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 24> kCommands{{
+const std::array<Entry, 25> kCommands{{
     {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -51,6 +52,7 @@ const std::array<Entry, 24> kCommands{{
     {"A", [](Station &s) { s.forms().showAbout(s); }},
     {"ShowVersions", &ShowVersions},
     {"History", &ListHistory},
+    {"References", &ListReferences},
     {"About", [](Station &s) {
          s.forms().showAbout(s);
          ShowVersions(s);

@@ -13,6 +13,7 @@
 #include "core/MessageFlags.h"
 #include "core/ProgramVersion.h"
 #include "runner/ResetAll.h"
+#include "results/ReferenceCheck.h"
 #include "results/RunRecording.h"
 #include "core/Settings.h"
 #include "station/Station.h"
@@ -101,6 +102,8 @@ void FormLoad(Station &station, const QStringList &arguments)
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
     RecordStartUp(station, dottedVersion());
+    station.lab = Laboratory::load(station.app.AppShortName);
+    CheckReferenceStandards(station);
 }
 
 void FormActivate(Station &station)

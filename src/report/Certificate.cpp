@@ -6,6 +6,7 @@
 #include "station/PrinterObject.h"
 #include "results/MarginUsed.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 
@@ -22,6 +23,7 @@ constexpr qsizetype kNamesPerLine = 80;
 constexpr double kLeft = CertificatePage.left;
 constexpr double kTop = CertificatePage.top;
 constexpr double kBottom = CertificatePage.bottom;
+constexpr double kNumberY = 10.0;   // the certificate's number, above the text of every page
 
 // Fonts Debian has (fonts-liberation): a proportional face for the text, a fixed-pitch one for tables.
 const QString kSans = QStringLiteral("Liberation Sans");
@@ -162,6 +164,12 @@ bool printLine(PrinterObject &printer, const Line &line, double y)
                                   line.warning ? kWarningColour : kBarColour));
 }
 
+// The certificate's number as every page carries it.
+QString numberLine(const IssuedCertificate &c)
+{
+    return QStringLiteral("Certificate %1%2").arg(c.number, c.copy ? QStringLiteral(" (copy)") : QString());
+}
+
 double heightOf(const Block &block)
 {
     double height = 0;
@@ -170,13 +178,73 @@ double heightOf(const Block &block)
     return height;
 }
 
+// A text in lines of at most width characters, broken between words.
+QStringList wrapped(const QString &text, qsizetype width)
+{
+    QStringList lines;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (lines.isEmpty() || lines.last().size() + word.size() + 1 > width)
+            lines.append(word);
+        else
+            lines.last() += QLatin1Char(' ') + word;
+    }
+    return lines;
+}
+
+QString stated(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("not stated") : text;
+}
+
+// The columns of the reference standards' table, at 8 points.
+constexpr Column kStdRole{20.0, 21, "Role"};
+constexpr Column kStdModel{57.0, 17, "Make and model"};
+constexpr Column kStdSerial{89.0, 12, "Serial"};
+constexpr Column kStdCertificate{111.0, 13, "Certificate"};
+constexpr Column kStdDue{135.0, 10, "Due"};
+constexpr Column kStdStatus{154.0, 20, "Status"};
+
+Line standardLine(const QStringList &cells)
+{
+    const Column columns[] = {kStdRole, kStdModel, kStdSerial, kStdCertificate, kStdDue, kStdStatus};
+    Line line = textLine(kMono, 8, 4.2, {});
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        line.cells.append({columns[i].x, fitted(cells[i].isEmpty() ? QStringLiteral("-") : cells[i], columns[i].width)});
+    return line;
+}
+
+// What the table's status column says of a standard on the day of the calibration.
+QString standardStatus(const RecordStandard &s, const QDate &day)
+{
+    if (!s.registered)
+        return QStringLiteral("not in register");
+    if (s.overdueOn(day))
+        return QStringLiteral("OVERDUE");
+    return s.due.isValid() ? QStringLiteral("in date") : QStringLiteral("due date unknown");
+}
+
+QString standardName(const RecordStandard &s)
+{
+    return (s.role + QLatin1Char(' ') + s.makeModel + (s.serial.isEmpty() ? QString() : QStringLiteral(" serial ") + s.serial))
+        .trimmed();
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
 } // namespace
 
-Certificate::Certificate(const RunRecord &record, const QStringList &catalogue)
+Certificate::Certificate(const RunRecord &record, const QStringList &catalogue, const Issue &issue)
+    : m_issue(issue)
 {
     addHeader(record);
+    addCustomer(record);
     addScope(record);
     addBench(record);
+    addStandards(record);
+    addMethod(record);
     for (const QString &name : catalogue) {
         bool ran = false;
         for (const RecordTest &test : record.tests)
@@ -241,13 +309,140 @@ QString Certificate::overallStatement(const RunRecord &r, const QStringList &cat
 
 void Certificate::addHeader(const RunRecord &r)
 {
-    m_blocks.append({sans(QStringLiteral("Certificate of Performance Verification"), 16, 10.0),
-                     field(QStringLiteral("Program"), (r.programName + QLatin1Char(' ') + r.programVersion).trimmed()),
-                     field(QStringLiteral("Date and time"), dateTime(r.start)),
-                     field(QStringLiteral("Station"), r.host),
-                     field(QStringLiteral("Operator"), r.operatorName),
-                     field(QStringLiteral("Comments"), r.comments),
+    Block title{sans(QStringLiteral("Certificate of Performance Verification"), 16, 10.0)};
+    const IssuedCertificate &c = m_issue.certificate;
+    if (!c.number.isEmpty()) {
+        title.append(field(QStringLiteral("Certificate"), c.number));
+        if (c.copy)
+            title.append(field(QString(), QStringLiteral("Copy, printed %1").arg(m_issue.printed.toString(Qt::ISODate))));
+    }
+    m_blocks.append(title);
+    addLaboratory();
+    Block fields{field(QStringLiteral("Program"), (r.programName + QLatin1Char(' ') + r.programVersion).trimmed()),
+                 field(QStringLiteral("Date and time"), dateTime(r.start)),
+                 field(QStringLiteral("Station"), r.host),
+                 field(QStringLiteral("Operator"), r.operatorName),
+                 field(QStringLiteral("Comments"), r.comments)};
+    if (c.issued.isValid())
+        fields.append(field(QStringLiteral("Date of issue"), c.issued.toString(Qt::ISODate)));
+    fields.append(gap());
+    m_blocks.append(fields);
+}
+
+void Certificate::addLaboratory()
+{
+    // Only what the lab stated: an empty field is left out, never printed as a placeholder.
+    const Laboratory &lab = m_issue.lab;
+    Block block;
+    if (!lab.name.isEmpty())
+        block.append(sans(lab.name, 12, 6.0));
+    for (const QString &line : lab.address.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        block.append(sans(line.trimmed(), 9, 4.5));
+    const QString accreditation =
+        QStringList{lab.accreditationBody, lab.accreditationNumber}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QStringLiteral(", "));
+    if (!accreditation.isEmpty())
+        block.append(sans(QStringLiteral("Accredited: ") + accreditation, 9, 4.5));
+    if (block.isEmpty())
+        return;
+    block.append(gap());
+    m_blocks.append(block);
+}
+
+void Certificate::addCustomer(const RunRecord &r)
+{
+    const CalibrationDetails &d = r.details;
+    Block block{sans(QStringLiteral("Customer"), 12, 6.5), field(QStringLiteral("Name"), stated(d.customerName))};
+    const QStringList address = d.customerAddress.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < address.size(); ++i)
+        block.append(field(i == 0 ? QStringLiteral("Address") : QString(), address[i].trimmed()));
+    block.append(gap());
+    m_blocks.append(block);
+}
+
+void Certificate::addStandards(const RunRecord &r)
+{
+    // Traceability: each reference standard with its serial, calibration certificate and due date.
+    Block block{sans(QStringLiteral("Reference standards"), 12, 6.5),
+                standardLine({QLatin1String(kStdRole.title), QLatin1String(kStdModel.title), QLatin1String(kStdSerial.title),
+                              QLatin1String(kStdCertificate.title), QLatin1String(kStdDue.title),
+                              QLatin1String(kStdStatus.title)})};
+    const QDate day = r.start.isValid() ? r.start.toLocalTime().date() : m_issue.printed;
+    for (const RecordStandard &s : r.standards)
+        block.append(standardLine({s.role, s.makeModel, s.serial, s.certificate,
+                                   s.due.isValid() ? s.due.toString(Qt::ISODate) : QString(), standardStatus(s, day)}));
+    if (r.standards.isEmpty())
+        block.append(sans(QStringLiteral("none recorded"), 9, 4.5));
+    block.append(gap());
+    m_blocks.append(block);
+}
+
+void Certificate::addMethod(const RunRecord &r)
+{
+    const CalibrationDetails &d = r.details;
+    const QString mode = r.mode.isEmpty() ? QStringLiteral("mode not recorded") : r.mode + QStringLiteral(" mode");
+    QString temperature = d.temperature ? numberText(*d.temperature) + QStringLiteral(" °C") : QStringLiteral("not stated");
+    if (d.temperature && !m_issue.lab.temperatureValid(*d.temperature))
+        temperature += QStringLiteral(", outside the valid range ") + m_issue.lab.temperatureRange();
+    m_blocks.append({sans(QStringLiteral("Method and conditions"), 12, 6.5),
+                     field(QStringLiteral("Procedure"), QStringLiteral("Performance verification of the TDS 400 series")),
+                     field(QStringLiteral("Software"), QStringLiteral("%1 %2, %3").arg(r.programName, r.programVersion, mode).trimmed()),
+                     field(QStringLiteral("Temperature"), temperature),
+                     field(QStringLiteral("Humidity"),
+                           d.humidity ? numberText(*d.humidity) + QStringLiteral(" % RH") : QStringLiteral("not stated")),
                      gap()});
+}
+
+QStringList Certificate::deviations(const RunRecord &r, const QStringList &catalogue, const Laboratory &lab)
+{
+    QStringList lines;
+    const QStringList missing = notPerformed(r, catalogue);
+    if (!missing.isEmpty())
+        lines.append(QStringLiteral("Tests not performed: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    if (!r.selfCalibrationRan)
+        lines.append(QStringLiteral("The self calibration was not run."));
+    for (const RecordTest &test : r.tests)
+        for (const RecordMeasurement &m : test.measurements)
+            if (m.verdict.isEmpty())
+                lines.append(QStringLiteral("Without a verdict: %1, %2.").arg(test.name, m.labels.join(QLatin1Char(' '))));
+    if (r.mode == QLatin1String("manual"))
+        lines.append(QStringLiteral("Manual mode: the operator set up the sources by hand in place of the automatic bench."));
+    const QDate day = r.start.toLocalTime().date();
+    for (const RecordStandard &s : r.standards) {
+        if (!s.registered)
+            lines.append(QStringLiteral("Reference standard %1 is not in the register.").arg(standardName(s)));
+        else if (s.overdueOn(day))
+            lines.append(QStringLiteral("Reference standard %1 was overdue for calibration (due %2).")
+                             .arg(standardName(s), s.due.toString(Qt::ISODate)));
+    }
+    if (const QString problem = lab.temperatureProblem(r.details.temperature); !problem.isEmpty())
+        lines.append(problem);
+    const CalibrationDetails &d = r.details;
+    QStringList unstated;
+    const std::pair<bool, const char *> given[] = {{!d.customerName.isEmpty(), "customer"},
+                                                   {d.received.isValid(), "date received"},
+                                                   {!d.condition.isEmpty(), "condition as received"},
+                                                   {d.temperature.has_value(), "ambient temperature"},
+                                                   {d.humidity.has_value(), "relative humidity"}};
+    for (const auto &[isGiven, name] : given)
+        if (!isGiven)
+            unstated.append(QLatin1String(name));
+    if (!unstated.isEmpty())
+        lines.append(QStringLiteral("Not stated: ") + unstated.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    return lines;
+}
+
+void Certificate::addDeviations(const RunRecord &r, const QStringList &catalogue)
+{
+    Block block{gap(2.0), sans(QStringLiteral("Deviations and exclusions"), 11, 6.0)};
+    const QStringList lines = deviations(r, catalogue, m_issue.lab);
+    for (const QString &line : lines) {
+        const QStringList parts = wrapped(line, kNamesPerLine + 15);
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            block.append(sans((i == 0 ? QString() : QStringLiteral("    ")) + parts[i], 9, 4.5));
+    }
+    if (lines.isEmpty())
+        block.append(sans(QStringLiteral("None."), 9, 4.5));
+    m_blocks.append(block);
 }
 
 void Certificate::addScope(const RunRecord &r)
@@ -257,6 +452,9 @@ void Certificate::addScope(const RunRecord &r)
                      field(QStringLiteral("Firmware"), r.scopeFirmware),
                      field(QStringLiteral("Serial"), r.scopeSerial),
                      field(QStringLiteral("GPIB address"), r.scopeAddress > 0 ? QString::number(r.scopeAddress) : QString()),
+                     field(QStringLiteral("Date received"),
+                           stated(r.details.received.isValid() ? r.details.received.toString(Qt::ISODate) : QString())),
+                     field(QStringLiteral("Condition"), stated(r.details.condition)),
                      gap()});
 }
 
@@ -339,11 +537,21 @@ void Certificate::addEnd(const RunRecord &r, const QStringList &catalogue)
     end.append(sans(QStringLiteral("shown only where a row has a nominal (not for counts); above %1 % it is marked.")
                         .arg(MarginWarningPercent),
                     8, 6.0));
-    end.append(gap(10.0));
-    end.append(textLine(kSans, 10, 5.0,
-                        {{kLeft, QStringLiteral("Signature: ______________________________")},
-                         {kLeft + 100.0, QStringLiteral("Date: __________________")}}));
     m_blocks.append(end);
+    addDeviations(r, catalogue);
+    Block close{gap(3.0), sans(QStringLiteral("The results relate only to the item calibrated."), 9, 5.0), gap(10.0)};
+    close.append(textLine(kSans, 10, 5.0,
+                          {{kLeft, QStringLiteral("Signature: ______________________________")},
+                           {kLeft + 100.0, QStringLiteral("Date: __________________")}}));
+    const QString signatory = QStringList{m_issue.lab.signatoryName, m_issue.lab.signatoryFunction}
+                                  .filter(QRegularExpression(QStringLiteral("\\S")))
+                                  .join(QStringLiteral(", "));
+    if (!signatory.isEmpty())
+        close.append(textLine(kSans, 9, 5.0, {{kLeft + 19.0, signatory}}));
+    if (!m_issue.certificate.sha256.isEmpty())
+        close.append(textLine(kMono, 7, 5.0, {{kLeft, QStringLiteral("Record SHA-256: ") + m_issue.certificate.sha256}}));
+    close.append(sans(QStringLiteral("End of certificate"), 10, 6.0));
+    m_blocks.append(close);
 }
 
 QList<QList<Block>> Certificate::pages() const
@@ -391,6 +599,9 @@ bool Certificate::print(PrinterObject &printer) const
             }
         printer.SetFont(kSans, 9);
         if (!PrintFooter(printer, CertificatePage, page, count))
+            return false;
+        if (!m_issue.certificate.number.isEmpty()
+            && !PrintAt(printer, numberLine(m_issue.certificate), kLeft, kNumberY, 0))
             return false;
     }
     return printer.EndDoc();

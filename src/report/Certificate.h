@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/CertificateNumbers.h"
+#include "station/Laboratory.h"
 #include "station/RunRecord.h"
 
 #include <QList>
@@ -34,9 +36,17 @@ public:
     // Lines kept on one page together.
     using Block = QList<Line>;
 
+    // Who issues it and under which number; a certificate without a number is a draft of the layout.
+    struct Issue
+    {
+        Laboratory lab;
+        IssuedCertificate certificate;
+        QDate printed;   // the day this print is made (a copy's differs from the issue)
+    };
+
     // catalogue: the names of every test of a verification, in order; a test that did not run is
     // listed "not performed".
-    Certificate(const RunRecord &record, const QStringList &catalogue);
+    Certificate(const RunRecord &record, const QStringList &catalogue, const Issue &issue = {});
 
     // The certificate's blocks in order; each page holds whole blocks.
     const QList<Block> &blocks() const { return m_blocks; }
@@ -53,8 +63,15 @@ public:
     static QString overallStatement(const RunRecord &record, const QStringList &catalogue);
     // The tests of the catalogue that did not run.
     static QStringList notPerformed(const RunRecord &record, const QStringList &catalogue);
+    // Where the calibration departed from the procedure or left something out, one line each.
+    static QStringList deviations(const RunRecord &record, const QStringList &catalogue, const Laboratory &lab);
 
 private:
+    void addLaboratory();
+    void addCustomer(const RunRecord &r);
+    void addMethod(const RunRecord &r);
+    void addStandards(const RunRecord &r);
+    void addDeviations(const RunRecord &r, const QStringList &catalogue);
     void addHeader(const RunRecord &r);
     void addScope(const RunRecord &r);
     void addBench(const RunRecord &r);
@@ -63,4 +80,5 @@ private:
     void addEnd(const RunRecord &r, const QStringList &catalogue);
 
     QList<Block> m_blocks;
+    Issue m_issue;
 };

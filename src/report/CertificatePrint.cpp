@@ -1,6 +1,8 @@
 #include "report/CertificatePrint.h"
 
 #include "station/MainView.h"
+#include "results/CertificateNumbers.h"
+#include "results/RecordJson.h"
 #include "results/RunRecording.h"
 #include "results/RunResults.h"
 #include "results/ScopeHistory.h"
@@ -11,6 +13,19 @@
 #include "station/PrinterObject.h"
 #include "results/ResultReader.h"
 #include "results/ResultStore.h"
+
+#include <QCryptographicHash>
+
+namespace {
+
+// Why a certificate is not printed, said on the display; the command has failed.
+void refuse(Station &station, const QString &why)
+{
+    station.view().appendDisplayLine(QStringLiteral("Print Certificate: ") + why);
+    station.app.CommandFailed = true;
+}
+
+} // namespace
 
 std::optional<RunRecord> CertificateRecord(Station &station, QString *problem)
 {
@@ -36,15 +51,52 @@ std::optional<RunRecord> CertificateRecord(Station &station, QString *problem)
     return last;
 }
 
+QString RecordSha256(const RunRecord &record)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(RecordToJson(record), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<Certificate> IssueCertificate(Station &station, const RunRecord &record, QString *problem)
+{
+    const DatabaseTarget target = ResultsDatabaseTarget();
+    const auto fail = [problem](const QString &why) {
+        *problem = QStringLiteral("the certificate was not printed: its number could not be assigned: ") + why;
+        return std::nullopt;
+    };
+    if (!target.valid() || target.kind == DatabaseTarget::Kind::None)
+        return fail(QStringLiteral("the number comes from the results database, and ") + ResultsReadProblem(target));
+    ResultStore store(target);
+    // The run as stored is what the certificate states and what its SHA-256 ties it to; this run's
+    // record is stored now, as it stands, if it is not yet.
+    RunRecord toStore = record;
+    if (!toStore.end.isValid())
+        toStore.end = QDateTime::currentDateTimeUtc();
+    if (store.store(toStore) == ResultStore::Outcome::Failed)
+        return fail(QStringLiteral("the results database %1 did not take the run: %2").arg(target.displayName(), store.error()));
+    ResultReader reader(store);
+    const std::optional<RunRecord> stored = reader.record(record.runId);
+    if (!stored)
+        return fail(QStringLiteral("the results database %1 could not be read: %2").arg(target.displayName(), reader.error()));
+    const QDate today = QDate::currentDate();
+    CertificateNumbers numbers(store);
+    const std::optional<IssuedCertificate> issued =
+        numbers.issue(record.runId, station.lab.certificatePrefix, RecordSha256(*stored), today);
+    if (!issued)
+        return fail(QStringLiteral("the results database %1: %2").arg(target.displayName(), numbers.error()));
+    return Certificate(*stored, CatalogueTestNames(), Certificate::Issue{station.lab, *issued, today});
+}
+
 void PrintCertificate(Station &station)
 {
     QString problem;
     const std::optional<RunRecord> record = CertificateRecord(station, &problem);
-    if (!record) {
-        station.view().appendDisplayLine(QStringLiteral("Print Certificate: ") + problem);
-        station.app.CommandFailed = true;
+    const std::optional<Certificate> certificate = record ? IssueCertificate(station, *record, &problem) : std::nullopt;
+    if (!certificate) {
+        refuse(station, problem);
         return;
     }
-    const Certificate certificate(*record, CatalogueTestNames());
-    PrintCopies(station, [&certificate](PrinterObject &printer) { return certificate.print(printer); });
+    // A certified record never grows: what is verified next begins a record of its own.
+    if (record->runId == station.results.record().runId)
+        station.results.markKept();
+    PrintCopies(station, [&certificate](PrinterObject &printer) { return certificate->print(printer); });
 }

@@ -95,6 +95,60 @@ QJsonValue selfCalibrationValue(const RunRecord &record)
                        {QStringLiteral("duration"), record.selfCalibrationSeconds}};
 }
 
+QJsonValue dateValue(const QDate &date)
+{
+    return date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue();
+}
+
+QDate dateOf(const QJsonValue &value)
+{
+    return QDate::fromString(value.toString(), Qt::ISODate);
+}
+
+QJsonArray standardsArray(const RunRecord &record)
+{
+    QJsonArray standards;
+    for (const RecordStandard &s : record.standards)
+        standards.append(QJsonObject{{QStringLiteral("role"), s.role},
+                                     {QStringLiteral("makeModel"), s.makeModel},
+                                     {QStringLiteral("serial"), s.serial},
+                                     {QStringLiteral("certificate"), s.certificate},
+                                     {QStringLiteral("calibratingLab"), s.calibratingLab},
+                                     {QStringLiteral("calibrated"), dateValue(s.calibrated)},
+                                     {QStringLiteral("due"), dateValue(s.due)},
+                                     {QStringLiteral("registered"), s.registered}});
+    return standards;
+}
+
+QJsonObject detailsObject(const CalibrationDetails &d)
+{
+    return QJsonObject{{QStringLiteral("customer"), d.customerName},
+                       {QStringLiteral("customerAddress"), d.customerAddress},
+                       {QStringLiteral("received"), dateValue(d.received)},
+                       {QStringLiteral("condition"), d.condition},
+                       {QStringLiteral("temperature"), numberValue(d.temperature)},
+                       {QStringLiteral("humidity"), numberValue(d.humidity)}};
+}
+
+void readCalibration(RunRecord &r, const QJsonObject &root)
+{
+    for (const QJsonValue &value : root.value(QStringLiteral("standards")).toArray()) {
+        const QJsonObject o = value.toObject();
+        r.standards.append({o.value(QStringLiteral("role")).toString(), o.value(QStringLiteral("makeModel")).toString(),
+                            o.value(QStringLiteral("serial")).toString(), o.value(QStringLiteral("certificate")).toString(),
+                            o.value(QStringLiteral("calibratingLab")).toString(),
+                            dateOf(o.value(QStringLiteral("calibrated"))), dateOf(o.value(QStringLiteral("due"))),
+                            o.value(QStringLiteral("registered")).toBool()});
+    }
+    const QJsonObject d = root.value(QStringLiteral("calibration")).toObject();
+    r.details.customerName = d.value(QStringLiteral("customer")).toString();
+    r.details.customerAddress = d.value(QStringLiteral("customerAddress")).toString();
+    r.details.received = dateOf(d.value(QStringLiteral("received")));
+    r.details.condition = d.value(QStringLiteral("condition")).toString();
+    r.details.temperature = numberOf(d.value(QStringLiteral("temperature")));
+    r.details.humidity = numberOf(d.value(QStringLiteral("humidity")));
+}
+
 // A first-schema row says nothing of its kind: two limits are a band around their middle; one limit
 // alone has no nominal known.
 void inferKind(RecordMeasurement &m)
@@ -198,6 +252,8 @@ QByteArray RecordToJson(const RunRecord &r)
                                               {QStringLiteral("identification"), r.scopeIdentification}}},
         {QStringLiteral("bench"), benchArray(r)},
         {QStringLiteral("compensationFiles"), filesArray(r)},
+        {QStringLiteral("standards"), standardsArray(r)},
+        {QStringLiteral("calibration"), detailsObject(r.details)},
         {QStringLiteral("selfCalibration"), selfCalibrationValue(r)},
         {QStringLiteral("tests"), tests},
         {QStringLiteral("sequenceVerdict"), textOrNull(r.sequenceVerdict)},
@@ -236,6 +292,7 @@ std::optional<RunRecord> RecordFromJson(const QByteArray &json, QString *error)
     for (const QJsonValue &f : root.value(QStringLiteral("compensationFiles")).toArray())
         r.compensationFiles.append({f.toObject().value(QStringLiteral("name")).toString(),
                                     timeOf(f.toObject().value(QStringLiteral("modified")))});
+    readCalibration(r, root);
     const QJsonValue selfCal = root.value(QStringLiteral("selfCalibration"));
     r.selfCalibrationRan = selfCal.isObject();
     r.selfCalibrationResult = selfCal.toObject().value(QStringLiteral("result")).toString();

@@ -186,13 +186,41 @@ bool ResultReader::readTests(RunRecord &r)
     return true;
 }
 
+bool ResultReader::readCalibration(RunRecord &r)
+{
+    QSqlQuery q(m_store.database());
+    if (!exec(q, QStringLiteral("SELECT customer_name, customer_address, date_received, condition_received,"
+                                " ambient_temperature, relative_humidity FROM runs WHERE run_id = ?"),
+              {r.runId}))
+        return false;
+    if (q.next()) {
+        CalibrationDetails &d = r.details;
+        d.customerName = q.value(0).toString();
+        d.customerAddress = q.value(1).toString();
+        d.received = QDate::fromString(q.value(2).toString(), Qt::ISODate);
+        d.condition = q.value(3).toString();
+        d.temperature = number(q.value(4));
+        d.humidity = number(q.value(5));
+    }
+    QSqlQuery s(m_store.database());
+    if (!exec(s, QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
+                                " due_date, registered FROM run_standards WHERE run_id = ? ORDER BY ordinal"),
+              {r.runId}))
+        return false;
+    while (s.next())
+        r.standards.append({s.value(0).toString(), s.value(1).toString(), s.value(2).toString(), s.value(3).toString(),
+                            s.value(4).toString(), QDate::fromString(s.value(5).toString(), Qt::ISODate),
+                            QDate::fromString(s.value(6).toString(), Qt::ISODate), s.value(7).toInt() != 0});
+    return true;
+}
+
 std::optional<RunRecord> ResultReader::record(const QString &runId)
 {
     if (!opened())
         return std::nullopt;
     RunRecord r;
     r.runId = runId;
-    if (!readRun(r) || !readInstruments(r) || !readTests(r))
+    if (!readRun(r) || !readInstruments(r) || !readCalibration(r) || !readTests(r))
         return std::nullopt;
     return r;
 }

@@ -64,6 +64,8 @@ private:
     bool readRun(RunRecord &record);
     bool readInstruments(RunRecord &record);
     bool readTests(RunRecord &record);
+    // The customer, the item's condition, the ambient conditions and the reference standards used.
+    bool readCalibration(RunRecord &record);
 
     ResultStore &m_store;
     QString m_error;

@@ -59,6 +59,30 @@ const std::array<const char *, 6> kVersion2Postgres{{
     "ALTER TABLE instruments ALTER COLUMN file_modified TYPE TIMESTAMPTZ USING file_modified::timestamptz",
 }};
 
+// The register of the lab's reference standards, the one of each model a station last used, the
+// standards each run used, the run's calibration details, and the certificates issued: a certificate's
+// number comes from its key, which neither SQLite (AUTOINCREMENT) nor PostgreSQL (a sequence) hands
+// out twice. Their keys are the indices their questions need.
+const std::array<const char *, 11> kVersion3{{
+    "CREATE TABLE reference_standards (standard_id %KEY%, role TEXT, make_model TEXT NOT NULL,"
+    " serial TEXT NOT NULL, calibration_date TEXT, due_date TEXT, certificate_number TEXT, calibrating_lab TEXT,"
+    " UNIQUE (make_model, serial))",
+    "CREATE TABLE station_standards (station TEXT NOT NULL, make_model TEXT NOT NULL, serial TEXT NOT NULL,"
+    " PRIMARY KEY (station, make_model))",
+    "CREATE TABLE run_standards (run_id TEXT NOT NULL REFERENCES runs (run_id), ordinal INTEGER NOT NULL,"
+    " role TEXT, make_model TEXT, serial TEXT, certificate_number TEXT, calibrating_lab TEXT,"
+    " calibration_date TEXT, due_date TEXT, registered INTEGER, PRIMARY KEY (run_id, ordinal))",
+    "ALTER TABLE runs ADD COLUMN customer_name TEXT",
+    "ALTER TABLE runs ADD COLUMN customer_address TEXT",
+    "ALTER TABLE runs ADD COLUMN date_received TEXT",
+    "ALTER TABLE runs ADD COLUMN condition_received TEXT",
+    "ALTER TABLE runs ADD COLUMN ambient_temperature %REAL%",
+    "ALTER TABLE runs ADD COLUMN relative_humidity %REAL%",
+    "CREATE TABLE certificates (certificate_id %KEY%, run_id TEXT NOT NULL UNIQUE REFERENCES runs (run_id),"
+    " number TEXT, issued TEXT, record_sha256 TEXT)",
+    "CREATE UNIQUE INDEX certificates_number ON certificates (number)",
+}};
+
 QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 {
     const bool sqlite = dialect == ResultSchema::Dialect::Sqlite;
@@ -72,7 +96,7 @@ QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 
 int ResultSchema::currentVersion()
 {
-    return 2;
+    return 3;
 }
 
 QStringList ResultSchema::step(int version, Dialect dialect)
@@ -89,5 +113,7 @@ QStringList ResultSchema::step(int version, Dialect dialect)
         if (dialect == Dialect::Postgres)
             add(kVersion2Postgres);
     }
+    if (version == 3)
+        add(kVersion3);
     return statements;
 }

@@ -40,6 +40,11 @@ QVariant time(const QDateTime &value)
     return value.isValid() ? QVariant(value.toUTC().toString(Qt::ISODateWithMs)) : QVariant(QMetaType(QMetaType::QString));
 }
 
+QVariant date(const QDate &value)
+{
+    return value.isValid() ? QVariant(value.toString(Qt::ISODate)) : QVariant(QMetaType(QMetaType::QString));
+}
+
 QString driverName(DatabaseTarget::Kind kind)
 {
     return kind == DatabaseTarget::Kind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
@@ -121,6 +126,20 @@ bool ResultStore::run(const QString &statement)
     return fail(query.lastError().text().trimmed());
 }
 
+bool ResultStore::beginWriting()
+{
+    return run(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
+
+bool ResultStore::endTransaction(bool ok)
+{
+    if (ok && run(QStringLiteral("COMMIT")))
+        return true;
+    const QString error = m_error;
+    run(QStringLiteral("ROLLBACK"));
+    return fail(error);
+}
+
 bool ResultStore::open()
 {
     if (m_open || m_failedToOpen)
@@ -186,8 +205,8 @@ bool ResultStore::ensureSchema()
 
 bool ResultStore::upgrade(int from)
 {
-    const bool sqlite = m_target.kind == DatabaseTarget::Kind::Sqlite;
-    if (!run(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+    const bool sqlite = isSqlite();
+    if (!beginWriting())
         return false;
     bool ok = true;
     if (!sqlite) {
@@ -210,19 +229,14 @@ bool ResultStore::upgrade(int from)
             ok = ok && exec(mark);
         }
     }
-    if (ok)
-        return run(QStringLiteral("COMMIT"));
-    const QString error = m_error;
-    run(QStringLiteral("ROLLBACK"));
-    return fail(error);
+    return endTransaction(ok);
 }
 
 ResultStore::Outcome ResultStore::store(const RunRecord &record)
 {
     if (!open())
         return Outcome::Failed;
-    const bool sqlite = m_target.kind == DatabaseTarget::Kind::Sqlite;
-    if (!run(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+    if (!beginWriting())
         return Outcome::Failed;
     QSqlQuery known(database());
     bool ok = execBound(known, QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"), {record.runId});
@@ -231,13 +245,8 @@ ResultStore::Outcome ResultStore::store(const RunRecord &record)
         return Outcome::AlreadyStored;
     }
     known.finish();
-    ok = ok && insertRun(record) && insertInstruments(record) && insertTests(record) && run(QStringLiteral("COMMIT"));
-    if (ok)
-        return Outcome::Stored;
-    const QString error = m_error;
-    run(QStringLiteral("ROLLBACK"));
-    fail(error);
-    return Outcome::Failed;
+    ok = ok && insertRun(record) && insertInstruments(record) && insertStandards(record) && insertTests(record);
+    return endTransaction(ok) ? Outcome::Stored : Outcome::Failed;
 }
 
 bool ResultStore::insertRun(const RunRecord &r)
@@ -249,7 +258,9 @@ bool ResultStore::insertRun(const RunRecord &r)
             "INSERT INTO runs (run_id, program_name, program_version, program_build, host, user_name, start_time,"
             " end_time, bench, mode, operator, comments, log_name, scope_serial, scope_model, scope_firmware,"
             " scope_address, scope_identification, self_cal_result, self_cal_seconds, sequence_verdict,"
-            " self_cal_passed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            " self_cal_passed, customer_name, customer_address, date_received, condition_received,"
+            " ambient_temperature, relative_humidity)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {QVariant(r.runId), text(r.programName), text(r.programVersion), text(r.programBuild), text(r.host),
          text(r.user), time(r.start), time(r.end), text(r.bench), text(r.mode), text(r.operatorName),
          text(r.comments), text(r.log), text(r.scopeSerial), text(r.scopeModel), text(r.scopeFirmware),
@@ -257,7 +268,9 @@ bool ResultStore::insertRun(const RunRecord &r)
          r.selfCalibrationRan ? text(r.selfCalibrationResult) : text(QString()),
          r.selfCalibrationRan ? number(r.selfCalibrationSeconds) : number(std::nullopt),
          r.sequenceVerdict.isEmpty() ? text(QString()) : text(r.sequenceVerdict),
-         r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int))});
+         r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
+         text(r.details.customerName), text(r.details.customerAddress), date(r.details.received),
+         text(r.details.condition), number(r.details.temperature), number(r.details.humidity)});
 }
 
 bool ResultStore::insertInstruments(const RunRecord &r)
@@ -281,6 +294,25 @@ bool ResultStore::insertInstruments(const RunRecord &r)
         if (!insert(QStringLiteral("compensation file"), QVariant(QMetaType(QMetaType::Int)), f.name, time(f.modified),
                     QString()))
             return false;
+    return true;
+}
+
+bool ResultStore::insertStandards(const RunRecord &r)
+{
+    QSqlQuery q(database());
+    if (!prepare(q, QStringLiteral("INSERT INTO run_standards (run_id, ordinal, role, make_model, serial,"
+                                   " certificate_number, calibrating_lab, calibration_date, due_date, registered)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return false;
+    int ordinal = 0;
+    for (const RecordStandard &s : r.standards) {
+        for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(s.role), text(s.makeModel),
+                                      text(s.serial), text(s.certificate), text(s.calibratingLab), date(s.calibrated),
+                                      date(s.due), QVariant(s.registered ? 1 : 0)})
+            q.addBindValue(value);
+        if (!exec(q))
+            return false;
+    }
     return true;
 }
 

@@ -52,6 +52,9 @@ public:
 private:
     // The reading side (whole runs, a serial's history) shares this store's connection.
     friend class ResultReader;
+    // So do the register of reference standards and the certificates' numbers.
+    friend class ReferenceRegister;
+    friend class CertificateNumbers;
 
     QSqlDatabase database() const;
     bool prepare(QSqlQuery &query, const QString &statement);
@@ -63,9 +66,15 @@ private:
     bool upgrade(int from);
     bool insertRun(const RunRecord &record);
     bool insertInstruments(const RunRecord &record);
+    bool insertStandards(const RunRecord &record);
     bool insertTests(const RunRecord &record);
     bool insertMeasurements(const RunRecord &record, const RecordTest &test, qlonglong testId);
     bool fail(const QString &what);
+    bool isSqlite() const { return m_target.kind == DatabaseTarget::Kind::Sqlite; }
+    // Begins a transaction that writes (SQLite takes its lock at once).
+    bool beginWriting();
+    // Commits when ok, else rolls back keeping the error that stopped it; true when committed.
+    bool endTransaction(bool ok);
 
     DatabaseTarget m_target;
     QString m_connection;

@@ -54,7 +54,8 @@ QString SequenceText(const QString &verdict)
     return verdict.isEmpty() ? QStringLiteral("no full sequence") : QStringLiteral("Full Sequence ") + verdict;
 }
 
-QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs)
+QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs,
+                         const QHash<QString, IssuedCertificate> &certificates)
 {
     QStringList lines;
     // What the database holds was typed or received elsewhere: its control bytes are shown, not obeyed.
@@ -66,6 +67,9 @@ QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs)
                               ConsoleText(run.scopeModel),
                               run.operatorName.isEmpty() ? QStringLiteral("-") : ConsoleText(run.operatorName),
                               ConsoleText(SequenceText(run.sequenceVerdict))));
+        if (const auto c = certificates.constFind(run.runId); c != certificates.constEnd())
+            lines.append(QStringLiteral("    Certificate %1 issued %2, record SHA-256 %3")
+                             .arg(ConsoleText(c->number), c->issued.toString(Qt::ISODate), ConsoleText(c->sha256)));
         if (run.tests.isEmpty())
             lines.append(QStringLiteral("    no test"));
         for (const RunSummary::Test &test : run.tests)
@@ -100,6 +104,11 @@ void ListHistory(Station &station)
                           .arg(serial, target.displayName()));
         return;
     }
-    for (const QString &line : HistoryLines(serial, *runs))
+    QHash<QString, IssuedCertificate> certificates;
+    CertificateNumbers numbers(store);
+    for (const RunSummary &run : *runs)
+        if (const auto c = numbers.of(run.runId); c && *c)
+            certificates.insert(run.runId, **c);
+    for (const QString &line : HistoryLines(serial, *runs, certificates))
         say(station, line);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "results/CertificateNumbers.h"
 #include "results/ResultReader.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QString>
@@ -19,7 +22,9 @@ QString ResultsReadProblem(const DatabaseTarget &target);
 QString HistorySerial(Station &station);
 // The listing: per run its date, operator and the full sequence's verdict, then each test run with its
 // verdict.
-QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs);
+// A run with a certificate names its number and the SHA-256 of the record it was made of.
+QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs,
+                         const QHash<QString, IssuedCertificate> &certificates = {});
 // Menu "History" on the console: the listing on the display. With no database, no serial or no run
 // of it, it says so and the command has failed.
 void ListHistory(Station &station);

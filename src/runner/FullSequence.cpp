@@ -5,6 +5,7 @@
 #include "core/MessageFlags.h"
 #include "station/Station.h"
 #include "station/TestCatalogue.h"
+#include "runner/CalibrationConditions.h"
 #include "runner/TestFrame.h"
 #include "report/LogFile.h"
 
@@ -29,6 +30,7 @@ void FSeq(Station &station)
         == MessageFlags::No)
         return;
 
+    AskCalibrationDetails(station);
     tests.SequenceActive = true;
     ++tests.SequencesBegun;
     station.results.beginSequence();

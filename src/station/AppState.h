@@ -19,6 +19,12 @@ struct AppState
     bool RecordNotKept = false;
     // The program is ending on a signal's request.
     bool Stopping = false;
+    // The register of reference standards: a CSV file to import before it is listed, and one to export
+    // it to (--references-import, --references-export).
+    QString ReferencesImport;
+    QString ReferencesExport;
+    // The calibration details were asked for (once, before the first full sequence in the window).
+    bool CalibrationDetailsAsked = false;
     // Index 1..9; index 0 is not used.
     std::array<QString, 10> TestNames{};
 };

@@ -5,6 +5,7 @@
 
 class DelayedTrigControls;
 class Station;
+struct CalibrationDetails;
 
 // The program's own windows that the commands open: the window build shows them, the console and the
 // tests answer them from a script.
@@ -41,4 +42,7 @@ public:
     virtual void showUtilityAbout(Station &, const QString &, const QString &) {}
     // Hands a web or "mailto:" address to the desktop's handler for it.
     virtual void openUrl(const QUrl &) {}
+    // The calibration's details, asked before a full sequence: true when the person confirmed them. The
+    // console and the tests take them from the command line and ask nothing.
+    virtual bool CalibrationDetailsForm(Station &, CalibrationDetails &) { return false; }
 };

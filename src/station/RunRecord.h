@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -61,6 +62,41 @@ struct RecordInstrument
     QString name;             // make and model as the program identified it ("Fluke 5100A/B")
 };
 
+// A reference standard as the run used it: the register's entry its instrument was matched to, or the
+// instrument alone when the register holds none for it.
+struct RecordStandard
+{
+    QString role;
+    QString makeModel;
+    QString serial;
+    QString certificate;      // the number of its calibration certificate
+    QString calibratingLab;
+    QDate calibrated;
+    QDate due;
+    bool registered = false;  // found in the register
+
+    // Its calibration had run out on the day given.
+    bool overdueOn(const QDate &day) const { return registered && due.isValid() && day.isValid() && due < day; }
+};
+
+// What the lab states of the item and the bench for this calibration; empty or none where it was not
+// given (nothing is invented for an unattended run).
+struct CalibrationDetails
+{
+    QString customerName;
+    QString customerAddress;
+    QDate received;
+    QString condition;                  // the item's condition as received
+    std::optional<double> temperature;  // ambient, degrees Celsius
+    std::optional<double> humidity;     // relative, percent
+
+    bool isEmpty() const
+    {
+        return customerName.isEmpty() && customerAddress.isEmpty() && !received.isValid() && condition.isEmpty()
+               && !temperature && !humidity;
+    }
+};
+
 struct RecordFile
 {
     QString name;
@@ -96,6 +132,8 @@ struct RunRecord
 
     QList<RecordInstrument> instruments;   // the bench's reference instruments (never the scope)
     QList<RecordFile> compensationFiles;
+    QList<RecordStandard> standards;   // the reference instruments as the register knows them
+    CalibrationDetails details;
 
     bool selfCalibrationRan = false;
     QString selfCalibrationResult;

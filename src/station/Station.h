@@ -4,6 +4,7 @@
 #include "station/Roster.h"
 #include "station/AppState.h"
 #include "station/TestState.h"
+#include "station/Laboratory.h"
 #include "station/LogState.h"
 #include "station/RunRecorder.h"
 #include "station/RecordCourier.h"
@@ -62,6 +63,8 @@ public:
     TestState tests;
     LogState log;
     TerminalState terminal;
+    // The laboratory that issues certificates, from the settings.
+    Laboratory lab;
     // The record of this run, kept beside the display.
     RunRecorder results;
     // Carries the spool's records to the results database beside the run; made by the results layer the

@@ -117,3 +117,42 @@ TEST(ConsoleRecord, HistoryAndCertificateOfTheScopeNamedWithSerial)
     EXPECT_TRUE(printed.contains("Partial verification: 1 of 9 tests performed")) << printed.toStdString();
     EXPECT_FALSE(printed.contains("Overall verdict: PASS"));
 }
+
+TEST(ConsoleRecord, TheCalibrationDetailsGoIntoTheRecordAsGivenAndABadOneStopsTheRun)
+{
+    QTemporaryDir home;
+    const QString json = home.filePath("run.json");
+    const ProgramRun run = runProgram({"--console", "--yes", "--run", "Offset", "--record", json, "--customer",
+                                       "Nordwerft GmbH", "--customer-address", "Kai 1", "--received", "2026-03-10",
+                                       "--condition", "working", "--temperature", "23.5"},
+                                      {}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject details = QJsonDocument::fromJson(file.readAll()).object().value("calibration").toObject();
+    EXPECT_EQ(details.value("customer").toString(), "Nordwerft GmbH");
+    EXPECT_EQ(details.value("customerAddress").toString(), "Kai 1");
+    EXPECT_EQ(details.value("received").toString(), "2026-03-10");
+    EXPECT_EQ(details.value("condition").toString(), "working");
+    EXPECT_EQ(details.value("temperature").toDouble(), 23.5);
+    // Not given, not invented.
+    EXPECT_TRUE(details.value("humidity").isNull());
+
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } bad[] = {
+        {{"--received", "10.03.2026"}, "--received needs a date as YYYY-MM-DD, not \"10.03.2026\"."},
+        {{"--received", "2026-02-30"}, "--received needs a date as YYYY-MM-DD, not \"2026-02-30\"."},
+        {{"--temperature", "warm"}, "--temperature needs a number from -50 to 80."},
+        {{"--humidity", "140"}, "--humidity needs a number from 0 to 100."},
+        {{"--customer"}, "--customer needs a value."},
+    };
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProgramRun refused = runProgram(QStringList{"--console", "--yes", "--run", "Offset"} + c.arguments, {}, home.path());
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.err.contains(QLatin1String(c.message))) << refused.err.toStdString();
+    }
+}

@@ -79,8 +79,11 @@ TEST(PrintFailure, ADocumentThatCannotBeFinishedIsAFailureAndKeepsTheEarlierFile
         // A disk that is full after 8 KiB: writes beyond fail as on a full disk.
         const ProgramRun full = runProgram(arguments, {}, home.path(), 120000, {}, Launch{"trap '' XFSZ; ulimit -f 8"});
         EXPECT_EQ(full.exitCode, 1) << full.out.toStdString() << full.err.toStdString();
-        EXPECT_TRUE(full.out.contains("The document could not be printed completely on pdf:" + pdf))
-            << full.out.toStdString();
+        // A certificate is numbered in the results database first: on a full disk it stops there, unprinted.
+        const QString said = QLatin1String(command).endsWith(QLatin1String("Certificate"))
+                                 ? QStringLiteral("Print Certificate: the certificate was not printed: its number could not be assigned")
+                                 : "The document could not be printed completely on pdf:" + pdf;
+        EXPECT_TRUE(full.out.contains(said)) << full.out.toStdString();
         EXPECT_EQ(readAll(pdf), earlier);
         EXPECT_EQ(QDir(home.path()).entryList({"*report*"}, QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
 

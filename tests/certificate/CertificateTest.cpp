@@ -7,7 +7,9 @@
 #include "report/Certificate.h"
 #include "report/CertificatePrint.h"
 #include "report/ui/QtPrinter.h"
+#include "results/ResultReader.h"
 #include "results/ResultStore.h"
+#include "results/ScopeHistory.h"
 #include "results/SampleRecord.h"
 #include "support/BenchStation.h"
 #include "support/PdfText.h"
@@ -50,7 +52,8 @@ TEST(Certificate, NamesTheScopeTheBenchAndEveryRowWithItsMargin)
     QTemporaryDir dir;
     const Certificate certificate(r, kCatalogue);
     const PdfText pdf = printed(certificate, dir.filePath("certificate.pdf"));
-    ASSERT_EQ(pdf.pages, 1);
+    // The customer, the standards, the method and the deviations take a second page.
+    ASSERT_EQ(pdf.pages, 2);
 
     EXPECT_EQ(lineOf(pdf, "Program"), "Program Osvanti PV 2.0.4");
     EXPECT_EQ(lineOf(pdf, "Station"), "Station bench7");
@@ -93,7 +96,7 @@ TEST(Certificate, NamesTheScopeTheBenchAndEveryRowWithItsMargin)
     EXPECT_EQ(lineOf(pdf, "Analog"), "Analog Bandwidth not performed");
     EXPECT_TRUE(lineOf(pdf, "Partial").contains("2 of 3 tests performed")) << lineOf(pdf, "Partial").toStdString();
     EXPECT_TRUE(lineOf(pdf, "Signature:").contains("Date:"));
-    EXPECT_EQ(lineOf(pdf, "Page"), "Page 1 of 1");
+    EXPECT_EQ(lineOf(pdf, "Page"), "Page 1 of 2");
 
     const QString fonts = PdfFontNames(dir.filePath("certificate.pdf"));
     EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
@@ -180,6 +183,16 @@ TEST(Certificate, OnlyAWholePassingVerificationIsPass)
     }
 }
 
+// The program's start on the full bench (automatic mode taken), then the offset test.
+void runOffset(BenchStation &b)
+{
+    RegisterTests(b.station());
+    FormLoad(b.station(), {});
+    b.op().queueAnswer(6);
+    FormActivate(b.station());
+    b.station().tests.TestProcedures[1](b.station());
+}
+
 class CertificateCommand : public ::testing::Test
 {
 protected:
@@ -190,11 +203,7 @@ protected:
 TEST_F(CertificateCommand, ThisRunOnTheBenchNamesEachInstrumentsReply)
 {
     BenchStation b(QStringLiteral("auto"));
-    RegisterTests(b.station());
-    FormLoad(b.station(), {});
-    b.op().queueAnswer(6);
-    FormActivate(b.station());
-    b.station().tests.TestProcedures[1](b.station());
+    runOffset(b);
     b.platform().queuePrinter(QtPrinter::forPdfFile(dir.filePath("run.pdf")));
     PrintCertificate(b.station());
     EXPECT_FALSE(b.station().app.CommandFailed);
@@ -247,6 +256,214 @@ TEST_F(CertificateCommand, WithNothingRunItIsTheScopesLastStoredRun)
     ASSERT_EQ(unknown.view().lines().size(), 1);
     EXPECT_TRUE(unknown.view().lines()[0].startsWith("Print Certificate: nothing was verified in this run, and no run"))
         << unknown.view().lines()[0].toStdString();
+}
+
+// A record as an accredited lab's full run leaves it: the customer, the item as received, the conditions
+// and the standards (one overdue on the day, one not in the register).
+RunRecord labRecord()
+{
+    RunRecord r = sampleRecord();
+    r.details.customerName = QStringLiteral("Nordwerft GmbH");
+    r.details.customerAddress = QStringLiteral("Kai 1\n24103 Kiel");
+    r.details.received = QDate(2026, 3, 10);
+    r.details.condition = QStringLiteral("case scratched, working");
+    r.details.temperature = 23.4;
+    r.details.humidity = 41.0;
+    r.standards = {{QStringLiteral("calibrator"), QStringLiteral("Fluke 5100A/B"), QStringLiteral("4711"),
+                    QStringLiteral("K-17"), QStringLiteral("Cal Lab Nord"), QDate(2025, 3, 1), QDate(2026, 3, 1), true},
+                   {QStringLiteral("generator"), QStringLiteral("Tektronix SG 5030"), QString(), QString(), QString(),
+                    QDate(), QDate(), false}};
+    return r;
+}
+
+Certificate::Issue labIssue(bool copy = false)
+{
+    Certificate::Issue issue;
+    issue.lab.name = QStringLiteral("Kalibrierlabor Nord");
+    issue.lab.address = QStringLiteral("Hafenstr. 3\n24103 Kiel");
+    issue.lab.accreditationBody = QStringLiteral("DAkkS");
+    issue.lab.accreditationNumber = QStringLiteral("D-K-12345-01-00");
+    issue.lab.signatoryName = QStringLiteral("Dr. A. Berg");
+    issue.lab.signatoryFunction = QStringLiteral("Head of Laboratory");
+    issue.certificate = {QStringLiteral("KLN-2026-000042"), QDate(2026, 3, 15), QString(64, QLatin1Char('a')), copy};
+    issue.printed = QDate(2026, 4, 1);
+    return issue;
+}
+
+TEST(LabCertificate, StatesWhatAnAccreditedLabMustWithItsNumberOnEveryPage)
+{
+    RunRecord r = labRecord();
+    for (int i = 1; i <= 140; ++i)
+        r.tests[0].measurements.append(sampleRow(QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), 0.99, 1.01, 1.0,
+                                                 QStringLiteral("PASS")));
+    QTemporaryDir dir;
+    const Certificate certificate(r, kCatalogue, labIssue());
+    const PdfText pdf = printed(certificate, dir.filePath("lab.pdf"));
+    ASSERT_GE(pdf.pages, 3);
+    for (int page = 1; page <= pdf.pages; ++page) {
+        const PdfWord *number = pdf.find("KLN-2026-000042", page);
+        ASSERT_NE(number, nullptr) << page;
+        EXPECT_EQ(pdf.lineAt(page, number->yMin), "Certificate KLN-2026-000042") << page;
+        EXPECT_NE(pdf.find("Page", page), nullptr);
+    }
+    EXPECT_EQ(lineOf(pdf, "Kalibrierlabor"), "Kalibrierlabor Nord");
+    EXPECT_EQ(lineOf(pdf, "Hafenstr."), "Hafenstr. 3");
+    EXPECT_EQ(lineOf(pdf, "Accredited:"), "Accredited: DAkkS, D-K-12345-01-00");
+    EXPECT_EQ(lineOf(pdf, "Customer"), "Customer");
+    EXPECT_EQ(lineOf(pdf, "Nordwerft"), "Name Nordwerft GmbH");
+    EXPECT_EQ(lineOf(pdf, "Kai"), "Address Kai 1");
+    EXPECT_EQ(lineOf(pdf, "received"), "Date received 2026-03-10");
+    EXPECT_EQ(lineOf(pdf, "Condition"), "Condition case scratched, working");
+    EXPECT_EQ(lineOf(pdf, "issue"), "Date of issue 2026-03-15");
+    EXPECT_EQ(lineOf(pdf, "Procedure"), "Procedure Performance verification of the TDS 400 series");
+    EXPECT_EQ(lineOf(pdf, "Software"), "Software Osvanti PV 2.0.4, automatic mode");
+    EXPECT_EQ(lineOf(pdf, "Temperature"), "Temperature 23.4 °C");
+    EXPECT_EQ(lineOf(pdf, "Humidity"), "Humidity 41.0 % RH");
+    // Traceability: serial, certificate and due date of each standard, and what is wrong with it.
+    EXPECT_EQ(lineOf(pdf, "4711"), "calibrator Fluke 5100A/B 4711 K-17 2026-03-01 OVERDUE");
+    EXPECT_EQ(lineOf(pdf, "SG"), "generator Tektronix SG 5030 - - - not in register");
+    EXPECT_TRUE(lineOf(pdf, "Deviations").startsWith("Deviations and exclusions"));
+    EXPECT_EQ(lineOf(pdf, "Tests"), "Tests not performed: Analog Bandwidth.");
+    EXPECT_EQ(lineOf(pdf, "Without"), "Without a verdict: Offset Accuracy, CH3 1 mV/div.");
+    EXPECT_TRUE(lineOf(pdf, "overdue").startsWith("Reference standard calibrator Fluke 5100A/B serial 4711 was overdue"))
+        << lineOf(pdf, "overdue").toStdString();
+    EXPECT_EQ(lineOf(pdf, "relate"), "The results relate only to the item calibrated.");
+    EXPECT_EQ(lineOf(pdf, "Dr."), "Dr. A. Berg, Head of Laboratory");
+    EXPECT_EQ(lineOf(pdf, "SHA-256:"), "Record SHA-256: " + QString(64, QLatin1Char('a')));
+    // The end is said after the last row, on the last page, below everything but the footer.
+    int endPage = 0;
+    EXPECT_EQ(lineOf(pdf, "End", &endPage), "End of certificate");
+    EXPECT_EQ(endPage, pdf.pages);
+    const PdfWord *end = pdf.find("End");
+    const PdfWord *footer = pdf.find("Page", pdf.pages);
+    for (const PdfWord &w : pdf.words) {
+        if (w.page == pdf.pages && qAbs(w.yMin - footer->yMin) > 1.0) {
+            EXPECT_LE(w.yMin, end->yMin) << w.text.toStdString();
+        }
+    }
+    EXPECT_EQ(pdf.find("Copy,"), nullptr);
+
+    const Certificate copy(labRecord(), kCatalogue, labIssue(true));
+    const PdfText again = printed(copy, dir.filePath("copy.pdf"));
+    EXPECT_EQ(lineOf(again, "Copy,"), "Copy, printed 2026-04-01");
+    EXPECT_EQ(again.lineAt(1, again.find("(copy)")->yMin), "Certificate KLN-2026-000042 (copy)");
+}
+
+TEST(LabCertificate, LeavesOutWhatTheLabDidNotStateAndSaysWhatWasNotGiven)
+{
+    RunRecord r = sampleRecord();
+    Certificate::Issue issue;
+    issue.lab.name = QStringLiteral("Kalibrierlabor Nord");
+    issue.lab.signatoryFunction = QStringLiteral("Head of Laboratory");
+    QTemporaryDir dir;
+    const PdfText pdf = printed(Certificate(r, kCatalogue, issue), dir.filePath("plain.pdf"));
+    EXPECT_EQ(lineOf(pdf, "Kalibrierlabor"), "Kalibrierlabor Nord");
+    EXPECT_EQ(pdf.find("Accredited:"), nullptr);
+    EXPECT_EQ(lineOf(pdf, "Head"), "Head of Laboratory");
+    EXPECT_EQ(lineOf(pdf, "Name"), "Name not stated");
+    EXPECT_EQ(lineOf(pdf, "Temperature"), "Temperature not stated");
+    EXPECT_TRUE(lineOf(pdf, "stated:").startsWith("Not stated: customer, date received, condition as received"))
+        << lineOf(pdf, "stated:").toStdString();
+}
+
+TEST(LabCertificate, DeviationsAndExclusions)
+{
+    Laboratory lab;
+    const struct
+    {
+        const char *name;
+        std::function<void(RunRecord &)> change;
+        const char *line;   // a line the deviations hold
+    } cases[] = {
+        {"manual mode", [](RunRecord &r) { r.mode = QStringLiteral("manual"); },
+         "Manual mode: the operator set up the sources by hand in place of the automatic bench."},
+        {"no self calibration", [](RunRecord &r) { r.selfCalibrationRan = false; }, "The self calibration was not run."},
+        {"too warm", [](RunRecord &r) { r.details.temperature = 31.5; },
+         "The ambient temperature of 31.5 °C is outside the range the verification is valid in (20.0 °C to 30.0 °C)."},
+        {"unregistered",
+         [](RunRecord &r) { r.standards = {{"calibrator", "Fluke 5100A/B", "9", "", "", QDate(), QDate(), false}}; },
+         "Reference standard calibrator Fluke 5100A/B serial 9 is not in the register."},
+        {"overdue on the day of calibration",
+         [](RunRecord &r) {
+             r.standards = {{"calibrator", "Fluke 5100A/B", "9", "K", "L", QDate(2025, 3, 1), QDate(2026, 3, 13), true}};
+         },
+         "Reference standard calibrator Fluke 5100A/B serial 9 was overdue for calibration (due 2026-03-13)."},
+        {"nothing given", [](RunRecord &) {},
+         "Not stated: customer, date received, condition as received, ambient temperature, relative humidity."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord r = sampleRecord();
+        c.change(r);
+        EXPECT_TRUE(Certificate::deviations(r, kCatalogue, lab).contains(QString::fromUtf8(c.line)))
+            << Certificate::deviations(r, kCatalogue, lab).join('\n').toStdString();
+    }
+    // Due on the day itself is in date.
+    RunRecord r = sampleRecord();
+    r.standards = {{"calibrator", "Fluke 5100A/B", "9", "K", "L", QDate(2025, 3, 1), QDate(2026, 3, 14), true}};
+    EXPECT_FALSE(Certificate::deviations(r, kCatalogue, lab).join('\n').contains("overdue"));
+}
+
+TEST_F(CertificateCommand, PrintedAgainItKeepsItsNumberAndSaysCopy)
+{
+    SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Laboratory"), QStringLiteral("CertificatePrefix"),
+                QStringLiteral("KLN"));
+    BenchStation b(QStringLiteral("auto"));
+    runOffset(b);
+    b.station().results.record().serial = QStringLiteral("B0778");
+    for (const char *file : {"first.pdf", "second.pdf"}) {
+        b.platform().queuePrinter(QtPrinter::forPdfFile(dir.filePath(file)));
+        PrintCertificate(b.station());
+        EXPECT_FALSE(b.station().app.CommandFailed) << b.view().lines().join('\n').toStdString();
+    }
+    const QString number = QStringLiteral("KLN-%1-000001").arg(QDate::currentDate().year());
+    const PdfText first = PdfText::read(dir.filePath("first.pdf"));
+    const PdfText second = PdfText::read(dir.filePath("second.pdf"));
+    EXPECT_EQ(lineOf(first, number), "Certificate " + number);
+    ASSERT_NE(second.find("(copy)"), nullptr);
+    EXPECT_EQ(second.lineAt(1, second.find("(copy)")->yMin), "Certificate " + number + " (copy)");
+    EXPECT_TRUE(lineOf(second, "Copy,").startsWith("Copy, printed ")) << lineOf(second, "Copy,").toStdString();
+
+    // The SHA-256 printed is the stored record's, and the history names both.
+    ResultStore store(ResultsDatabaseTarget());
+    ResultReader reader(store);
+    const auto stored = reader.record(b.station().results.record().runId);
+    ASSERT_TRUE(stored) << reader.error().toStdString();
+    const QString sha = RecordSha256(*stored);
+    EXPECT_EQ(lineOf(first, "SHA-256:"), "Record SHA-256: " + sha);
+    ListHistory(b.station());
+    EXPECT_TRUE(b.view().lines().join('\n').contains(QStringLiteral("    Certificate %1 issued %2, record SHA-256 %3")
+                                                       .arg(number, QDate::currentDate().toString(Qt::ISODate), sha)))
+        << b.view().lines().join('\n').toStdString();
+    SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Laboratory"), QStringLiteral("CertificatePrefix"), {});
+}
+
+TEST_F(CertificateCommand, WithoutANumberFromTheDatabaseNothingIsPrinted)
+{
+    const struct
+    {
+        const char *setting;
+        const char *why;
+    } cases[] = {
+        {"none", "Print Certificate: the certificate was not printed: its number could not be assigned: the number comes "
+                 "from the results database, and there is no results database (ResultsDatabase is none)."},
+        {"postgresql://pv@127.0.0.1:1/results",
+         "Print Certificate: the certificate was not printed: its number could not be assigned: the results database "
+         "postgresql://pv@127.0.0.1:1/results did not take the run: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Settings"), QStringLiteral("ResultsDatabase"),
+                    QLatin1String(c.setting));
+        BenchStation b(QStringLiteral("auto"));
+        runOffset(b);
+        PrintCertificate(b.station());
+        EXPECT_TRUE(b.station().app.CommandFailed);
+        EXPECT_EQ(b.platform().printDialogsShown(), 0);
+        ASSERT_FALSE(b.view().lines().isEmpty());
+        EXPECT_TRUE(b.view().lines().last().startsWith(QLatin1String(c.why))) << b.view().lines().last().toStdString();
+    }
+    SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Settings"), QStringLiteral("ResultsDatabase"), {});
 }
 
 } // namespace

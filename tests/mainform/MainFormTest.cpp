@@ -143,6 +143,8 @@ TEST(MainFormTest, MenusHaveTheirCaptionsPlacesAndFirstStates)
         {"PrintStart", "F", "&Print", false},
         {"PrintCertificate", "F", "Print &Certificate", true},
         {"SaveResultRecord", "F", "Save &Result Record...", true},
+        {"Laboratory", "F", "La&boratory...", true},
+        {"ReferenceStandards", "F", "Reference &Standards...", true},
         {"FExit", "F", "E&xit", true},
         {"P", "(bar)", "&P/V", true},
         {"FSeq", "P", "&Full Sequence", true},
@@ -352,7 +354,7 @@ TEST(MainFormTest, EveryControlRunsTheHandlerOfItsName)
         "SPC",           "Offset",        "Gain",         "BandWidth",       "DelayChannels",
         "DeltaTime",     "SampleRate",    "TrigLvl",      "TrigSensitivity", "ProbeComp", "ViewErrorLog",
         "FManual",       "DisableAuto",   "ShowTestStatus", "ClearTests",    "ShowVersions", "A",
-        "SaveResultRecord",
+        "SaveResultRecord", "Laboratory", "ReferenceStandards",
     };
     const QStringList buttonCommands = {"HideStatus", "ClearTests2", "ExitTest"};
     for (const QString &name : menuCommands + buttonCommands)

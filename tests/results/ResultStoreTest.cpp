@@ -84,7 +84,7 @@ TEST_F(SqliteStore, CreatesItsTablesAndStoresARecordOnce)
                   QLatin1String(index));
 }
 
-TEST_F(SqliteStore, AFirstSchemaDatabaseIsBroughtToTheSecondWithItsRowsKept)
+TEST_F(SqliteStore, AFirstSchemaDatabaseIsBroughtToTheCurrentWithItsRowsKept)
 {
     for (const QString &statement : schemaOneDatabase(ResultSchema::Dialect::Sqlite))
         scalar(statement);
@@ -92,7 +92,7 @@ TEST_F(SqliteStore, AFirstSchemaDatabaseIsBroughtToTheSecondWithItsRowsKept)
     {
         ResultStore store(target());
         ASSERT_TRUE(store.open()) << store.error().toStdString();
-        EXPECT_EQ(store.schemaVersion(), 2);
+        EXPECT_EQ(store.schemaVersion(), ResultSchema::currentVersion());
         ResultReader reader(store);
         const auto old = reader.record(QLatin1String(schemaOneRunId()));
         ASSERT_TRUE(old) << reader.error().toStdString();
@@ -155,7 +155,9 @@ TEST_F(SqliteStore, RefusesADatabaseOfANewerSchemaOrAFolderForAFile)
     {
         ResultStore newer(target());
         EXPECT_EQ(newer.store(sampleRecord()), ResultStore::Outcome::Failed);
-        EXPECT_TRUE(newer.error().contains("schema 99, newer than this program's 2")) << newer.error().toStdString();
+        EXPECT_TRUE(newer.error().contains(QStringLiteral("schema 99, newer than this program's %1")
+                                               .arg(ResultSchema::currentVersion())))
+            << newer.error().toStdString();
     }
     EXPECT_EQ(count("runs"), 0);
 

@@ -3,12 +3,14 @@
 #include "app/ProgramRun.h"
 #include "results/ResultStore.h"
 #include "results/ResultReader.h"
+#include "results/ResultSchema.h"
 #include "results/SampleRecord.h"
 #include "results/SchemaOneDatabase.h"
 #include "support/PrivatePostgres.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -123,7 +125,7 @@ TEST_F(Postgres, StoresARecordOnceAndFindsItBySerial)
     EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM runs"), 1);
     EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM measurements WHERE measured IS NULL"), 1);
     EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM instruments"), 2);
-    EXPECT_EQ(count("unit", "SELECT MAX(version) FROM schema_version"), 2);
+    EXPECT_EQ(count("unit", "SELECT MAX(version) FROM schema_version"), ResultSchema::currentVersion());
     // Times are timestamps; a run read back is the run stored, to the millisecond.
     EXPECT_EQ(count("unit", "SELECT COUNT(*) FROM information_schema.columns WHERE table_name = 'runs'"
                             " AND column_name = 'start_time' AND data_type = 'timestamp with time zone'"),
@@ -191,7 +193,7 @@ TEST_F(Postgres, ARecordWaitsInTheSpoolWhileTheServerIsDownAndIsSentOnce)
     }
 }
 
-TEST_F(Postgres, AFirstSchemaDatabaseIsBroughtToTheSecond)
+TEST_F(Postgres, AFirstSchemaDatabaseIsBroughtToTheCurrent)
 {
     const DatabaseTarget target = database("schemaone");
     for (const QString &statement : schemaOneDatabase(ResultSchema::Dialect::Postgres))
@@ -199,7 +201,7 @@ TEST_F(Postgres, AFirstSchemaDatabaseIsBroughtToTheSecond)
     ASSERT_EQ(count("schemaone", "SELECT COUNT(*) FROM measurements"), 2);
     ResultStore store(target);
     ASSERT_TRUE(store.open()) << store.error().toStdString();
-    EXPECT_EQ(store.schemaVersion(), 2);
+    EXPECT_EQ(store.schemaVersion(), ResultSchema::currentVersion());
     ResultReader reader(store);
     const auto old = reader.record(QLatin1String(schemaOneRunId()));
     ASSERT_TRUE(old) << reader.error().toStdString();
@@ -334,3 +336,120 @@ TEST_F(StalledServer, SigkillLosesNothingThatWasBeingStored)
 }
 
 } // namespace
+
+// ---- Certificates an accredited lab issues, numbered by the shared server ----------------------------
+
+class LabPostgres : public Postgres
+{
+protected:
+    // A bench's home: the lab's settings and the results database on the server.
+    void labHome(const QTemporaryDir &home, const QString &database)
+    {
+        settings(home, server->url(database));
+        QFile file(home.filePath("config/Osvanti/Osvanti PV.ini"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("[Laboratory]\nName=Kalibrierlabor Nord\nAddress=Hafenstr. 3\\n24103 Kiel\nAccreditationBody=DAkkS\n"
+                   "AccreditationNumber=D-K-12345-01-00\nCertificatePrefix=KLN\nSignatoryName=Dr. A. Berg\n"
+                   "SignatoryFunction=Head of Laboratory\n");
+    }
+
+    static QString pdfText(const QString &pdf)
+    {
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        text.waitForFinished(30000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
+
+    static QString number(int key) { return QStringLiteral("KLN-%1-%2").arg(QDate::currentDate().year()).arg(key, 6, 10, QLatin1Char('0')); }
+};
+
+TEST_F(LabPostgres, AFullSequenceWithDetailsAndARegisterGetsACertificateALabCanIssue)
+{
+    database("lab");
+    QTemporaryDir home;
+    labHome(home, "lab");
+    const QDate today = QDate::currentDate();
+    QFile csv(home.filePath("standards.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("role,make_model,serial,calibration_date,due_date,certificate_number,calibrating_laboratory\n");
+    csv.write(QStringLiteral("calibrator,Fluke 5100A/B,4711,%1,%2,K-17,Cal Lab Nord\n")
+                  .arg(today.addYears(-1).toString(Qt::ISODate), today.addDays(-3).toString(Qt::ISODate))
+                  .toUtf8());
+    csv.write(QStringLiteral("attenuator,Tektronix AT 5010,B010377,%1,%2,T-9,Tek Service\n")
+                  .arg(today.addMonths(-2).toString(Qt::ISODate), today.addMonths(10).toString(Qt::ISODate))
+                  .toUtf8());
+    csv.close();
+    const ProgramRun imported =
+        runProgram({"--console", "--yes", "--run", "References", "--references-import", csv.fileName()}, {}, home.path());
+    ASSERT_EQ(imported.exitCode, 0) << imported.out.toStdString() << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains("References: 2 standard(s) imported")) << imported.out.toStdString();
+
+    const QString pdf = home.filePath("certificate.pdf");
+    const ProgramRun run = runProgram({"--console", "--yes", "--run", "FSeq,Certificate", "--serial", "B010101",
+                                       "--customer", "Nordwerft GmbH", "--received", "2026-03-10", "--condition",
+                                       "case scratched", "--temperature", "31.5", "--humidity", "40", "--printer",
+                                       "pdf:" + pdf},
+                                      {}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    // Said at start-up and before the sequence, and the run went on.
+    EXPECT_TRUE(run.out.contains("calibrator Fluke 5100A/B serial 4711: calibration overdue since")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("The ambient temperature of 31.5 °C is outside the range")) << run.out.toStdString();
+    const QString printed = pdfText(pdf);
+    for (const QString &expected :
+         {QStringLiteral("Certificate ") + number(1), QStringLiteral("Kalibrierlabor Nord"), QStringLiteral("Hafenstr. 3"),
+          QStringLiteral("Accredited: DAkkS, D-K-12345-01-00"), QStringLiteral("Nordwerft GmbH"),
+          QStringLiteral("2026-03-10"), QStringLiteral("case scratched"), QStringLiteral("Date of issue"),
+          QStringLiteral("automatic mode"), QStringLiteral("31.5 °C, outside the valid range 20.0 °C to 30.0 °C"),
+          QStringLiteral("40.0 % RH"), QStringLiteral("OVERDUE"), QStringLiteral("B010377"), QStringLiteral("T-9"),
+          QStringLiteral("not in register"), QStringLiteral("The results relate only to the item calibrated."),
+          QStringLiteral("Dr. A. Berg, Head of Laboratory"), QStringLiteral("Record SHA-256: "),
+          QStringLiteral("End of certificate"), QStringLiteral("Overall verdict:")}) {
+        EXPECT_TRUE(printed.contains(expected)) << expected.toStdString() << "\n" << printed.toStdString();
+    }
+    EXPECT_TRUE(printed.contains(QRegularExpression("Page 1 of \\d")));
+    // The number on every page.
+    EXPECT_EQ(printed.count("Certificate " + number(1)), printed.count(QRegularExpression("Page \\d+ of")));
+    EXPECT_EQ(count("lab", "SELECT COUNT(*) FROM run_standards WHERE registered = 1"), 2);
+    EXPECT_EQ(count("lab", "SELECT COUNT(*) FROM runs WHERE customer_name = 'Nordwerft GmbH' AND ambient_temperature = 31.5"), 1);
+
+    // Printed again later: the same number, a copy; the history names it.
+    const ProgramRun again = runProgram({"--console", "--yes", "--run", "Certificate,History", "--serial", "B010101",
+                                         "--printer", "pdf:" + home.filePath("again.pdf")},
+                                        {}, home.path());
+    EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+    EXPECT_TRUE(pdfText(home.filePath("again.pdf")).contains("Certificate " + number(1) + " (copy)"));
+    EXPECT_TRUE(again.out.contains("    Certificate " + number(1) + " issued ")) << again.out.toStdString();
+    EXPECT_EQ(count("lab", "SELECT COUNT(*) FROM certificates"), 1);
+}
+
+TEST_F(LabPostgres, TwoBenchesIssuingAtOnceGetDifferentNumbers)
+{
+    database("numbers");
+    QTemporaryDir homes[2];
+    QProcess programs[2];
+    for (int i = 0; i < 2; ++i) {
+        labHome(homes[i], "numbers");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", homes[i].filePath("config"));
+        env.insert("XDG_DATA_HOME", homes[i].filePath("data"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        programs[i].setProcessEnvironment(env);
+        programs[i].start(OSVANTI_PV_BINARY, {"--console", "--yes", "--run", "Offset,Certificate,Gain,Certificate",
+                                              "--printer", "pdf:" + homes[i].filePath("c.pdf")});
+        programs[i].closeWriteChannel();
+    }
+    for (QProcess &program : programs) {
+        ASSERT_TRUE(program.waitForFinished(180000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardOutput().toStdString();
+    }
+    // A certificate closes its run's record: each bench issued two, over its two runs, and no number twice.
+    EXPECT_EQ(count("numbers", "SELECT COUNT(*) FROM runs"), 4);
+    EXPECT_EQ(count("numbers", "SELECT COUNT(*) FROM certificates"), 4);
+    EXPECT_EQ(count("numbers", "SELECT COUNT(DISTINCT number) FROM certificates"), 4);
+    EXPECT_EQ(count("numbers", "SELECT COUNT(*) FROM certificates WHERE number NOT LIKE 'KLN-%'"), 0);
+    QStringList numbers;
+    for (const QTemporaryDir &home : homes)
+        numbers.append(pdfText(home.filePath("c.pdf")).section("Certificate KLN-", 1, 1).section(' ', 0, 0).trimmed());
+    EXPECT_NE(numbers[0], numbers[1]) << numbers.join(' ').toStdString();
+}

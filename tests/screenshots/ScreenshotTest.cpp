@@ -145,8 +145,9 @@ struct Scale
     QStringList shots;    // the screenshots they leave
 };
 
-const QStringList kEveryShot{"mainwindow",   "messagebox", "delayedtrig", "baltrix-reply", "baltrix-help",
-                             "errorlog-about", "about-box", "history",     "logfile",       "long-message"};
+const QStringList kEveryShot{"mainwindow",     "messagebox", "delayedtrig", "baltrix-reply", "baltrix-help",
+                             "errorlog-about", "about-box",  "history",     "logfile",       "long-message",
+                             "laboratory",     "standards"};
 
 TEST(ScreenshotTest, WindowsUnderARealWindowManager)
 {

@@ -9,6 +9,7 @@
 #include "errorlog/ui/ErrorLogForm.h"
 #include "program/ui/IntroForm.h"
 #include "core/ui/UnattendedClose.h"
+#include "program/ui/CalibrationDetailsDialog.h"
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
 #include "core/DelayedTrigControls.h"
@@ -99,4 +100,12 @@ void GuiForms::ErrorLogForm(Station &station)
 {
     const auto closer = closeUnattended("ErrorLogForm");
     ::ErrorLogForm::run(station, m_mainWindow);
+}
+
+bool GuiForms::CalibrationDetailsForm(Station &, CalibrationDetails &details)
+{
+    // Unattended, the dialog shows what the command line gave and closes unconfirmed: nothing is invented.
+    const auto closer = closeUnattended("CalibrationDetailsDialog");
+    CalibrationDetailsDialog dialog(details, m_mainWindow);
+    return dialog.exec() == QDialog::Accepted;
 }

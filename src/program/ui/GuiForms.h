@@ -29,6 +29,7 @@ public:
     void ErrorLogForm(Station &station) override;
     void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
     void openUrl(const QUrl &url) override;
+    bool CalibrationDetailsForm(Station &station, CalibrationDetails &details) override;
 
     void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
 

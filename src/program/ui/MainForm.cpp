@@ -68,6 +68,8 @@ constexpr MenuEntry kMenus[] = {
     {"PrintStart", "F", "&Print", Kind::Item, false},
     {"PrintCertificate", "F", "Print &Certificate", Kind::Item, true},
     {"SaveResultRecord", "F", "Save &Result Record...", Kind::Item, true},
+    {"Laboratory", "F", "La&boratory...", Kind::Item, true},
+    {"ReferenceStandards", "F", "Reference &Standards...", Kind::Item, true},
     {"Fs01", "F", "", Kind::Separator, true},
     {"FExit", "F", "E&xit", Kind::Item, true},
     {"P", "", "&P/V", Kind::Menu, true},

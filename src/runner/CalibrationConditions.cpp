@@ -1,0 +1,19 @@
+#include "runner/CalibrationConditions.h"
+
+#include "core/MessageFlags.h"
+#include "station/Forms.h"
+#include "station/MessageBoxApi.h"
+#include "station/Station.h"
+
+void AskCalibrationDetails(Station &station)
+{
+    if (station.app.CalibrationDetailsAsked)
+        return;
+    station.app.CalibrationDetailsAsked = true;
+    CalibrationDetails &details = station.results.record().details;
+    station.forms().CalibrationDetailsForm(station, details);
+    const QString problem = station.lab.temperatureProblem(details.temperature);
+    if (!problem.isEmpty())
+        ShowMessage(station, problem + QStringLiteral("\nThe run goes on; the certificate states it."),
+                    MessageFlags::OkOnly | MessageFlags::Exclamation, QStringLiteral("Calibration Details"));
+}
