@@ -35,8 +35,8 @@ QString logOptionsProblem(const CommandLine &line)
     // Without --log the entries still name the scope and the operator in the run's record.
     if (line.logName.isEmpty())
         return {};
-    if (line.logName.size() > LogFileNameLength)
-        return QStringLiteral("Logfile Name has at most %1 characters.").arg(LogFileNameLength);
+    if (line.logName.size() > kLogFileNameLength)
+        return QStringLiteral("Logfile Name has at most %1 characters.").arg(kLogFileNameLength);
     return CheckLogFileName(line.logName);
 }
 
@@ -68,8 +68,8 @@ bool detailOption(CommandLine &line, const QString &option, const std::function<
         if (line.error.isEmpty() && (text.size() != 10 || !d.received.isValid()))
             line.error = QStringLiteral("--received needs a date as YYYY-MM-DD, not \"%1\".").arg(text);
     } else if (option == QLatin1String("--temperature")) {
-        d.temperature = boundedNumber(line, option, value(), CommandLine::ColdestTemperature,
-                                      CommandLine::HottestTemperature);
+        d.temperature = boundedNumber(line, option, value(), CommandLine::kColdestTemperature,
+                                      CommandLine::kHottestTemperature);
     } else if (option == QLatin1String("--humidity")) {
         d.humidity = boundedNumber(line, option, value(), 0.0, 100.0);
     } else if (option == QLatin1String("--references-import")) {
@@ -107,10 +107,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
             line.speed = value(a).toDouble(&ok);
             // Infinite, not a number or too slow to finish: refused rather than a frozen or failing run.
             if (line.error.isEmpty()
-                && (!ok || !std::isfinite(line.speed) || line.speed < SlowestSpeed || line.speed > FastestSpeed))
+                && (!ok || !std::isfinite(line.speed) || line.speed < kSlowestSpeed || line.speed > kFastestSpeed))
                 line.error = QStringLiteral("--speed needs a number from %1 to %2.")
-                                 .arg(SlowestSpeed)
-                                 .arg(FastestSpeed, 0, 'f', 0);
+                                 .arg(kSlowestSpeed)
+                                 .arg(kFastestSpeed, 0, 'f', 0);
         } else if (a == QLatin1String("--console")) {
             line.console = true;
         } else if (a == QLatin1String("--yes")) {
@@ -245,7 +245,7 @@ QString CommandLine::versionText()
 {
     return QStringLiteral("osvanti-pv (%1) %2.%3.%4\n")
         .arg(ProgramTitle())
-        .arg(ProgramVersionMajor)
-        .arg(ProgramVersionMinor)
-        .arg(ProgramVersionRevision);
+        .arg(kProgramVersionMajor)
+        .arg(kProgramVersionMinor)
+        .arg(kProgramVersionRevision);
 }

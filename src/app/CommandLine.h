@@ -43,12 +43,12 @@ struct CommandLine
     QStringList arguments;   // every argument as given (one holding "?" shows the about box)
 
     // The slowest and fastest simulated time --speed takes, as multiples of real time.
-    static constexpr double SlowestSpeed = 0.01;
-    static constexpr double FastestSpeed = 1e6;
+    static constexpr double kSlowestSpeed = 0.01;
+    static constexpr double kFastestSpeed = 1e6;
 
     // The widest ambient conditions taken: a figure outside them is a typing error.
-    static constexpr double ColdestTemperature = -50.0;
-    static constexpr double HottestTemperature = 80.0;
+    static constexpr double kColdestTemperature = -50.0;
+    static constexpr double kHottestTemperature = 80.0;
 
     static CommandLine parse(const QStringList &arguments, const QString &defaultBench);
     static QString usage();

@@ -216,7 +216,7 @@ void installExitStatus(Station &station, const CommandLine &line)
             code = station.app.CommandFailed ? 1 : RunExitStatus(station.tests, line.run);
         // A record that was kept nowhere outweighs a test's verdict: the run left nothing to show for it.
         if (station.app.RecordNotKept && (code == 0 || code == 1))
-            code = RecordNotKeptStatus;
+            code = kRecordNotKeptStatus;
         ExitProcess(station, code);
     };
 }
@@ -351,13 +351,13 @@ int runWindow(const CommandLine &line)
     station.terminal.Open = [&form, yes = line.answerYes](Station &s) {
         std::unique_ptr<UnattendedClose> closer;
         if (yes)
-            closer = std::make_unique<UnattendedClose>("ManualForm", GuiForms::AutoCloseMs);
+            closer = std::make_unique<UnattendedClose>("ManualForm", GuiForms::kAutoCloseMs);
         ManualForm::open(s, &form);
     };
     auto forms = std::make_unique<GuiForms>(station.app, QStringLiteral("Osvanti Performance Verification"), &form);
     // --yes in the window: a run the technician can watch, answered as the console answers it.
     if (line.answerYes) {
-        guiOperator->setAutoAnswer(GuiOperator::AutoAnswerDelayMs);
+        guiOperator->setAutoAnswer(GuiOperator::kAutoAnswerDelayMs);
         endWhenResultsKept(station, guiOperator->autoAnswer(), line.overwrite);
         GuiForms::DelayedTrigHandler handler;
         if (SimTechnician *technician = wiring.technician)

@@ -8,7 +8,7 @@ constexpr double kNeverSeconds = 1000.0;
 
 bool validPad(int pad)
 {
-    return pad >= 0 && pad <= DeviceHandles::MaxPad;
+    return pad >= 0 && pad <= DeviceHandles::kMaxPad;
 }
 
 bool validTimeout(int tmo)

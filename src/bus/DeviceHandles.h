@@ -14,7 +14,7 @@ public:
         bool eot = true;
     };
 
-    static constexpr int MaxPad = 30;
+    static constexpr int kMaxPad = 30;
 
     // A new handle (from 1 on), or 0 for an address or time-out out of range.
     int open(int pad, int tmo, bool eot);

@@ -4,7 +4,7 @@
 
 int HandleDriver::ibdev(int board, int pad, int, int tmo, int eot, int)
 {
-    if (board != Board) {
+    if (board != kBoard) {
         fail(Gpib::ENEB);
         return -1;
     }
@@ -33,7 +33,7 @@ int HandleDriver::ibtmo(int ud, int tmo)
 
 int HandleDriver::ibask(int ud, int option, int *value)
 {
-    if (ud == Board && option == Gpib::IbaPAD) {
+    if (ud == kBoard && option == Gpib::IbaPAD) {
         *value = 0;
         return ok();
     }
@@ -50,7 +50,7 @@ int HandleDriver::ibclr(int ud)
 
 int HandleDriver::DevClear(int board, int address)
 {
-    if (board != Board)
+    if (board != kBoard)
         return fail(Gpib::ENEB);
     return clear(address);
 }

@@ -21,7 +21,7 @@ protected:
     using Handle = DeviceHandles::Handle;
 
     // The one board; its controller is at address 0.
-    static constexpr int Board = 0;
+    static constexpr int kBoard = 0;
 
     Handle *handle(int ud) { return m_handles.find(ud); }
 

@@ -374,12 +374,12 @@ QString LibraryDriver::configurationProblem() const
         if (!kind.isEmpty())
             return QStringLiteral("%1 is %2, not a file the GPIB driver library can read; the library was not called")
                 .arg(named, kind);
-        if (st.st_size > MaxConfigurationBytes)
+        if (st.st_size > kMaxConfigurationBytes)
             return QStringLiteral("%1 is %2 bytes long, more than a configuration file has (at most %3); the library "
                                   "was not called")
                 .arg(named)
                 .arg(st.st_size)
-                .arg(MaxConfigurationBytes);
+                .arg(kMaxConfigurationBytes);
     }
     return {};
 }

@@ -91,9 +91,9 @@ public:
     };
 
     // The most bytes of a configuration file the library is given to read.
-    static constexpr qint64 MaxConfigurationBytes = 1024 * 1024;
+    static constexpr qint64 kMaxConfigurationBytes = 1024 * 1024;
     // How long the library's first call may take (it opens its configuration and its device).
-    static constexpr double FirstCallSeconds = 10.0;
+    static constexpr double kFirstCallSeconds = 10.0;
     void setFirstCallBound(double seconds) { m_firstCallSeconds = seconds; }
 
 private:
@@ -148,7 +148,7 @@ private:
     bool m_callRan = false;   // the last call reached the library
     bool m_answered = false;  // a call has returned from the library
     bool m_hung = false;      // a first call did not return: the library is not called again
-    double m_firstCallSeconds = FirstCallSeconds;
+    double m_firstCallSeconds = kFirstCallSeconds;
 
     std::mutex m_threadsMutex;
     std::map<std::thread::id, std::unique_ptr<ThreadGlobals>> m_threadGlobals;

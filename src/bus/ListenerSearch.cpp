@@ -7,12 +7,12 @@ ListenerSearch ListenerSearch::run(const int16_t *addressList, int16_t *results,
     ListenerSearch r;
     bool anyDevice = false;
     for (const int16_t *a = addressList; *a != Gpib::NOADDR; ++a) {
-        const int found = *a == 0 ? Listens : probe(*a);
-        if (found == Abort) {
+        const int found = *a == 0 ? kListens : probe(*a);
+        if (found == kAbort) {
             r.aborted = true;
             return r;
         }
-        if (found != Listens)
+        if (found != kListens)
             continue;
         anyDevice = anyDevice || *a != 0;
         if (r.count >= limit) {

@@ -15,9 +15,9 @@ struct ListenerSearch
 
     // probe(address): Listens, Absent, or Abort to end the search.
     using Probe = std::function<int(int16_t address)>;
-    static constexpr int Listens = 1;
-    static constexpr int Absent = 0;
-    static constexpr int Abort = -1;
+    static constexpr int kListens = 1;
+    static constexpr int kAbsent = 0;
+    static constexpr int kAbort = -1;
 
     static ListenerSearch run(const int16_t *addressList, int16_t *results, int limit, const Probe &probe);
 };

@@ -27,7 +27,7 @@ constexpr int kFindListenerTimeoutMs = 50;
 constexpr double kCommandSeconds = 5.0;
 // How often ibwait asks for the service request line.
 constexpr auto kServicePollInterval = std::chrono::milliseconds(20);
-constexpr qsizetype kMaxFileBytes = 4 * PrologixDriver::MaxReplyBytes;
+constexpr qsizetype kMaxFileBytes = 4 * PrologixDriver::kMaxReplyBytes;
 constexpr int kRequestService = 0x40;
 // The most bytes kept of the adapter's answer to one of its own commands or a serial poll.
 constexpr qsizetype kMaxAnswerBytes = 4096;
@@ -163,7 +163,7 @@ bool PrologixDriver::open()
         if (m_streamed)
             m_openError = QStringLiteral("no Prologix-style adapter at %1: it sent %2 KiB without a line end")
                               .arg(m_target.describe())
-                              .arg(MaxIdentifyBytes / 1024);
+                              .arg(kMaxIdentifyBytes / 1024);
         else if (m_link.isOpen())
             m_openError =
                 QStringLiteral("%1 did not answer like a Prologix-style GPIB adapter (%2)").arg(where, m_openError);
@@ -181,20 +181,20 @@ bool PrologixDriver::identify()
     // An Arduino-based adapter restarts when its serial port opens: a first query may go unheard.
     const int attempts = m_target.isSerial() ? 2 : 1;
     QByteArray heard;
-    for (int attempt = 0; attempt < attempts && m_link.isOpen() && heard.size() < MaxIdentifyBytes; ++attempt) {
+    for (int attempt = 0; attempt < attempts && m_link.isOpen() && heard.size() < kMaxIdentifyBytes; ++attempt) {
         QByteArray setup;
         for (const char *command : kSetupCommands)
             setup += QByteArray(command) + '\n';
-        setup += "++eot_char " + QByteArray::number(EndMarker) + "\n++ver\n";
+        setup += "++eot_char " + QByteArray::number(kEndMarker) + "\n++ver\n";
         if (!send(setup))
             break;
         const auto deadline = AdapterLink::after(kIdentifySeconds);
-        while (m_link.readSome(&heard, deadline, MaxIdentifyBytes - heard.size())) {
+        while (m_link.readSome(&heard, deadline, kMaxIdentifyBytes - heard.size())) {
             if (adapterNamed(heard))
                 return true;
         }
     }
-    if (heard.size() >= MaxIdentifyBytes && !heard.contains('\n'))
+    if (heard.size() >= kMaxIdentifyBytes && !heard.contains('\n'))
         m_streamed = true;
     m_openError = heard.isEmpty() ? QStringLiteral("no answer to \"++ver\"")
                                   : QStringLiteral("its answer was \"%1\"").arg(printable(heard.trimmed()));
@@ -354,7 +354,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
         if (bytes.isEmpty())
             return;
         last = bytes.back();
-        const qsizetype room = MaxReplyBytes + 1 - reply->bytes.size();
+        const qsizetype room = kMaxReplyBytes + 1 - reply->bytes.size();
         reply->bytes.append(bytes.left(std::max<qsizetype>(room, 0)));
         reply->cut = reply->cut || bytes.size() > room;
     };
@@ -363,7 +363,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
         reply->end = true;
         if (!reply->cut)
             reply->bytes.chop(1);
-        reply->bytes.truncate(MaxReplyBytes);
+        reply->bytes.truncate(kMaxReplyBytes);
         return ReadOutcome::Complete;
     };
     for (;;) {
@@ -375,7 +375,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
             if (!m_link.readSome(&got, until))
                 break;
             take(got);
-            if (last == EndMarker && !m_link.hasPending())
+            if (last == kEndMarker && !m_link.hasPending())
                 return finish();
         }
         if (!m_link.isOpen())
@@ -385,7 +385,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
         QByteArray late;
         const bool synced = synchronize(&late, quiet + kLatencySeconds);
         take(late);
-        if (!late.isEmpty() && last == EndMarker)
+        if (!late.isEmpty() && last == kEndMarker)
             return finish();
         if (!synced)
             return m_link.isOpen() ? ReadOutcome::TimedOut : ReadOutcome::LinkFailed;
@@ -470,8 +470,8 @@ int PrologixDriver::FindLstn(int board, const int16_t *addressList, int16_t *res
     const ListenerSearch r = ListenerSearch::run(addressList, results, limit, [this](int16_t address) {
         const bool answered = address > 0 && address <= kMaxPad && serialPoll(address).has_value();
         if (!m_link.isOpen())
-            return ListenerSearch::Abort;
-        return answered ? ListenerSearch::Listens : ListenerSearch::Absent;
+            return ListenerSearch::kAbort;
+        return answered ? ListenerSearch::kListens : ListenerSearch::kAbsent;
     });
     if (r.aborted)
         return transferFailed();
@@ -572,7 +572,7 @@ int PrologixDriver::ibrd(int ud, char *buffer, long count)
         report(QStringLiteral("cut"), QStringLiteral("A reply from the device at GPIB address %1 was longer than %2 "
                                                      "bytes; the rest of it was dropped.")
                                           .arg(done.pad)
-                                          .arg(MaxReplyBytes));
+                                          .arg(kMaxReplyBytes));
         return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::EABO, n);
     }
     return setStatus(Gpib::CMPL | (done.end ? Gpib::END : 0), 0, n);

@@ -52,11 +52,11 @@ public:
     static std::optional<Target> parseTarget(const QString &text, QString *error);
 
     // The byte the adapter is told to append when EOI comes with the last byte of a reply.
-    static constexpr char EndMarker = 4;
+    static constexpr char kEndMarker = 4;
     // Most bytes of one reply kept; the rest is read and dropped.
-    static constexpr qsizetype MaxReplyBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
     // Most bytes read while waiting for the adapter to name itself.
-    static constexpr qsizetype MaxIdentifyBytes = 64 * 1024;
+    static constexpr qsizetype kMaxIdentifyBytes = 64 * 1024;
 
     PrologixDriver(Target target, ProblemHandler onProblem = {});
     ~PrologixDriver() override;
@@ -115,7 +115,7 @@ private:
     bool sendLine(const QByteArray &command);
     // Sends "++ver" and reads until its reply; what came before it goes to *before (at most maxBefore
     // bytes; the rest is read and dropped).
-    bool synchronize(QByteArray *before, double seconds, qsizetype maxBefore = MaxReplyBytes);
+    bool synchronize(QByteArray *before, double seconds, qsizetype maxBefore = kMaxReplyBytes);
     // Waits until the adapter has carried out what was sent (as a library's call returns only when the
     // bus transfer is done), so that the instrument's time starts when the program's does.
     bool confirmed(double seconds);

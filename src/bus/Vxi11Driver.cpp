@@ -30,7 +30,7 @@ constexpr double kLatencySeconds = 1.0;
 // An address whose device does not answer a serial poll within this has none.
 constexpr int kFindListenerTimeoutMs = 50;
 constexpr auto kServicePollInterval = std::chrono::milliseconds(20);
-constexpr qsizetype kMaxFileBytes = 4 * Vxi11Driver::MaxReplyBytes;
+constexpr qsizetype kMaxFileBytes = 4 * Vxi11Driver::kMaxReplyBytes;
 constexpr qsizetype kFilePiece = 64 * 1024;
 constexpr int kRequestService = 0x40;
 // The most data bytes one device_write carries, whatever the gateway takes.
@@ -204,7 +204,7 @@ bool Vxi11Driver::connect(QString *error)
     // The portmapper names the core channel's port.
     QString reason;
     const std::optional<unsigned> port =
-        PortmapperLookup(m_target.host, Program, Version, kCommandSeconds, &reason);
+        PortmapperLookup(m_target.host, kProgram, kVersion, kCommandSeconds, &reason);
     if (!port) {
         *error = QStringLiteral("%1 could not be reached: %2").arg(where(), reason);
         return false;
@@ -223,7 +223,7 @@ bool Vxi11Driver::connect(QString *error)
                      .arg(reason);
         return false;
     }
-    m_rpc->client = RpcClientOn(link.release(), Program, Version, kCommandSeconds);
+    m_rpc->client = RpcClientOn(link.release(), kProgram, kVersion, kCommandSeconds);
     m_rpc->port = static_cast<quint16>(*port);
     if (!m_rpc->client) {
         *error = QStringLiteral("the RPC library refused the connection to %1").arg(where());
@@ -535,7 +535,7 @@ std::optional<QString> Vxi11Driver::benchCommand(const QByteArray &command)
             return std::nullopt;
         m_benchTried = true;
         long lid = -1;
-        const Outcome o = makeLink(BenchLinkName, kCommandSeconds, &lid);
+        const Outcome o = makeLink(kBenchLinkName, kCommandSeconds, &lid);
         if (o.kind != Outcome::Done || o.error != 0)
             return std::nullopt;
         m_benchLink = lid;
@@ -597,19 +597,19 @@ int Vxi11Driver::FindLstn(int board, const int16_t *addressList, int16_t *result
     // A device listens where it answers a serial poll; the links of addresses without one are let go.
     const ListenerSearch r = ListenerSearch::run(addressList, results, limit, [&](int16_t address) {
         if (address <= 0 || address > kMaxPad)
-            return ListenerSearch::Absent;
+            return ListenerSearch::kAbsent;
         int status = 0;
         const Outcome o = run([&]() { return readStatus(address, kFindListenerTimeoutMs, &status); }, true);
         if (o.kind != Outcome::Done) {
             lost = true;
-            return ListenerSearch::Abort;
+            return ListenerSearch::kAbort;
         }
         if (o.error != 0) {
             if (!o.linking)
                 forgetLink(address);
-            return ListenerSearch::Absent;
+            return ListenerSearch::kAbsent;
         }
-        return ListenerSearch::Listens;
+        return ListenerSearch::kListens;
     });
     if (r.aborted || lost)
         return driverFailure();
@@ -714,7 +714,7 @@ int Vxi11Driver::ibrd(int ud, char *buffer, long count)
         return fail(Gpib::EARG);
     if (!ready("ibrd"))
         return driverFailure();
-    const unsigned long wanted = static_cast<unsigned long>(std::min<long>(count, MaxReplyBytes));
+    const unsigned long wanted = static_cast<unsigned long>(std::min<long>(count, kMaxReplyBytes));
     QByteArray data;
     bool end = false;
     const Outcome o = run(

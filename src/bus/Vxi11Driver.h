@@ -37,12 +37,12 @@ public:
     static std::optional<Target> parseTarget(const QString &text, QString *error);
 
     // The core channel's program and version (VXI-11 B.5).
-    static constexpr unsigned long Program = 0x0607AF;
-    static constexpr unsigned long Version = 1;
+    static constexpr unsigned long kProgram = 0x0607AF;
+    static constexpr unsigned long kVersion = 1;
     // Most bytes of one reply kept; a longer reply ends with an error and the rest is not read.
-    static constexpr qsizetype MaxReplyBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
     // The link a served simulated bench offers to reach its technician.
-    static constexpr const char *BenchLinkName = "osvanti-bench";
+    static constexpr const char *kBenchLinkName = "osvanti-bench";
 
     Vxi11Driver(Target target, ProblemHandler onProblem = {});
     ~Vxi11Driver() override;

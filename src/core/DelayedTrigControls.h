@@ -23,8 +23,8 @@ public:
         int labelX;
         int change;         // millivolts added to DelayedTrigLevel
     };
-    static constexpr int LevelButtonCount = 4;
-    static constexpr std::array<LevelButton, LevelButtonCount> LevelButtons{{
+    static constexpr int kLevelButtonCount = 4;
+    static constexpr std::array<LevelButton, kLevelButtonCount> kLevelButtons{{
         {"&U", 2040, 1320, "Coarse Up", 1200, 10},
         {"&D", 2040, 1560, "Coarse Down", 960, -10},
         {"&P", 2520, 1320, "Fine Up", 2880, 2},
@@ -33,7 +33,7 @@ public:
     enum ButtonIndex { CoarseUp = 0, CoarseDown = 1, FineUp = 2, FineDown = 3 };
 
     // Beyond this many millivolts either way the dialog closes by itself; Won't Trig sets it.
-    static constexpr int LevelLimit = 400;
+    static constexpr int kLevelLimit = 400;
 
     virtual ~DelayedTrigControls() = default;
 

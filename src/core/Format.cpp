@@ -13,12 +13,12 @@
 namespace {
 
 // Single precision carries 7 significant digits, double precision 15.
-constexpr int SingleDigits = 7;
-constexpr int DoubleDigits = 15;
+constexpr int kSingleDigits = 7;
+constexpr int kDoubleDigits = 15;
 
 // A width or decimals code can come from anywhere: keep the field to a size a line can show.
-constexpr double MaxWidth = 255;
-constexpr int MaxDecimals = 10;
+constexpr double kMaxWidth = 255;
+constexpr int kMaxDecimals = 10;
 
 // A magnitude rounded to a number of significant digits: its digits without trailing zeros ("25") and the
 // decimal exponent of the first one (-1 for 0.25). Zero is "0" with exponent 0.
@@ -102,7 +102,7 @@ struct RoundedMagnitude
 // nearest to it lies below. The scaled value is held in single precision as the rounding step is.
 RoundedMagnitude roundMagnitude(float magnitude, int decimals, double half)
 {
-    const DecimalForm form = decimalForm(magnitude, SingleDigits);
+    const DecimalForm form = decimalForm(magnitude, kSingleDigits);
     const int shift = form.exponent - static_cast<int>(form.digits.size() - 1) + decimals;
     QString scaled;
     if (shift >= 0) {
@@ -130,7 +130,7 @@ int integerDigitCount(float magnitude)
 
 int clampedWidth(double width)
 {
-    return static_cast<int>(std::clamp(width, 0.0, MaxWidth));
+    return static_cast<int>(std::clamp(width, 0.0, kMaxWidth));
 }
 
 // The field a width and decimals code gives.
@@ -146,7 +146,7 @@ Field fixedField(float code)
     const double w = std::floor(static_cast<double>(code));
     Field field;
     field.width = clampedWidth(w);
-    field.decimals = std::clamp(static_cast<int>(std::lround((code - w) * 10)), 0, MaxDecimals);
+    field.decimals = std::clamp(static_cast<int>(std::lround((code - w) * 10)), 0, kMaxDecimals);
     return field;
 }
 
@@ -155,7 +155,7 @@ Field fixedField(float code)
 Field significantField(float magnitude, bool finite, double code, int significantDigits, double half)
 {
     int n = finite ? integerDigitCount(magnitude) : 1;
-    int g = std::clamp(significantDigits - n, 0, MaxDecimals);
+    int g = std::clamp(significantDigits - n, 0, kMaxDecimals);
     if (finite && g > 0 && roundMagnitude(magnitude, g, half).integerDigits.size() > n) {
         ++n;
         --g;
@@ -195,10 +195,10 @@ struct EngRange
     const char16_t *prefix;
 };
 
-constexpr int NoPrefixIndex = 5;
-constexpr int LastIndex = 9;
+constexpr int kNoPrefixIndex = 5;
+constexpr int kLastIndex = 9;
 
-constexpr EngRange EngRanges[LastIndex] = {
+constexpr EngRange kEngRanges[kLastIndex] = {
     {1e-9f, 1e12, u"p"},
     {1e-6f, 1e9, u"n"},
     {1e-3f, 1e6, u"\u00B5"},
@@ -212,7 +212,7 @@ constexpr EngRange EngRanges[LastIndex] = {
 
 const EngRange &engRange(int index)
 {
-    return EngRanges[index - 1];
+    return kEngRanges[index - 1];
 }
 
 // The scaling index of a value; zero and values with no magnitude (infinity, NaN) take no prefix.
@@ -220,9 +220,9 @@ int engIndex(float value)
 {
     const float magnitude = std::fabs(value);
     if (magnitude == 0 || !std::isfinite(magnitude))
-        return NoPrefixIndex;
+        return kNoPrefixIndex;
     int index = 1;
-    while (index < LastIndex && !(magnitude < engRange(index).below))
+    while (index < kLastIndex && !(magnitude < engRange(index).below))
         ++index;
     return index;
 }
@@ -252,12 +252,12 @@ bool within(float measured, float lower, float upper)
 
 QString NumberText(float value)
 {
-    return numberTextWithDigits(static_cast<double>(value), SingleDigits);
+    return numberTextWithDigits(static_cast<double>(value), kSingleDigits);
 }
 
 QString NumberTextDouble(double value)
 {
-    return numberTextWithDigits(value, DoubleDigits);
+    return numberTextWithDigits(value, kDoubleDigits);
 }
 
 QString FormatNumber(float value, float intFrac)
@@ -299,13 +299,13 @@ QString FormatEng(float value, const QString &unit, float intFrac)
 
     int index = engIndex(value);
     float scaled = static_cast<float>(static_cast<double>(value) * engRange(index).factor);
-    if (intFrac > 0 && index < LastIndex && std::isfinite(scaled) && std::fabs(scaled) + 0.5f >= 1000) {
+    if (intFrac > 0 && index < kLastIndex && std::isfinite(scaled) && std::fabs(scaled) + 0.5f >= 1000) {
         scaled /= 1000;
         ++index;
     }
     // A range's first number shows no prefix but keeps the scale of the second.
     if (plainUnit.isEmpty())
-        index = NoPrefixIndex;
+        index = kNoPrefixIndex;
 
     const QString prefix = QString::fromUtf16(engRange(index).prefix);
     const QString unitText = plainUnit.trimmed();

@@ -121,7 +121,7 @@ ErrorLogViewer::Taken ErrorLogViewer::take(const QString &reply, qsizetype *from
         return Taken::None;
     if (entry->isEmpty() || entry->startsWith(QLatin1Char('0')))
         return Taken::End;
-    if (m_list.size() >= MostEntries) {
+    if (m_list.size() >= kMostEntries) {
         m_cut = true;
         return Taken::End;
     }
@@ -160,7 +160,7 @@ void ErrorLogViewer::showCount()
     m_label = NumberText(static_cast<float>(n)) + QStringLiteral(" logged ")
         + (n == 1 ? QStringLiteral("error") : QStringLiteral("errors")) + QStringLiteral(" found.");
     if (m_cut)
-        m_label += QStringLiteral(" The list was cut after") + NumberText(static_cast<float>(MostEntries))
+        m_label += QStringLiteral(" The list was cut after") + NumberText(static_cast<float>(kMostEntries))
             + QStringLiteral(" entries.");
 }
 

@@ -14,7 +14,7 @@ class ErrorLogViewer
 public:
     // Entries read at most: far more than the scope keeps, so a scope (or a bus fault) that keeps
     // answering with entries still ends the reading.
-    static constexpr int MostEntries = 1000;
+    static constexpr int kMostEntries = 1000;
 
     explicit ErrorLogViewer(Station &station);
 

@@ -69,7 +69,7 @@ Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
     }
     request.LogSerial = askLine(QStringLiteral("  Serial Number: ")).toUpper();
     for (;;) {
-        request.LogName = askLine(QStringLiteral("  Logfile Name (empty cancels): ")).left(LogFileNameLength);
+        request.LogName = askLine(QStringLiteral("  Logfile Name (empty cancels): ")).left(kLogFileNameLength);
         if (request.LogName.isEmpty())
             return {};
         const QString problem = CheckLogFileName(request.LogName);
@@ -107,8 +107,8 @@ QString ConsoleForms::OpenLogFileForm(Station &station, const QString &folder)
 void ConsoleForms::showDelayedTrig(const DelayedTrigControls &dialog)
 {
     m_out << "  Delayed trig level: " << dialog.level() << " mV  [";
-    for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
-        const DelayedTrigControls::LevelButton &button = DelayedTrigControls::LevelButtons[static_cast<size_t>(i)];
+    for (int i = 0; i < DelayedTrigControls::kLevelButtonCount; ++i) {
+        const DelayedTrigControls::LevelButton &button = DelayedTrigControls::kLevelButtons[static_cast<size_t>(i)];
         if (dialog.isLevelButtonEnabled(i))
             m_out << QString::fromLatin1(button.caption).remove(QLatin1Char('&')) << " " << button.label << ", ";
     }
@@ -140,8 +140,8 @@ void ConsoleForms::DlydTrigManualForm(DelayedTrigControls &dialog)
         if (m_in.isPiped())
             m_out << answer << '\n';
         int index = -1;
-        for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
-            if (answer == QString::fromLatin1(DelayedTrigControls::LevelButtons[static_cast<size_t>(i)].caption).remove(QLatin1Char('&')))
+        for (int i = 0; i < DelayedTrigControls::kLevelButtonCount; ++i) {
+            if (answer == QString::fromLatin1(DelayedTrigControls::kLevelButtons[static_cast<size_t>(i)].caption).remove(QLatin1Char('&')))
                 index = i;
         }
         if (index >= 0)

@@ -20,7 +20,7 @@ std::optional<QString> ConsoleInput::readLine()
             any = true;
             if (c == '\n')
                 break;
-            if (line.size() < LongestLine + 1)
+            if (line.size() < kLongestLine + 1)
                 line.append(static_cast<char>(c));
             else
                 tooLong = true;
@@ -29,10 +29,10 @@ std::optional<QString> ConsoleInput::readLine()
             return std::nullopt;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!tooLong && line.size() <= LongestLine)
+        if (!tooLong && line.size() <= kLongestLine)
             return QString::fromLocal8Bit(line);
         std::fprintf(m_messages, "osvanti-pv: an input line longer than %lld bytes was refused; nothing of it was used.\n",
-                     static_cast<long long>(LongestLine));
+                     static_cast<long long>(kLongestLine));
         std::fflush(m_messages);
     }
 }

@@ -22,7 +22,7 @@ public:
     // them, so the front end writes each answer into the transcript itself.
     bool isPiped() const;
 
-    static constexpr qsizetype LongestLine = 64 * 1024;
+    static constexpr qsizetype kLongestLine = 64 * 1024;
 
 private:
     FILE *m_in;

@@ -11,4 +11,4 @@ struct TestState;
 int RunExitStatus(const TestState &tests, const QStringList &commands);
 
 // The exit status of a run whose record, or a record file asked for, could not be kept.
-constexpr int RecordNotKeptStatus = 3;
+constexpr int kRecordNotKeptStatus = 3;

@@ -33,7 +33,7 @@ const QString kReleaseText = QStringLiteral("Feb 2025");
 void buildTitle(Station &station)
 {
     AppState &app = station.app;
-    app.AppVersion = AppVersionText(ProgramVersionMajor, ProgramVersionMinor, ProgramVersionRevision);
+    app.AppVersion = AppVersionText(kProgramVersionMajor, kProgramVersionMinor, kProgramVersionRevision);
     app.ReleaseText = kReleaseText;
     app.MainCaption = kProgramTitle + QStringLiteral(", v") + app.AppVersion + QStringLiteral(" - ")
                       + app.ReleaseText + QStringLiteral(" / QX");
@@ -58,7 +58,7 @@ void enterAutoMode(Station &station)
 // The version as a record gives it to other tools ("2.0.4").
 QString dottedVersion()
 {
-    return QStringLiteral("%1.%2.%3").arg(ProgramVersionMajor).arg(ProgramVersionMinor).arg(ProgramVersionRevision);
+    return QStringLiteral("%1.%2.%3").arg(kProgramVersionMajor).arg(kProgramVersionMinor).arg(kProgramVersionRevision);
 }
 
 } // namespace
@@ -81,7 +81,7 @@ void FormLoad(Station &station, const QStringList &arguments)
         }
     }
 
-    station.app.MainVersionText = QLatin1String(ProgramReleaseDate) + QStringLiteral(" - v") + station.app.AppVersion;
+    station.app.MainVersionText = QLatin1String(kProgramReleaseDate) + QStringLiteral(" - v") + station.app.AppVersion;
     station.app.AppShortName = QStringLiteral("Osvanti PV");
     QDir().mkpath(DataFolder());
 

@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr double kTwipsPerMm = PageGeometry::TwipsPerMm;
+constexpr double kTwipsPerMm = PageGeometry::kTwipsPerMm;
 // Characters of a field's value that fit beside its name on one line.
 constexpr qsizetype kNamesPerLine = 80;
 
-constexpr double kLeft = CertificatePage.left;
-constexpr double kTop = CertificatePage.top;
-constexpr double kBottom = CertificatePage.bottom;
+constexpr double kLeft = kCertificatePage.left;
+constexpr double kTop = kCertificatePage.top;
+constexpr double kBottom = kCertificatePage.bottom;
 constexpr double kNumberY = 10.0;   // the certificate's number, above the text of every page
 
 // Fonts Debian has (fonts-liberation): a proportional face for the text, a fixed-pitch one for tables.
@@ -535,7 +535,7 @@ void Certificate::addEnd(const RunRecord &r, const QStringList &catalogue)
     end.append(sans(QStringLiteral("Used: the share of the tolerance a reading used, |reading - nominal| / |limit - nominal|,"),
                     8, 4.0));
     end.append(sans(QStringLiteral("shown only where a row has a nominal (not for counts); above %1 % it is marked.")
-                        .arg(MarginWarningPercent),
+                        .arg(kMarginWarningPercent),
                     8, 6.0));
     m_blocks.append(end);
     addDeviations(r, catalogue);
@@ -598,7 +598,7 @@ bool Certificate::print(PrinterObject &printer) const
                 y += line.height;
             }
         printer.SetFont(kSans, 9);
-        if (!PrintFooter(printer, CertificatePage, page, count))
+        if (!PrintFooter(printer, kCertificatePage, page, count))
             return false;
         if (!m_issue.certificate.number.isEmpty()
             && !PrintAt(printer, numberLine(m_issue.certificate), kLeft, kNumberY, 0))

@@ -23,7 +23,7 @@ QString PackLine(const QString &text);
 QString UnpackLine(const QString &text);
 
 // The longest log name the log-file dialog takes.
-constexpr int LogFileNameLength = 18;
+constexpr int kLogFileNameLength = 18;
 // The message the log-file dialog shows for a name it refuses, or "" for a name it takes.
 QString CheckLogFileName(const QString &name);
 // Upper case as the serial-number field shows it: letters whose capital is not in the log's
@@ -36,10 +36,10 @@ QStringList LogHeaderLines(const QString &scopeModel, const QString &serial, boo
                            const QString &logOperator, const QString &logComments, const QDateTime &now);
 
 // The ".tst" text of the verdicts TestStatus(1..9): " 0  0 -1 ..." on one line, no line break.
-QByteArray StatusFileText(const std::array<int, TestState::TestCount + 1> &testStatus);
+QByteArray StatusFileText(const std::array<int, TestState::kTestCount + 1> &testStatus);
 // The nine verdicts of a ".tst" text: its first nine numbers, separated by spaces, commas or line
 // breaks ("1.0" reads as 1); nothing when there are fewer, or one is no number or no verdict (-1, 0, 1).
-std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByteArray &data);
+std::optional<std::array<int, TestState::kTestCount>> ParseStatusFile(const QByteArray &data);
 
 // The folder of the connected model's logs (DataFolder + "/" + LogFolder).
 QString LogFolderPath(const Station &station);

@@ -7,7 +7,7 @@
 // so its footer sits lower.
 struct PageGeometry
 {
-    static constexpr double TwipsPerMm = 56.7;
+    static constexpr double kTwipsPerMm = 56.7;
 
     double left;
     double top;
@@ -23,5 +23,5 @@ struct PageGeometry
 };
 
 // The two pages:                             left  top   bottom  footer x  footer y
-inline constexpr PageGeometry ReportPage{     20.0, 20.0, 260.0,  90.0,     265.0};
-inline constexpr PageGeometry CertificatePage{20.0, 20.0, 268.0,  90.0,     276.0};
+inline constexpr PageGeometry kReportPage{     20.0, 20.0, 260.0,  90.0,     265.0};
+inline constexpr PageGeometry kCertificatePage{20.0, 20.0, 268.0,  90.0,     276.0};

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr double kTwipsPerMm = PageGeometry::TwipsPerMm;
+constexpr double kTwipsPerMm = PageGeometry::kTwipsPerMm;
 
 // The report's lines on its page: 48 at a pitch of 5 mm from the top down to the bottom.
 constexpr double kLinePitch = 5.0;
-constexpr int kLinesPerPage = static_cast<int>((ReportPage.bottom - ReportPage.top) / kLinePitch);
+constexpr int kLinesPerPage = static_cast<int>((kReportPage.bottom - kReportPage.top) / kLinePitch);
 
 const QString kReportFont = QStringLiteral("Courier New");
 constexpr double kReportPoints = 10.0;
@@ -118,10 +118,10 @@ bool PrintDocument(Station &station, PrinterObject &printer)
             ++page;
             if (page > 1)
                 printed = printer.NewPage();
-            printed = printed && PrintFooter(printer, ReportPage, page, pages)
-                && PrintAt(printer, line, ReportPage.left, ReportPage.top, 0);
+            printed = printed && PrintFooter(printer, kReportPage, page, pages)
+                && PrintAt(printer, line, kReportPage.left, kReportPage.top, 0);
         } else {
-            printed = PrintAt(printer, line, ReportPage.left, -kLinePitch, 0);
+            printed = PrintAt(printer, line, kReportPage.left, -kLinePitch, 0);
         }
         if (!printed)
             return false;

@@ -3,5 +3,5 @@
 bool MarginWarning(const RecordMeasurement &row)
 {
     const std::optional<double> used = row.used();
-    return used && *used > MarginWarningPercent;
+    return used && *used > kMarginWarningPercent;
 }

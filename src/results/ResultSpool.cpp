@@ -117,7 +117,7 @@ ResultSpool::Outcome ResultSpool::sendOne(const QString &path, ResultStore &stor
         return file.takenElsewhere() ? Outcome::Elsewhere : Outcome::Unreadable;
     if (!file.isAt(path))
         return Outcome::Elsewhere;
-    const std::optional<QByteArray> bytes = file.read(MaxRecordBytes);
+    const std::optional<QByteArray> bytes = file.read(kMaxRecordBytes);
     const std::optional<RunRecord> record = bytes ? RecordFromJson(*bytes, nullptr) : std::nullopt;
     if (!record)
         return Outcome::Unreadable;

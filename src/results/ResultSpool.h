@@ -29,7 +29,7 @@ public:
     QStringList files() const;
 
     // A record larger than this is no record of ours.
-    static constexpr qint64 MaxRecordBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxRecordBytes = 64LL * 1024 * 1024;
 
 private:
     enum class Outcome

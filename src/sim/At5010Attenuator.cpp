@@ -27,7 +27,7 @@ void At5010Attenuator::handleCommand(const QByteArray &command)
         const std::optional<double> value = SimSyntax::numberWithUnit(c.argument, {});
         if (!value)
             commandError(command, QStringLiteral("ATT takes a number"));
-        else if (*value < MinFactor || *value > MaxFactor)
+        else if (*value < kMinFactor || *value > kMaxFactor)
             executionError(command, QStringLiteral("attenuation factor outside 1 to 1000"));
         else
             m_factor = *value;

@@ -16,8 +16,8 @@ public:
     // Relative error of every attenuation factor (0.001 = the signal is 0.1 % too small).
     void setAccuracyError(double error) { m_accuracyError = error; }
 
-    static constexpr double MinFactor = 1.0;
-    static constexpr double MaxFactor = 1000.0;
+    static constexpr double kMinFactor = 1.0;
+    static constexpr double kMaxFactor = 1000.0;
 
 protected:
     void handleCommand(const QByteArray &command) override;

@@ -11,9 +11,9 @@
 namespace {
 
 // Profiles name a base profile; this deep and no deeper (a loop of bases ends here).
-constexpr int MaxBaseDepth = 4;
+constexpr int kMaxBaseDepth = 4;
 // A profile is a few lines; anything far larger is not one.
-constexpr qint64 MaxProfileBytes = 1 << 20;
+constexpr qint64 kMaxProfileBytes = 1 << 20;
 
 // The full bench of automatic mode. Errors are those of a healthy, calibrated bench.
 const char *const AutoProfile = R"(; The full bench of automatic mode
@@ -67,7 +67,7 @@ struct ModelProfile
 };
 
 // One full bench per oscilloscope model.
-const ModelProfile ModelProfiles[] = {
+const ModelProfile kModelProfiles[] = {
     {"tds410", "410"}, {"tds420", "420"}, {"tds460", "460"}, {"tds410a", "410A"},
     {"tds420a", "420A"}, {"tds430a", "430A"}, {"tds460a", "460A"},
 };
@@ -86,7 +86,7 @@ QString findKey(const QMap<QString, QString> &map, const QString &key)
 QStringList BenchProfile::builtInNames()
 {
     QStringList names{QStringLiteral("auto"), QStringLiteral("manual")};
-    for (const ModelProfile &m : ModelProfiles)
+    for (const ModelProfile &m : kModelProfiles)
         names.append(QLatin1String(m.name));
     return names;
 }
@@ -100,7 +100,7 @@ std::optional<BenchProfile> BenchProfile::builtIn(const QString &name)
     } else if (lower == QLatin1String("manual")) {
         profile = fromText(QString::fromLatin1(ManualProfile));
     } else {
-        for (const ModelProfile &m : ModelProfiles) {
+        for (const ModelProfile &m : kModelProfiles) {
             if (lower == QLatin1String(m.name)) {
                 profile = fromText(QString::fromLatin1(AutoProfile));
                 profile->set(QStringLiteral("Scope"), QStringLiteral("Model"), QLatin1String(m.model));
@@ -127,7 +127,7 @@ std::optional<BenchProfile> BenchProfile::load(const QString &nameOrPath, QStrin
             *error = QStringLiteral("No built-in profile or readable file named \"%1\".").arg(nameOrPath);
         return std::nullopt;
     }
-    const std::optional<QByteArray> text = ReadRegularFile(nameOrPath, MaxProfileBytes);
+    const std::optional<QByteArray> text = ReadRegularFile(nameOrPath, kMaxProfileBytes);
     if (!text) {
         if (error)
             *error = QStringLiteral("The profile \"%1\" is too large.").arg(nameOrPath);
@@ -179,7 +179,7 @@ std::optional<BenchProfile> BenchProfile::fromText(const QString &text, int dept
     const QString base = profile.value(QStringLiteral("Profile"), QStringLiteral("Base"));
     if (base.isEmpty())
         return profile;
-    if (depth >= MaxBaseDepth) {
+    if (depth >= kMaxBaseDepth) {
         if (error)
             *error = QStringLiteral("Profiles name their bases too deeply (a loop?).");
         return std::nullopt;

@@ -11,10 +11,10 @@
 namespace {
 
 // A PG506 in standard-amplitude mode: a 1 kHz square wave from ground up to its setting.
-constexpr double Pg506Volts = 0.5;
-constexpr double Pg506Hertz = 1000.0;
+constexpr double kPg506Volts = 0.5;
+constexpr double kPg506Hertz = 1000.0;
 // Pulses of a hand-held time-mark generator.
-constexpr double MarkerHeight = 1.0;
+constexpr double kMarkerHeight = 1.0;
 
 } // namespace
 
@@ -137,15 +137,15 @@ Signal BenchSignalPath::sourceSignal(BenchSource source, bool throughRouter) con
     case BenchSource::TimeMarkGenerator:
         if (m_manual.markerPeriod > 0) {
             s.waveform = Waveform::Markers;
-            s.amplitude = MarkerHeight;
+            s.amplitude = kMarkerHeight;
             s.frequency = 1.0 / m_manual.markerPeriod;
         }
         break;
     case BenchSource::Pg506:
         s.waveform = Waveform::Square;
-        s.amplitude = Pg506Volts;
-        s.offset = Pg506Volts / 2.0;
-        s.frequency = Pg506Hertz;
+        s.amplitude = kPg506Volts;
+        s.offset = kPg506Volts / 2.0;
+        s.frequency = kPg506Hertz;
         break;
     case BenchSource::SystemCable1:
         return signalAt(ScopeInput::CH1);

@@ -3,29 +3,29 @@
 namespace {
 
 // Seconds the instrument needs after a device clear before it listens again.
-constexpr double ClearRecoverySeconds = 0.1;
+constexpr double kClearRecoverySeconds = 0.1;
 
 // Ranges of the settings.
-constexpr double MaxVolts = 105.0;
-constexpr double MinMarkerPeriod = 1e-9;
-constexpr double MaxMarkerPeriod = 5.0;
-constexpr double MinEdgeFrequency = 10.0;
-constexpr double MaxEdgeFrequency = 1e6;
+constexpr double kMaxVolts = 105.0;
+constexpr double kMinMarkerPeriod = 1e-9;
+constexpr double kMaxMarkerPeriod = 5.0;
+constexpr double kMinEdgeFrequency = 10.0;
+constexpr double kMaxEdgeFrequency = 1e6;
 
 // The standard amplitude is a square wave at this rate.
-constexpr double StandardAmplitudeFrequency = 1000.0;
+constexpr double kStandardAmplitudeFrequency = 1000.0;
 // The fast edge swings from -0.7 V up to ground; markers and trigger pulses are 1 V high.
-constexpr double EdgeLow = -0.7;
-constexpr double PulseHeight = 1.0;
+constexpr double kEdgeLow = -0.7;
+constexpr double kPulseHeight = 1.0;
 // "TRIG SLOW" gives one trigger pulse every ten markers.
-constexpr double SlowTriggerDivider = 10.0;
+constexpr double kSlowTriggerDivider = 10.0;
 
 } // namespace
 
 Cg5011Generator::Cg5011Generator()
     : SimInstrument(QStringLiteral("CG 5011"), StatusModel::EventCode, "\n")
 {
-    setClearRecovery(ClearRecoverySeconds);
+    setClearRecovery(kClearRecoverySeconds);
     initialise();
 }
 
@@ -55,18 +55,18 @@ Signal Cg5011Generator::mainOutput() const
         s.waveform = Waveform::Square;
         s.amplitude = m_volts * (1.0 + m_amplitudeError);
         s.offset = s.amplitude / 2.0;
-        s.frequency = StandardAmplitudeFrequency;
+        s.frequency = kStandardAmplitudeFrequency;
         break;
     case Mode::Edge:
         s.waveform = Waveform::Edge;
-        s.amplitude = -EdgeLow;
-        s.offset = EdgeLow / 2.0;
+        s.amplitude = -kEdgeLow;
+        s.offset = kEdgeLow / 2.0;
         s.frequency = m_edgeFrequency;
         s.riseTime = m_edgeRiseTime;
         break;
     case Mode::Markers:
         s.waveform = Waveform::Markers;
-        s.amplitude = PulseHeight;
+        s.amplitude = kPulseHeight;
         s.frequency = markerFrequency();
         break;
     }
@@ -79,10 +79,10 @@ Signal Cg5011Generator::triggerOutput() const
     if (m_mode == Mode::Volts)
         return s;
     s.waveform = Waveform::Markers;
-    s.amplitude = PulseHeight;
+    s.amplitude = kPulseHeight;
     s.frequency = m_mode == Mode::Markers ? markerFrequency() : m_edgeFrequency;
     if (m_slowTrigger)
-        s.frequency /= SlowTriggerDivider;
+        s.frequency /= kSlowTriggerDivider;
     return s;
 }
 
@@ -98,12 +98,12 @@ void Cg5011Generator::setValue(const QByteArray &command, double value)
 {
     switch (m_mode) {
     case Mode::Volts:
-        if (value < 0 || value > MaxVolts)
+        if (value < 0 || value > kMaxVolts)
             return executionError(command, QStringLiteral("standard amplitude outside 0 to 105 V"));
         m_volts = value;
         break;
     case Mode::Markers:
-        if (value < MinMarkerPeriod || value > MaxMarkerPeriod)
+        if (value < kMinMarkerPeriod || value > kMaxMarkerPeriod)
             return executionError(command, QStringLiteral("marker period outside 1 ns to 5 s"));
         m_markerPeriod = value;
         break;
@@ -145,7 +145,7 @@ void Cg5011Generator::handleCommand(const QByteArray &command)
         const std::optional<double> value = SimSyntax::numberWithUnit(c.argument, {});
         if (!value)
             return commandError(command, QStringLiteral("FREQ takes a number"));
-        if (*value < MinEdgeFrequency || *value > MaxEdgeFrequency)
+        if (*value < kMinEdgeFrequency || *value > kMaxEdgeFrequency)
             return executionError(command, QStringLiteral("edge frequency outside 10 Hz to 1 MHz"));
         m_edgeFrequency = *value;
     } else if (SimSyntax::matchesAbbreviation(c.header, "OUTPUT")) {

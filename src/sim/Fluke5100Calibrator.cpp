@@ -6,11 +6,11 @@
 namespace {
 
 // Output ranges of the calibrator.
-constexpr double MaxVolts = 1100.0;
-constexpr double MaxAmperes = 2.0;
-constexpr double MaxOhms = 1e7;
-constexpr double MinAcFrequency = 50.0;
-constexpr double MaxAcFrequency = 50e3;
+constexpr double kMaxVolts = 1100.0;
+constexpr double kMaxAmperes = 2.0;
+constexpr double kMaxOhms = 1e7;
+constexpr double kMinAcFrequency = 50.0;
+constexpr double kMaxAcFrequency = 50e3;
 
 } // namespace
 
@@ -23,12 +23,12 @@ bool Fluke5100Calibrator::withinRange(const Setting &s) const
 {
     const double magnitude = std::fabs(s.value);
     const bool ac = s.frequency != 0;
-    if (ac && (s.frequency < MinAcFrequency || s.frequency > MaxAcFrequency || s.function == Function::Ohms))
+    if (ac && (s.frequency < kMinAcFrequency || s.frequency > kMaxAcFrequency || s.function == Function::Ohms))
         return false;
     switch (s.function) {
-    case Function::Volts: return magnitude <= MaxVolts;
-    case Function::Amperes: return magnitude <= MaxAmperes;
-    case Function::Ohms: return s.value >= 0 && s.value <= MaxOhms;
+    case Function::Volts: return magnitude <= kMaxVolts;
+    case Function::Amperes: return magnitude <= kMaxAmperes;
+    case Function::Ohms: return s.value >= 0 && s.value <= kMaxOhms;
     }
     return false;
 }

@@ -53,7 +53,7 @@ void Fluke6060Generator::handleCommand(const QByteArray &command)
         const std::optional<double> rms = SimSyntax::numberWithUnit(rest, amplitudeUnits, true);
         if (!rms)
             return commandError(command, QStringLiteral("amplitude with V, MV or UV expected"));
-        if (*rms < MinRms || *rms > MaxRms)
+        if (*rms < kMinRms || *rms > kMaxRms)
             return executionError(command, QStringLiteral("amplitude outside 0.1 uV to 1 V rms"));
         m_amplitudeRms = *rms;
     } else if (code == "FR") {

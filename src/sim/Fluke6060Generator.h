@@ -17,8 +17,8 @@ public:
 
     Signal outputSignal() const override;
 
-    static constexpr double MinRms = 1e-7;
-    static constexpr double MaxRms = 1.0;
+    static constexpr double kMinRms = 1e-7;
+    static constexpr double kMaxRms = 1.0;
 
 protected:
     void handleCommand(const QByteArray &command) override;

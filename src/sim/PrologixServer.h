@@ -41,7 +41,7 @@ public:
     // Serves one connected client until it hangs up or stops reading (or idles while another waits).
     void serveClient(AdapterLink &client);
 
-    static constexpr double DefaultIdleLimit = 10.0;
+    static constexpr double kDefaultIdleLimit = 10.0;
     double idleLimit() const { return m_idleLimit; }
     void setIdleLimit(double seconds) { m_idleLimit = seconds; }
 
@@ -93,7 +93,7 @@ private:
     SimTechnician *m_technician;
     int m_listenFd = -1;
     quint16 m_port = 0;
-    double m_idleLimit = DefaultIdleLimit;
+    double m_idleLimit = kDefaultIdleLimit;
     AdapterLink *m_client = nullptr;
     bool m_discarding = false;
     long m_linesTaken = 0;

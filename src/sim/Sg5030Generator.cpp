@@ -8,7 +8,7 @@ Sg5030Generator::Sg5030Generator()
 
 void Sg5030Generator::initialise()
 {
-    m_frequency = ReferenceHertz;
+    m_frequency = kReferenceHertz;
     m_amplitude = 0.01;
     m_outputOn = false;
     m_reference = false;
@@ -19,7 +19,7 @@ Signal Sg5030Generator::outputSignal() const
     Signal s;
     if (!m_outputOn)
         return s;
-    const double hertz = m_reference ? ReferenceHertz : m_frequency;
+    const double hertz = m_reference ? kReferenceHertz : m_frequency;
     s.waveform = Waveform::Sine;
     s.frequency = trueFrequency(hertz);
     s.amplitude = m_amplitude * gainAt(hertz);
@@ -57,14 +57,14 @@ void Sg5030Generator::handleCommand(const QByteArray &command)
         const std::optional<double> volts = SimSyntax::numberWithUnit(c.argument, {});
         if (!volts)
             return commandError(command, QStringLiteral("AMPL takes a number"));
-        if (*volts < MinAmplitude || *volts > MaxAmplitude)
+        if (*volts < kMinAmplitude || *volts > kMaxAmplitude)
             return executionError(command, QStringLiteral("amplitude outside 4 mV to 5.5 V"));
         m_amplitude = *volts;
     } else if (SimSyntax::matchesAbbreviation(c.header, "FREQUENCY")) {
         const std::optional<double> hertz = SimSyntax::numberWithUnit(c.argument, {});
         if (!hertz)
             return commandError(command, QStringLiteral("FRE takes a number"));
-        if (*hertz < MinFrequency || *hertz > MaxFrequency)
+        if (*hertz < kMinFrequency || *hertz > kMaxFrequency)
             return executionError(command, QStringLiteral("frequency outside 1 kHz to 550 MHz"));
         m_frequency = *hertz;
     } else if (SimSyntax::matchesAbbreviation(c.header, "OUTPUT")) {

@@ -16,11 +16,11 @@ public:
 
     Signal outputSignal() const override;
 
-    static constexpr double MinAmplitude = 0.004;
-    static constexpr double MaxAmplitude = 5.5;
-    static constexpr double MinFrequency = 1e3;
-    static constexpr double MaxFrequency = 550e6;
-    static constexpr double ReferenceHertz = 50e3;
+    static constexpr double kMinAmplitude = 0.004;
+    static constexpr double kMaxAmplitude = 5.5;
+    static constexpr double kMinFrequency = 1e3;
+    static constexpr double kMaxFrequency = 550e6;
+    static constexpr double kReferenceHertz = 50e3;
 
 protected:
     void handleCommand(const QByteArray &command) override;

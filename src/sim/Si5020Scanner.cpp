@@ -6,7 +6,7 @@
 #include <cctype>
 
 namespace {
-constexpr double Open = -1.0;
+constexpr double kOpen = -1.0;
 }
 
 Si5020Scanner::Si5020Scanner()
@@ -18,7 +18,7 @@ Si5020Scanner::Si5020Scanner(QString name, QByteArray idReply)
     : SimInstrument(std::move(name), StatusModel::EventCode, "\n")
     , m_idReply(std::move(idReply))
 {
-    m_closedAt.fill(Open);
+    m_closedAt.fill(kOpen);
 }
 
 int Si5020Scanner::indexOf(const QByteArray &code)
@@ -29,16 +29,16 @@ int Si5020Scanner::indexOf(const QByteArray &code)
     const char digit = code.at(1);
     if ((bank != 'A' && bank != 'B') || digit < '0' || digit > '9')
         return -1;
-    return (bank == 'A' ? 0 : RelaysPerBank) + (digit - '0');
+    return (bank == 'A' ? 0 : kRelaysPerBank) + (digit - '0');
 }
 
 bool Si5020Scanner::isClosed(char bank, int number) const
 {
     // Asked for every input at every look at the bench: no text is built unless a relay is stuck.
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(bank)));
-    if ((upper != 'A' && upper != 'B') || number < 0 || number >= RelaysPerBank)
+    if ((upper != 'A' && upper != 'B') || number < 0 || number >= kRelaysPerBank)
         return false;
-    const int index = (upper == 'A' ? 0 : RelaysPerBank) + number;
+    const int index = (upper == 'A' ? 0 : kRelaysPerBank) + number;
     if (m_closedAt.at(index) < 0)
         return false;
     if (!m_stuckOpen.isEmpty() && m_stuckOpen.contains(QByteArray(1, bank) + QByteArray::number(number)))
@@ -60,9 +60,9 @@ double Si5020Scanner::lastSettledAt(double now) const
 QStringList Si5020Scanner::closedRelays() const
 {
     QStringList codes;
-    for (int i = 0; i < 2 * RelaysPerBank; ++i) {
+    for (int i = 0; i < 2 * kRelaysPerBank; ++i) {
         if (m_closedAt.at(i) >= 0)
-            codes.append(QStringLiteral("%1%2").arg(i < RelaysPerBank ? 'A' : 'B').arg(i % RelaysPerBank));
+            codes.append(QStringLiteral("%1%2").arg(i < kRelaysPerBank ? 'A' : 'B').arg(i % kRelaysPerBank));
     }
     return codes;
 }
@@ -84,7 +84,7 @@ bool Si5020Scanner::setRelays(const QByteArray &command, const QByteArray &list,
     }
     for (int index : indexes) {
         if (!close)
-            m_closedAt[index] = Open;
+            m_closedAt[index] = kOpen;
         else if (m_closedAt.at(index) < 0)
             m_closedAt[index] = now();
     }
@@ -103,7 +103,7 @@ void Si5020Scanner::handleCommand(const QByteArray &command)
                && noArgument) {
         addReply("CLOSE " + closedRelays().join(QLatin1Char(',')).toLatin1());
     } else if (SimSyntax::matchesAbbreviation(c.header, "INIT") && noArgument) {
-        m_closedAt.fill(Open);
+        m_closedAt.fill(kOpen);
     } else if (SimSyntax::matchesAbbreviation(c.header, "CLOSE") && !noArgument) {
         setRelays(command, c.argument, true);
     } else if (SimSyntax::matchesAbbreviation(c.header, "OPEN") && !noArgument) {

@@ -24,7 +24,7 @@ public:
     // The last moment, up to now, at which a closed relay settled; 0 when none has.
     double lastSettledAt(double now) const;
 
-    static constexpr int RelaysPerBank = 10;
+    static constexpr int kRelaysPerBank = 10;
 
 protected:
     // The instrument's identification reply ("ID TEK/SI5020,...").
@@ -37,7 +37,7 @@ private:
 
     QByteArray m_idReply;
     // Time each relay was closed, or a negative value when it is open.
-    std::array<double, 2 * RelaysPerBank> m_closedAt{};
+    std::array<double, 2 * kRelaysPerBank> m_closedAt{};
     QSet<QByteArray> m_stuckOpen;
     double m_settlingTime = 0.005;
 };

@@ -32,4 +32,4 @@ enum class ScopeInput
     CH4,
     AUX,
 };
-constexpr int ScopeInputCount = 5;
+constexpr int kScopeInputCount = 5;

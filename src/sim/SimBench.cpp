@@ -23,14 +23,14 @@ namespace {
 
 // Reference levels at the oscilloscope that the flatness table is measured for (volts peak-to-peak):
 // row 0 for every generator, row 1 only for the SG 5030.
-constexpr double ReferenceLevel = 2.4;
-constexpr double Sg5030ReferenceLevel = 3.0;
-constexpr double Sg5030HighLevel = 5.0;
+constexpr double kReferenceLevel = 2.4;
+constexpr double kSg5030ReferenceLevel = 3.0;
+constexpr double kSg5030HighLevel = 5.0;
 // Points of the table: 12 for the SG 5030, 22 for the others.
-constexpr int Sg5030Points = 12;
-constexpr int GeneratorPoints = 22;
+constexpr int kSg5030Points = 12;
+constexpr int kGeneratorPoints = 22;
 
-const ScopeInput SkewInputs[] = {ScopeInput::CH1, ScopeInput::CH2, ScopeInput::CH3, ScopeInput::CH4};
+const ScopeInput kSkewInputs[] = {ScopeInput::CH1, ScopeInput::CH2, ScopeInput::CH3, ScopeInput::CH4};
 
 QString numberText(double value, int decimals)
 {
@@ -150,10 +150,10 @@ void SimBench::build()
         } else {
             m_generator = std::make_shared<Sg5030Generator>();
             m_generatorName = QStringLiteral("SG 5030");
-            m_flatnessPoints = Sg5030Points;
+            m_flatnessPoints = kSg5030Points;
         }
-        if (m_flatnessPoints != Sg5030Points)
-            m_flatnessPoints = GeneratorPoints;
+        if (m_flatnessPoints != kSg5030Points)
+            m_flatnessPoints = kGeneratorPoints;
         m_generator->setLevelError(p.number(gen, QStringLiteral("LevelError"), 0.0));
         m_generator->setFlatnessPerGHz(p.number(gen, QStringLiteral("FlatnessPerGHz"), 0.0));
         m_generator->setFrequencyErrorPpm(p.number(gen, QStringLiteral("FrequencyErrorPpm"), 0.0));
@@ -213,12 +213,12 @@ QString SimBench::flatnessFileText() const
 {
     if (!m_generator)
         return QString();
-    const bool sg5030 = m_flatnessPoints == Sg5030Points;
+    const bool sg5030 = m_flatnessPoints == kSg5030Points;
     QString text;
     for (int point = 0; point < m_flatnessPoints; ++point) {
         const double gain = m_path.generatorGainAt(flatnessPointFrequency(point));
-        const double row0 = (sg5030 ? Sg5030ReferenceLevel : ReferenceLevel) / gain;
-        const double row1 = sg5030 ? Sg5030HighLevel / gain : 0.0;
+        const double row0 = (sg5030 ? kSg5030ReferenceLevel : kReferenceLevel) / gain;
+        const double row1 = sg5030 ? kSg5030HighLevel / gain : 0.0;
         text += numberText(row0, 6) + QLatin1Char(',') + numberText(row1, 6) + QLatin1Char('\n');
     }
     return text;
@@ -229,9 +229,9 @@ QString SimBench::skewFileText() const
     // Entry (i, j) is what the delay from channel i to channel j must be corrected by: the
     // difference of their cable delays.
     QString text;
-    for (ScopeInput first : SkewInputs) {
+    for (ScopeInput first : kSkewInputs) {
         QStringList row;
-        for (ScopeInput second : SkewInputs)
+        for (ScopeInput second : kSkewInputs)
             row.append(numberText(m_path.cableDelay(first) - m_path.cableDelay(second), 15));
         text += row.join(QLatin1Char(',')) + QLatin1Char('\n');
     }

@@ -2,9 +2,9 @@
 
 void SimErrorLog::record(const QString &device, const QByteArray &command, const QString &reason, double time)
 {
-    if (m_entries.size() >= MaxEntries)
+    if (m_entries.size() >= kMaxEntries)
         m_entries.removeFirst();
-    m_entries.append(Entry{device, command.left(MaxCommandBytes), reason, time});
+    m_entries.append(Entry{device, command.left(kMaxCommandBytes), reason, time});
 }
 
 QString SimErrorLog::describe() const

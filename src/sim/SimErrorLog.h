@@ -11,8 +11,8 @@
 class SimErrorLog
 {
 public:
-    static constexpr qsizetype MaxEntries = 500;
-    static constexpr qsizetype MaxCommandBytes = 256;
+    static constexpr qsizetype kMaxEntries = 500;
+    static constexpr qsizetype kMaxCommandBytes = 256;
 
     struct Entry
     {

@@ -3,28 +3,28 @@
 namespace {
 
 // Longer messages than this overflow the instruments' input buffers.
-constexpr qsizetype InputBufferSize = 4096;
+constexpr qsizetype kInputBufferSize = 4096;
 // The error queue of a SCPI instrument holds this many entries; the last says it overflowed.
-constexpr size_t ErrorQueueSize = 10;
+constexpr size_t kErrorQueueSize = 10;
 // Recorded commands are cut to this length, so a megabyte of garbage does not fill the record.
-constexpr qsizetype RecordedLength = 256;
+constexpr qsizetype kRecordedLength = 256;
 
 // Event status register bits.
-constexpr uint8_t EsrQueryError = 4;
-constexpr uint8_t EsrExecutionError = 16;
-constexpr uint8_t EsrCommandError = 32;
+constexpr uint8_t kEsrQueryError = 4;
+constexpr uint8_t kEsrExecutionError = 16;
+constexpr uint8_t kEsrCommandError = 32;
 // Status byte bits.
-constexpr uint8_t StbMessageAvailable = 16;
-constexpr uint8_t StbEventSummary = 32;
-constexpr uint8_t StbRequestService = 64;
+constexpr uint8_t kStbMessageAvailable = 16;
+constexpr uint8_t kStbEventSummary = 32;
+constexpr uint8_t kStbRequestService = 64;
 
 // Event codes of the older instruments (without the request bit).
-constexpr uint8_t EventCommandError = 33;
-constexpr uint8_t EventExecutionError = 34;
+constexpr uint8_t kEventCommandError = 33;
+constexpr uint8_t kEventExecutionError = 34;
 
 // TM 5000 error numbers answered to "ERR?".
-constexpr int ErrCommand = 101;
-constexpr int ErrOutOfRange = 205;
+constexpr int kErrCommand = 101;
+constexpr int kErrOutOfRange = 205;
 
 } // namespace
 
@@ -44,10 +44,10 @@ void SimInstrument::receive(const QByteArray &message)
     if (hasOutput()) {
         clearOutput();
         if (m_model == StatusModel::Ieee4882)
-            m_esr |= EsrQueryError;
+            m_esr |= kEsrQueryError;
     }
     m_replies.clear();
-    if (message.size() > InputBufferSize) {
+    if (message.size() > kInputBufferSize) {
         commandError(message, QStringLiteral("message longer than the input buffer"));
     } else if (!SimSyntax::isPrintable(message)) {
         commandError(message, QStringLiteral("unprintable bytes in the message"));
@@ -86,21 +86,21 @@ void SimInstrument::addReply(const QByteArray &text)
 
 void SimInstrument::commandError(const QByteArray &command, const QString &reason)
 {
-    setEvent(EventCommandError, -100, "Command error", EsrCommandError);
-    m_lastErrorCode = ErrCommand;
+    setEvent(kEventCommandError, -100, "Command error", kEsrCommandError);
+    m_lastErrorCode = kErrCommand;
     // Discovery asks every listener in turn with another family's identification query; the
     // instrument flags it as the real one does, but it is no fault of the program's.
     const QByteArray probe = command.trimmed().toUpper();
     if (probe == "ID?" || probe == "ID??" || probe == "*IDN?")
         return;
-    recordCommandError(command.left(RecordedLength), reason);
+    recordCommandError(command.left(kRecordedLength), reason);
 }
 
 void SimInstrument::executionError(const QByteArray &command, const QString &reason)
 {
-    setEvent(EventExecutionError, -222, "Data out of range", EsrExecutionError);
-    m_lastErrorCode = ErrOutOfRange;
-    recordCommandError(command.left(RecordedLength), reason);
+    setEvent(kEventExecutionError, -222, "Data out of range", kEsrExecutionError);
+    m_lastErrorCode = kErrOutOfRange;
+    recordCommandError(command.left(kRecordedLength), reason);
 }
 
 void SimInstrument::setEvent(uint8_t code, int scpiCode, const char *scpiText, uint8_t esrBit)
@@ -110,7 +110,7 @@ void SimInstrument::setEvent(uint8_t code, int scpiCode, const char *scpiText, u
         return;
     }
     m_esr |= esrBit;
-    if (m_errorQueue.size() < ErrorQueueSize)
+    if (m_errorQueue.size() < kErrorQueueSize)
         m_errorQueue.push_back(QByteArray::number(scpiCode) + ",\"" + scpiText + '"');
     else
         m_errorQueue.back() = QByteArray("-350,\"Queue overflow\"");
@@ -129,9 +129,9 @@ uint8_t SimInstrument::statusSummary() const
 {
     uint8_t stb = 0;
     if (hasOutput())
-        stb |= StbMessageAvailable;
+        stb |= kStbMessageAvailable;
     if (m_esr & m_ese)
-        stb |= StbEventSummary;
+        stb |= kStbEventSummary;
     return stb;
 }
 
@@ -139,7 +139,7 @@ bool SimInstrument::serviceMasked() const
 {
     if (m_model == StatusModel::EventCode)
         return false;
-    return (statusSummary() & m_sre & ~StbRequestService) != 0;
+    return (statusSummary() & m_sre & ~kStbRequestService) != 0;
 }
 
 uint8_t SimInstrument::serialPoll()
@@ -149,14 +149,14 @@ uint8_t SimInstrument::serialPoll()
             return 0;
         uint8_t byte = m_event;
         if (m_rqsOn)
-            byte |= StbRequestService;
+            byte |= kStbRequestService;
         if (hasOutput())
-            byte |= StbMessageAvailable;
+            byte |= kStbMessageAvailable;
         m_event = 0;
         return byte;
     }
     // A request whose cause went away (its reply was read) is withdrawn.
-    const uint8_t byte = statusSummary() | (m_srqLatched && serviceMasked() ? StbRequestService : 0);
+    const uint8_t byte = statusSummary() | (m_srqLatched && serviceMasked() ? kStbRequestService : 0);
     m_srqLatched = false;
     return byte;
 }
@@ -207,7 +207,7 @@ bool SimInstrument::handleCommonCommand(const QByteArray &command)
         m_esr = 0;
     } else if (header == "*STB?" && c.argument.isEmpty()) {
         const bool service = (statusSummary() & m_sre) != 0;
-        addReply(QByteArray::number(statusSummary() | (service ? StbRequestService : 0)));
+        addReply(QByteArray::number(statusSummary() | (service ? kStbRequestService : 0)));
     } else if (header == "*OPC" && c.argument.isEmpty()) {
         m_esr |= 1;
     } else if (header == "*OPC?" && c.argument.isEmpty()) {

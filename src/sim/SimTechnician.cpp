@@ -58,7 +58,7 @@ const char *const KnownMessages[] = {
 };
 
 // Seconds a person takes to read an instruction before acting, and to click the button after it.
-constexpr double HandSeconds = 1.0;
+constexpr double kHandSeconds = 1.0;
 
 } // namespace
 
@@ -89,11 +89,11 @@ int SimTechnician::ask(const QString &text, int flags, const QString &title)
 bool SimTechnician::perform(const QString &text, const QString &title)
 {
     // A person reads the instruction and looks at the bench before acting, and clicks the button after.
-    m_bench.clock().sleep(HandSeconds);
+    m_bench.clock().sleep(kHandSeconds);
     if (carryOut(text, title)) {
         if (TdsScope *scope = m_bench.scope())
             scope->noticeInputs();
-        m_bench.clock().sleep(HandSeconds);
+        m_bench.clock().sleep(kHandSeconds);
         return true;
     }
     m_notUnderstood.append(title + QStringLiteral(": ") + text);
@@ -370,9 +370,9 @@ QString SimTechnician::operateDelayedTrig(DelayedTrigControls &dialog, const std
     const int giveUpAt = -dialog.level();
     const auto swept = [&] { return up ? dialog.level() > giveUpAt : dialog.level() < giveUpAt; };
     // Every click moves the level at least 2 mV and the dialog closes beyond 400 mV either way.
-    constexpr int MostClicks = DelayedTrigControls::LevelLimit;
+    constexpr int kMostClicks = DelayedTrigControls::kLevelLimit;
     int clicks = 0;
-    const auto more = [&] { return dialog.isOpen() && clicks++ < MostClicks; };
+    const auto more = [&] { return dialog.isOpen() && clicks++ < kMostClicks; };
     // A first small step towards the signal enables all the buttons.
     dialog.clickLevel(fine);
     if (triggered()) {

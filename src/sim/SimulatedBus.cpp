@@ -63,7 +63,7 @@ int SimulatedBus::FindLstn(int board, const int16_t *addressList, int16_t *resul
     if (board != 0)
         return fail(Gpib::ENEB);
     const ListenerSearch r = ListenerSearch::run(addressList, results, limit, [this](int16_t address) {
-        return m_devices.count(address) > 0 ? ListenerSearch::Listens : ListenerSearch::Absent;
+        return m_devices.count(address) > 0 ? ListenerSearch::kListens : ListenerSearch::kAbsent;
     });
     long count = r.count;
     if (!m_boardListed && count > 0 && results[0] == kBoardPad) {

@@ -16,9 +16,9 @@ double voltsOfDbm(double dbm)
 }
 
 // dBuV is referred to 1 uV rms.
-constexpr double DbMicroVoltsToDbm = -106.98970004336019;
+constexpr double kDbMicroVoltsToDbm = -106.98970004336019;
 
-const QList<SimSyntax::Unit> FrequencyUnits = {
+const QList<SimSyntax::Unit> kFrequencyUnits = {
     {"HZ", 1.0}, {"KHZ", 1e3}, {"MHZ", 1e6}, {"GHZ", 1e9}, {"MAHZ", 1e6},
 };
 
@@ -103,7 +103,7 @@ QByteArray SmeGenerator::levelText() const
 {
     switch (m_powerUnit) {
     case PowerUnit::Volts: return QByteArray::number(levelVoltsRms(), 'E', 6);
-    case PowerUnit::DbMicroVolts: return QByteArray::number(m_levelDbm - DbMicroVoltsToDbm, 'f', 2);
+    case PowerUnit::DbMicroVolts: return QByteArray::number(m_levelDbm - kDbMicroVoltsToDbm, 'f', 2);
     case PowerUnit::Dbm: break;
     }
     return QByteArray::number(m_levelDbm, 'f', 2);
@@ -111,10 +111,10 @@ QByteArray SmeGenerator::levelText() const
 
 void SmeGenerator::setFrequency(const QByteArray &command, const QByteArray &argument)
 {
-    const std::optional<double> hertz = SimSyntax::numberWithUnit(argument, FrequencyUnits);
+    const std::optional<double> hertz = SimSyntax::numberWithUnit(argument, kFrequencyUnits);
     if (!hertz)
         return commandError(command, QStringLiteral("frequency expected"));
-    if (*hertz < MinFrequency || *hertz > m_maxFrequency)
+    if (*hertz < kMinFrequency || *hertz > m_maxFrequency)
         return executionError(command, QStringLiteral("frequency outside the generator's range"));
     m_frequency = *hertz;
 }
@@ -135,11 +135,11 @@ void SmeGenerator::setLevel(const QByteArray &command, const QByteArray &argumen
             return executionError(command, QStringLiteral("a voltage level must be above 0"));
         dbm = dbmOfVolts(*number);
     } else if (unit == "DBUV" || (unit.isEmpty() && m_powerUnit == PowerUnit::DbMicroVolts)) {
-        dbm = *number + DbMicroVoltsToDbm;
+        dbm = *number + kDbMicroVoltsToDbm;
     } else {
         dbm = *number;
     }
-    if (dbm < MinLevelDbm || dbm > MaxLevelDbm)
+    if (dbm < kMinLevelDbm || dbm > kMaxLevelDbm)
         return executionError(command, QStringLiteral("level outside the generator's range"));
     m_levelDbm = dbm;
 }

@@ -19,9 +19,9 @@ public:
     // The RF output: a sine whose peak-to-peak amplitude carries the level error and the flatness.
     Signal outputSignal() const override;
 
-    static constexpr double MinFrequency = 5e3;
-    static constexpr double MinLevelDbm = -144.0;
-    static constexpr double MaxLevelDbm = 16.0;
+    static constexpr double kMinFrequency = 5e3;
+    static constexpr double kMinLevelDbm = -144.0;
+    static constexpr double kMaxLevelDbm = 16.0;
 
 protected:
     void handleCommand(const QByteArray &command) override;

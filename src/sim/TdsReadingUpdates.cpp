@@ -25,5 +25,5 @@ bool TdsReadingUpdates::setupCurrent(int slot, double now) const
 double TdsReadingUpdates::tickAfter(double at)
 {
     // A tiny allowance keeps a moment that is a tick in decimal from landing just before it.
-    return (std::floor(at / Tick + 1e-9) + 1.0) * Tick;
+    return (std::floor(at / kTick + 1e-9) + 1.0) * kTick;
 }

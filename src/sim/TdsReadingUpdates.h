@@ -9,8 +9,8 @@
 class TdsReadingUpdates
 {
 public:
-    static constexpr double Tick = 1.0 / 3.0;
-    static constexpr int Displayed = 4;
+    static constexpr double kTick = 1.0 / 3.0;
+    static constexpr int kDisplayed = 4;
 
     // Whatever the readings show changed at a moment; a record of the new state is complete after
     // acquiring seconds. Returns whether the readings were up to date just before (the caller then
@@ -31,5 +31,5 @@ public:
 
 private:
     double m_recordDoneAt = -1.0;   // power-on: the readings are those of the present state
-    std::array<double, Displayed> m_setupChangedAt{{-1.0, -1.0, -1.0, -1.0}};
+    std::array<double, kDisplayed> m_setupChangedAt{{-1.0, -1.0, -1.0, -1.0}};
 };

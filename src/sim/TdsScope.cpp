@@ -114,7 +114,7 @@ void TdsScope::receiveMessage(const QByteArray &message)
 {
     noticeInputs();
     advanceAcquisition();
-    m_lastMessage = message.left(SimErrorLog::MaxCommandBytes).trimmed();
+    m_lastMessage = message.left(SimErrorLog::kMaxCommandBytes).trimmed();
     // A query in error gives no reply and a read after it simply times out; only a read that no
     // query asked for is unterminated.
     m_lastHadQuery = message.contains('?');

@@ -239,7 +239,7 @@ private:
     double m_inputsSeenAt = 0.0;
     TdsReadingUpdates m_updates;
     ShownState m_shown;
-    std::array<MeasurementSetup, TdsReadingUpdates::Displayed> m_shownSetups{};
+    std::array<MeasurementSetup, TdsReadingUpdates::kDisplayed> m_shownSetups{};
     bool m_useShown = false;
     int m_earlyReadings = 0;
     int m_offScreenReadings = 0;

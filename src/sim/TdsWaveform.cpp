@@ -181,16 +181,16 @@ double TdsWaveform::edgeTime(bool falling) const
     const double mid = (lowLevel() + highLevel()) / 2;
     double t = 0.0;
     if (!crossing(mid, falling, triggerTime + recordStart / timeFactor, &t))
-        return NotMeasurable;
+        return kNotMeasurable;
     const double displayed = (t - triggerTime) * timeFactor;
-    return displayed <= recordStart + recordLength ? displayed : NotMeasurable;
+    return displayed <= recordStart + recordLength ? displayed : kNotMeasurable;
 }
 
 double TdsWaveform::measure(Measurement type, const TdsWaveform *second, bool fallingEdge1,
                             bool fallingEdge2) const
 {
     if (!valid)
-        return NotMeasurable;
+        return kNotMeasurable;
     const double lo = display(lowLevel());
     const double hi = display(highLevel());
     const double maximum = std::min(hi + 3 * noise, clipHigh());
@@ -222,33 +222,33 @@ double TdsWaveform::measure(Measurement type, const TdsWaveform *second, bool fa
     case Area:
     case CycleArea:
         return (periodic() ? mean : lo) * recordLength;
-    case Frequency: return wholePeriod ? 1.0 / p : NotMeasurable;
-    case Period: return wholePeriod ? p : NotMeasurable;
-    case PositiveWidth: return wholePeriod ? p * high : NotMeasurable;
-    case NegativeWidth: return wholePeriod ? p * (1 - high) : NotMeasurable;
-    case PositiveDuty: return wholePeriod ? 100 * high : NotMeasurable;
-    case NegativeDuty: return wholePeriod ? 100 * (1 - high) : NotMeasurable;
-    case Burst: return timed ? recordLength : NotMeasurable;
+    case Frequency: return wholePeriod ? 1.0 / p : kNotMeasurable;
+    case Period: return wholePeriod ? p : kNotMeasurable;
+    case PositiveWidth: return wholePeriod ? p * high : kNotMeasurable;
+    case NegativeWidth: return wholePeriod ? p * (1 - high) : kNotMeasurable;
+    case PositiveDuty: return wholePeriod ? 100 * high : kNotMeasurable;
+    case NegativeDuty: return wholePeriod ? 100 * (1 - high) : kNotMeasurable;
+    case Burst: return timed ? recordLength : kNotMeasurable;
     case PositiveOvershoot:
     case NegativeOvershoot:
-        return timed ? 0.0 : NotMeasurable;
+        return timed ? 0.0 : kNotMeasurable;
     case Rise:
     case Fall: {
         if (!timed)
-            return NotMeasurable;
+            return kNotMeasurable;
         if (signal.waveform == Waveform::Sine)
             return 2 * std::asin(0.8) / (2 * kPi) * p;
         return 0.8 * std::min(riseTime, high * period() / 2) * timeFactor;
     }
     case Delay: {
         if (!second || !second->valid || !timed)
-            return NotMeasurable;
+            return kNotMeasurable;
         const double first = edgeTime(fallingEdge1);
         const double other = second->edgeTime(fallingEdge2);
-        if (first == NotMeasurable || other == NotMeasurable)
-            return NotMeasurable;
+        if (first == kNotMeasurable || other == kNotMeasurable)
+            return kNotMeasurable;
         return other - first;
     }
     }
-    return NotMeasurable;
+    return kNotMeasurable;
 }

@@ -17,7 +17,7 @@ public:
     };
 
     // The value the instrument returns when a measurement cannot be made.
-    static constexpr double NotMeasurable = 9.9e37;
+    static constexpr double kNotMeasurable = 9.9e37;
 
     bool valid = false;           // false: nothing was acquired (no record)
     Signal signal;                // what reached the input

@@ -93,7 +93,7 @@ bool_t create_link_1_svc(Create_LinkParms *in, Create_LinkResp *out, svc_req *re
                                       in->lockDevice != 0, &lid);
     out->lid = lid;
     out->abortPort = 0;
-    out->maxRecvSize = Vxi11Server::MaxWriteBytes;
+    out->maxRecvSize = Vxi11Server::kMaxWriteBytes;
     return TRUE;
 }
 
@@ -306,7 +306,7 @@ bool Vxi11Server::listen(const QString &host, QString *error)
     }
     // Requests are bounded, and a client that sends half of one does not hold the others (the
     // library reads its connections without blocking once a bound is set).
-    int maxRecord = static_cast<int>(MaxRecordBytes);
+    int maxRecord = static_cast<int>(kMaxRecordBytes);
     rpc_control(RPC_SVC_CONNMAXREC_SET, &maxRecord);
     SVCXPRT *rendezvous = svc_vc_create(m_listenFd, 0, 0);
     if (!rendezvous) {
@@ -383,7 +383,7 @@ void Vxi11Server::sweep()
     for (const auto &entry : live)
         m_lastCall.try_emplace(entry.first, Clock::now());
     // Too many connections: the longest idle makes way when it has idled past the limit, else the newest goes.
-    while (live.size() > static_cast<size_t>(MaxConnections)) {
+    while (live.size() > static_cast<size_t>(kMaxConnections)) {
         auto idlest = m_lastCall.begin();
         auto newest = m_lastCall.begin();
         for (auto it = m_lastCall.begin(); it != m_lastCall.end(); ++it) {
@@ -485,7 +485,7 @@ long Vxi11Server::createLink(int connection, const QByteArray &device, bool lock
     }
     const long count = std::count_if(m_links.begin(), m_links.end(),
                                      [connection](const auto &entry) { return entry.second.connection == connection; });
-    if (count >= MaxLinks)
+    if (count >= kMaxLinks)
         return kOutOfResources;
     const long id = m_nextLink++;
     if (lockDevice && lockFor(id, link) != kNoError)

@@ -37,11 +37,11 @@ public:
 
     static QString versionText();
 
-    static constexpr int MaxLinks = 64;
-    static constexpr int MaxConnections = 16;
-    static constexpr unsigned long MaxWriteBytes = 1024 * 1024;
-    static constexpr unsigned MaxRecordBytes = MaxWriteBytes + 4096;
-    static constexpr double DefaultIdleLimit = 10.0;
+    static constexpr int kMaxLinks = 64;
+    static constexpr int kMaxConnections = 16;
+    static constexpr unsigned long kMaxWriteBytes = 1024 * 1024;
+    static constexpr unsigned kMaxRecordBytes = kMaxWriteBytes + 4096;
+    static constexpr double kDefaultIdleLimit = 10.0;
     double idleLimit() const { return m_idleLimit; }
     void setIdleLimit(double seconds) { m_idleLimit = seconds; }
 
@@ -101,7 +101,7 @@ private:
     void *m_rendezvous = nullptr;
     quint16 m_port = 0;
     bool m_registered = false;
-    double m_idleLimit = DefaultIdleLimit;
+    double m_idleLimit = kDefaultIdleLimit;
     long m_nextLink = 1;
     std::map<long, Link> m_links;
     std::map<QByteArray, long> m_locks;          // device name -> link holding its lock

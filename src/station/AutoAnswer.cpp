@@ -34,7 +34,7 @@ AutoAnswer::Answer AutoAnswer::answer(const QString &text, int flags, const QStr
         if (m_recent.at(i).key == key)
             index = i;
     if (index < 0) {
-        if (m_recent.size() == LoopQuestions)
+        if (m_recent.size() == kLoopQuestions)
             m_recent.clear();
         m_recent.append({key, 0});
         index = m_recent.size() - 1;
@@ -43,7 +43,7 @@ AutoAnswer::Answer AutoAnswer::answer(const QString &text, int flags, const QStr
     const int decline = negative(flags);
     if (!m_overwrite && decline != 0 && destroysResults(text))
         return {decline, false, true};
-    if (seen.count >= MaxRepeats && decline != 0) {
+    if (seen.count >= kMaxRepeats && decline != 0) {
         m_recent.clear();
         return {decline, true};
     }
@@ -73,7 +73,7 @@ QString AutoAnswer::keptNote()
 QString AutoAnswer::refusalNote()
 {
     return QStringLiteral("(the same question came %1 times; the fault persists, so the run stops here)")
-        .arg(MaxRepeats + 1);
+        .arg(kMaxRepeats + 1);
 }
 
 Forms::LogFileRequest AutoAnswer::logFileRequest(const QDateTime &now)

@@ -16,7 +16,7 @@
 class AutoAnswer
 {
 public:
-    static constexpr int MaxRepeats = 10;
+    static constexpr int kMaxRepeats = 10;
 
     struct Answer
     {
@@ -56,7 +56,7 @@ private:
         int count = 0;
     };
     // The questions of the current loop: a question that is none of these means the run moved on.
-    static constexpr int LoopQuestions = 3;
+    static constexpr int kLoopQuestions = 3;
     QList<Seen> m_recent;
     bool m_overwrite = false;
     std::function<void()> m_keptHandler;

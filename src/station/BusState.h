@@ -8,8 +8,8 @@
 // The program-wide values of the instrument bus.
 struct BusState
 {
-    static constexpr int Slots = 15;
-    using Table = std::array<int16_t, Slots>;
+    static constexpr int kSlots = 15;
+    using Table = std::array<int16_t, kSlots>;
 
     // Set when GpibCheck reported an error that the operator chose to go on past.
     bool GpibErrorFlag = false;
@@ -22,7 +22,7 @@ struct BusState
     Table FreeListeners{};
     Table ListenerDevices{};
     // The identification reply of each slot's instrument when discovery handed it over.
-    std::array<QString, Slots> ListenerReplies{};
+    std::array<QString, kSlots> ListenerReplies{};
 
     int16_t ScratchDevice = 0;
     bool ScratchPending = false;

@@ -8,9 +8,9 @@
 // The test instruments found on the bus, and the values their drivers keep; a handle of 0 means absent.
 struct Roster
 {
-    static constexpr int CompPoints = 22;
-    static constexpr int CompRows = 2;
-    static constexpr int SkewChannels = 4;
+    static constexpr int kCompPoints = 22;
+    static constexpr int kCompRows = 2;
+    static constexpr int kSkewChannels = 4;
 
     int16_t AttDevice = 0;
     int16_t CalGenDevice = 0;
@@ -28,9 +28,9 @@ struct Roster
 
     // Generator output (V pp) giving the reference level at the scope: CompTable[point][row], frequency
     // point 0..21, row 0 (row 1 only for the SG 5030 at 5 V pp).
-    std::array<std::array<float, CompRows>, CompPoints> CompTable{};
+    std::array<std::array<float, kCompRows>, kCompPoints> CompTable{};
     // Signal-path skew between channels: SkewTable[first][second], channels 1..4 (index 0 unused).
-    std::array<std::array<float, SkewChannels + 1>, SkewChannels + 1> SkewTable{};
+    std::array<std::array<float, kSkewChannels + 1>, kSkewChannels + 1> SkewTable{};
     // Name of the skew file in the calibration folder; set by the start-up sequence.
     QString SkewFileName;
 

@@ -23,11 +23,11 @@ struct RecordMeasurement
     std::optional<double> nominal;   // what the tolerance is taken from: the middle, or a reference reading
     std::optional<double> measured;  // none when the row has no reading
     QString unit;
-    int digits = DefaultDigits;      // significant digits the row shows its numbers with
+    int digits = kDefaultDigits;      // significant digits the row shows its numbers with
     QString verdict;                 // "PASS", "FAIL" or "" for a row without a verdict
     QString line;                    // the display line as written
 
-    static constexpr int DefaultDigits = 5;
+    static constexpr int kDefaultDigits = 5;
 
     // The share of the tolerance used, in percent: |measured - nominal| / |limit - nominal| x 100, with
     // the limit on the reading's side. A reading on the far side of the nominal from a one-sided limit
@@ -105,7 +105,7 @@ struct RecordFile
 
 struct RunRecord
 {
-    static constexpr int Schema = 2;
+    static constexpr int kSchema = 2;
 
     QString runId;   // made when the run starts; the key that keeps a record from being stored twice
 

@@ -13,18 +13,18 @@ class Station;
 // this run.
 struct TerminalState
 {
-    static constexpr int Slots = 15;
-    static constexpr int OptionCount = 10;
+    static constexpr int kSlots = 15;
+    static constexpr int kOptionCount = 10;
 
     int16_t TermDevice = 0;
     int16_t SelectedSlot = 0;
     int16_t SelectedAddress = 0;
     // Per slot: 0 none, -1 serial poll, 1 status registers.
-    std::array<int16_t, Slots> SyntaxMethod{};
+    std::array<int16_t, kSlots> SyntaxMethod{};
     int BlinkCount = 0;
     bool CaptureWarned = false;
     bool SendFileWarned = false;
-    std::array<bool, OptionCount> OptionChanged{};
+    std::array<bool, kOptionCount> OptionChanged{};
 
     bool Activated = false;
     bool ListChanged = false;

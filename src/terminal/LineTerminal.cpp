@@ -21,9 +21,9 @@ struct MethodName
     int method;
 };
 constexpr MethodName kMethods[] = {
-    {"none", SyntaxMethods::None},
-    {"poll", SyntaxMethods::SerialPoll},
-    {"registers", SyntaxMethods::StatusRegisters},
+    {"none", SyntaxMethods::kNone},
+    {"poll", SyntaxMethods::kSerialPoll},
+    {"registers", SyntaxMethods::kStatusRegisters},
 };
 
 } // namespace

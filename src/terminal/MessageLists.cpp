@@ -37,7 +37,7 @@ void listChanged(Terminal &t)
 void resetList(Terminal &t, const QStringList &entries)
 {
     TerminalControls &c = t.controls();
-    c.list = QStringList{HelpEntry} + entries;
+    c.list = QStringList{kHelpEntry} + entries;
     c.listIndex = std::min(c.listIndex, int(c.list.size()) - 1);
 }
 
@@ -45,7 +45,7 @@ bool writeLines(const QString &path, const QStringList &entries)
 {
     QByteArray bytes;
     for (const QString &entry : entries)
-        if (entry != HelpEntry)
+        if (entry != kHelpEntry)
             bytes += TrimBlanks(entry).toLatin1() + "\r\n";
     QFile file(path);
     if (!IsRegularOrMissing(path) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))

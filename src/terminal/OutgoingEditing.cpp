@@ -34,7 +34,7 @@ void OutgoingKeyUp(Terminal &t, int keyCode)
 {
     constexpr int kDown = 40;
     TerminalControls &c = t.controls();
-    if (keyCode == kDown && c.outgoingText == HelpEntry) {
+    if (keyCode == kDown && c.outgoingText == kHelpEntry) {
         if (c.list.size() == 1)
             setOutgoingText(t, QString());
         else

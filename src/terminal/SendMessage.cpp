@@ -233,7 +233,7 @@ void SendMessage(Terminal &t)
         t.focusOutgoing();
         return;
     }
-    if (text == HelpEntry && !c.helpEnabled) {
+    if (text == kHelpEntry && !c.helpEnabled) {
         setOutgoingText(t, QString());
         t.focusOutgoing();
         return;
@@ -244,7 +244,7 @@ void SendMessage(Terminal &t)
     const QString command = TrimBlanks(text);
     bool captureAbandoned = false;
     if (!command.contains(QLatin1Char('?'))) {
-        if (command == HelpEntry)
+        if (command == kHelpEntry)
             helpDisplay(t);
         else
             writeChecked(t, command + terminators(c));

@@ -21,8 +21,8 @@ struct ErrorBytes
     int bytes[2];
 };
 constexpr ErrorBytes kErrorBytes[] = {
-    {SyntaxMethods::SerialPoll, {97, 113}},
-    {SyntaxMethods::StatusRegisters, {96, 112}},
+    {SyntaxMethods::kSerialPoll, {97, 113}},
+    {SyntaxMethods::kStatusRegisters, {96, 112}},
 };
 
 void plainWrite(GpibDriver &driver, int device, const char *text)
@@ -61,25 +61,25 @@ void AddressDoubleClick(Terminal &t, int k)
 void ApplySyntaxMethod(Terminal &t, int method)
 {
     TerminalState &s = t.state();
-    if (method == SyntaxMethods::StatusRegisters) {
+    if (method == SyntaxMethods::kStatusRegisters) {
         GpibDriver &driver = t.station().driver();
         driver.DevClear(kBoard, s.SelectedAddress);
         for (const char *setup : {"DESE 32", "*ESE 32", "*SRE 48"})
             plainWrite(driver, s.TermDevice, setup);
     }
     s.SyntaxMethod[static_cast<size_t>(s.SelectedSlot)] = static_cast<int16_t>(method);
-    t.controls().addressBlue[static_cast<size_t>(s.SelectedSlot - 1)] = method != SyntaxMethods::None;
+    t.controls().addressBlue[static_cast<size_t>(s.SelectedSlot - 1)] = method != SyntaxMethods::kNone;
     t.refresh();
 }
 
 void PreSendClear(Terminal &t)
 {
     const int method = t.slotMethod();
-    if (method == SyntaxMethods::None)
+    if (method == SyntaxMethods::kNone)
         return;
     GpibDriver &driver = t.station().driver();
     const int device = t.state().TermDevice;
-    if (method == SyntaxMethods::StatusRegisters)
+    if (method == SyntaxMethods::kStatusRegisters)
         plainWrite(driver, device, "*CLS");
     for (int i = 0; i < kClearPolls; ++i) {
         char statusByte = 0;

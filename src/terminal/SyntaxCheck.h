@@ -7,9 +7,9 @@ class Terminal;
 
 // The methods of a slot.
 namespace SyntaxMethods {
-constexpr int None = 0;
-constexpr int SerialPoll = -1;
-constexpr int StatusRegisters = 1;
+constexpr int kNone = 0;
+constexpr int kSerialPoll = -1;
+constexpr int kStatusRegisters = 1;
 } // namespace SyntaxMethods
 
 // The status byte means the device rejected the command under that method.

@@ -24,21 +24,21 @@ enum class TerminalOption
 // and the window run the same logic; the window only displays it.
 struct TerminalControls
 {
-    static constexpr int AddressButtons = 14;
-    static constexpr int OptionCount = 10;
+    static constexpr int kAddressButtons = 14;
+    static constexpr int kOptionCount = 10;
 
     QString caption;
 
     // Frame "Device Address".
-    std::array<QString, AddressButtons> addressCaption{};
-    std::array<bool, AddressButtons> addressEnabled{{true}};
-    std::array<bool, AddressButtons> addressBold{};
-    std::array<bool, AddressButtons> addressBlue{};
+    std::array<QString, kAddressButtons> addressCaption{};
+    std::array<bool, kAddressButtons> addressEnabled{{true}};
+    std::array<bool, kAddressButtons> addressBold{};
+    std::array<bool, kAddressButtons> addressBlue{};
     int pressedButton = -1;             // the pressed address button, -1 for none
     bool idAllEnabled = false;
 
     // Check boxes and the two persisted menu check marks, by TerminalOption.
-    std::array<bool, OptionCount> option{};
+    std::array<bool, kOptionCount> option{};
 
     // Frame "Outgoing Message".
     bool deleteEnabled = false;         // "X"

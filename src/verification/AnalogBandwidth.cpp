@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr int TestNumber = 3;
+constexpr int kTestNumber = 3;
 const char *const Subtitle = "Test ACQ / 3 of 4";
 const char *const Header = "CHANNEL  VERT SCALE  REF @ 50 kHz   -3 dB       MEASURED         FREQ  PASS/FAIL";
-constexpr float ReferenceMHz = 0.05f;
-constexpr float ThreeDb = 0.708f;
+constexpr float kReferenceMHz = 0.05f;
+constexpr float kThreeDb = 0.708f;
 // A reading of this or more is no valid amplitude.
-constexpr float NoReading = 100.0f;
+constexpr float kNoReading = 100.0f;
 // Readings of 1 s after the first before the row is given up.
-constexpr int MaxRetries = 30;
+constexpr int kMaxRetries = 30;
 
 struct BandwidthEntry
 {
@@ -37,21 +37,21 @@ struct BandwidthEntry
     float reduction2mV; // MHz
 };
 
-const std::array<BandwidthEntry, 4> Bandwidths{{
+const std::array<BandwidthEntry, 4> kBandwidths{{
     {{1, 2}, 150, 60, 40},
     {{4, 4}, 350, 250, 100},
     {{5, 6}, 200, 100, 50},
     {{8, 10}, 400, 300, 150},
 }};
 
-const std::array<float, 10> Scales{0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 0.5f, 1.0f};
+const std::array<float, 10> kScales{0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 0.5f, 1.0f};
 
 const BandwidthEntry &EntryFor(int scopeType)
 {
-    for (const BandwidthEntry &e : Bandwidths)
+    for (const BandwidthEntry &e : kBandwidths)
         if (e.types[0] == scopeType || e.types[1] == scopeType)
             return e;
-    return Bandwidths[0];
+    return kBandwidths[0];
 }
 
 // The test frequency at a scale, MHz.
@@ -77,8 +77,8 @@ BandwidthReading AveragedReading(Station &station)
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD AVE;NUMAV 16"));
     Pause(station, 5);
     BandwidthReading r{QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")), false};
-    for (int retry = 0; r.value >= NoReading; ++retry) {
-        if (retry >= MaxRetries || station.tests.TestAborted)
+    for (int retry = 0; r.value >= kNoReading; ++retry) {
+        if (retry >= kMaxRetries || station.tests.TestAborted)
             return r;
         Pause(station, 1);
         r.value = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
@@ -98,7 +98,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
 {
     const int scope = station.scope.ScopeDevice;
     const QString c = ChannelName(n);
-    const float s = Scales[i];
+    const float s = kScales[i];
     DevWrite(station, scope, c + QStringLiteral(":SCA") + NumberText(s));
     DevWrite(station, scope, QStringLiteral("HOR:MAI:SCA 4E-6"));
     if (s < 0.01f)
@@ -113,14 +113,14 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
                          BandwidthNumbers(n, s, f, nullptr, nullptr));
         return ScaleResult::Done;
     };
-    if (const QString limit = SetSG(station, ReferenceMHz, amplitude); !limit.isEmpty())
+    if (const QString limit = SetSG(station, kReferenceMHz, amplitude); !limit.isEmpty())
         return benchLimit(limit);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     if (automatic)
-        VerifySource(station, scope, ReferenceMHz, 10, 0, 0);
+        VerifySource(station, scope, kReferenceMHz, 10, 0, 0);
     else
-        VerifySource(station, scope, ReferenceMHz, 10, amplitude, 3);
+        VerifySource(station, scope, kReferenceMHz, 10, amplitude, 3);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     const BandwidthReading reference = AveragedReading(station);
@@ -181,7 +181,7 @@ void BandWidth(Station &station)
     TestOutcome outcome;
     const bool automatic = station.tests.AutoMode && station.tests.CompDataLoaded;
     const QString connect = QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to CH 1.");
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF"), QStringLiteral("HOR:TRIG:POS 30"),
                    QStringLiteral("MEASU:MEAS1:TYP PK2;STATE ON"), QStringLiteral("MEASU:MEAS2:TYP FREQ;STATE ON"),
                    QStringLiteral("MEASU:METH MINM")},
@@ -206,8 +206,8 @@ void BandWidth(Station &station)
                     break;
             }
         }
-        for (size_t i = 0; i < Scales.size(); ++i) {
-            if (Scales[i] > 0.5f)
+        for (size_t i = 0; i < kScales.size(); ++i) {
+            if (kScales[i] > 0.5f)
                 divisions = 5;
             if (MeasureScale(station, entry, n, i, divisions, automatic, outcome) == ScaleResult::Stopped)
                 break;
@@ -217,7 +217,7 @@ void BandWidth(Station &station)
             break;
         DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
     }
-    outcome.finish(station, TestNumber);
+    outcome.finish(station, kTestNumber);
 }
 
 namespace {
@@ -257,7 +257,7 @@ QString BandwidthRow(int n, float scale, const BandwidthReading &reference,
                      int &status)
 {
     QString row = ScaleColumns(n, scale) + FormatEng(reference.value, QStringLiteral("V"), 504)
-        + FormatEng(reference.value * ThreeDb, QStringLiteral("V"), 504)
+        + FormatEng(reference.value * kThreeDb, QStringLiteral("V"), 504)
         + FormatEng(measured.value, QStringLiteral("V/"), 304);
     const bool gradable = reference.valid && measured.valid && reference.value > 0 && measured.value > 0;
     if (gradable)

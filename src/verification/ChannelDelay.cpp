@@ -26,25 +26,25 @@
 
 namespace {
 
-constexpr int TestNumber = 4;
+constexpr int kTestNumber = 4;
 const char *const Subtitle = "Test ACQ / 4 of 4";
 const char *const Header = "DELAY BETWEEN           LIMITS                 MEASURED                PASS/FAIL";
 
-constexpr int WaitSetupTimeout = 13;    // 10 s
-constexpr int WaitSequenceTimeout = 15; // 100 s
+constexpr int kWaitSetupTimeout = 13;    // 10 s
+constexpr int kWaitSequenceTimeout = 15; // 100 s
 // The instrument's reply when it has no measurement; an unreadable reply counts as one.
-constexpr double NotMeasured = 9.9e37;
+constexpr double kNotMeasured = 9.9e37;
 
 // Automatic form: readings averaged per pair, and the wait for each.
-constexpr int ReadingCount = 10;
-constexpr float ReadingPause = 10.0f;
+constexpr int kReadingCount = 10;
+constexpr float kReadingPause = 10.0f;
 
 // Manual form: the sine fed through the coupler, and the smallest amplitude that is a signal.
-constexpr float SineMHz = 250.0f;
-constexpr float SineVpp = 0.5f;
-constexpr float SourceTolerance = 10.0f; // percent
-constexpr float LowAmplitude = 0.25f;
-constexpr float CursorPause = 0.5f;
+constexpr float kSineMHz = 250.0f;
+constexpr float kSineVpp = 0.5f;
+constexpr float kSourceTolerance = 10.0f; // percent
+constexpr float kLowAmplitude = 0.25f;
+constexpr float kCursorPause = 0.5f;
 
 struct ChannelPair
 {
@@ -56,7 +56,7 @@ struct ChannelPair
     std::array<const char *, 3> commands;
 };
 
-const std::array<ChannelPair, 4> Pairs{{
+const std::array<ChannelPair, 4> kPairs{{
     {1, 2, 2e-10f, "CH1,CH2,CG", {"SEL:CH2 ON", "MEASU:MEAS1:SOURCE1 CH1;SOURCE2 CH2;STATE ON", nullptr}},
     {1, 3, 4.5e-10f, "CH1,CH3,CG", {"SEL:CH2 OFF;CH3 ON", "MEASU:MEAS1:SOURCE2 CH3;STATE ON", nullptr}},
     {1, 4, 4.5e-10f, "CH1,CH4,CG", {"SEL:CH3 OFF;CH4 ON", "MEASU:MEAS1:SOURCE2 CH4;STATE ON", nullptr}},
@@ -67,7 +67,7 @@ const std::array<ChannelPair, 4> Pairs{{
 // A two-channel model has only the first pair.
 size_t PairCount(const Station &station)
 {
-    return TestChannelCount(station) == 2 ? 1 : Pairs.size();
+    return TestChannelCount(station) == 2 ? 1 : kPairs.size();
 }
 
 // A pair's delay; not valid when a reading it rests on was missing, so the row fails whatever it shows.
@@ -76,7 +76,7 @@ struct Delay
     float value = 0.0f;
     bool valid = true;
 };
-using Delays = std::array<Delay, Pairs.size()>;
+using Delays = std::array<Delay, kPairs.size()>;
 
 // The value of a query, or nothing when the reply holds no number or the instrument had no measurement.
 std::optional<float> Reading(Station &station, const QString &query)
@@ -113,11 +113,11 @@ void WriteRows(Station &station, const Delays &delays, TestOutcome &outcome)
 {
     for (size_t p = 0; p < PairCount(station) && !station.tests.TestAborted; ++p) {
         int status = 0;
-        const QString row = DelayRow(Pairs[p], delays[p], status);
+        const QString row = DelayRow(kPairs[p], delays[p], status);
         const Delay &delay = delays[p];
         outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
-                         RowNumbers({ChannelLabel(Pairs[p].first), ChannelLabel(Pairs[p].second)},
-                                    LimitsOf(0.0f, -Pairs[p].limit, 0),
+                         RowNumbers({ChannelLabel(kPairs[p].first), ChannelLabel(kPairs[p].second)},
+                                    LimitsOf(0.0f, -kPairs[p].limit, 0),
                                     delay.valid ? std::optional<double>(delay.value) : std::nullopt, QStringLiteral("s")));
     }
 }
@@ -133,7 +133,7 @@ void SetUpEdgeMeasurement(Station &station)
     Send(station, QStringLiteral("MEASU:MEAS1:STATE 1;TYP DEL;DEL:EDGE1 RIS;EDGE2 RIS;DIR FORW"));
     DevWrite(station, station.roster.CalGenDevice, QStringLiteral("MODE EDGE;FREQ  1.0E+6;OUT ON"));
     Send(station, QStringLiteral("HOR:MAI:SEC 1E-9"));
-    DevWaitOpc(station, WaitSetupTimeout);
+    DevWaitOpc(station, kWaitSetupTimeout);
 }
 
 // The mean of the readings plus the system's own skew between the two paths; false when stopped.
@@ -147,12 +147,12 @@ bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
     DevWrite(station, calGen, QStringLiteral("OUT ON"));
     // Double precision: readings of 9.9E37 would overflow a single-precision sum.
     double sum = 0.0;
-    for (int k = 1; k <= ReadingCount; ++k) {
+    for (int k = 1; k <= kReadingCount; ++k) {
         ShowInfo(station, QStringLiteral("Aquisition") + NumberText(static_cast<float>(k))
                               + QStringLiteral(" of 10 in progress."));
         Send(station, QStringLiteral("TRIG:MAI SETL"));
-        Pause(station, ReadingPause);
-        sum += Reading(station, QStringLiteral("MEASU:MEAS1:VAL?")).value_or(NotMeasured);
+        Pause(station, kReadingPause);
+        sum += Reading(station, QStringLiteral("MEASU:MEAS1:VAL?")).value_or(kNotMeasured);
         if (station.tests.TestAborted)
             break;
     }
@@ -161,7 +161,7 @@ bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
     if (station.tests.TestAborted)
         return false;
     const auto &table = station.roster.SkewTable;
-    delay.value = static_cast<float>(sum / ReadingCount)
+    delay.value = static_cast<float>(sum / kReadingCount)
         + table[static_cast<size_t>(pair.first)][static_cast<size_t>(pair.second)];
     return true;
 }
@@ -170,7 +170,7 @@ bool MeasureAutomatic(Station &station, Delays &delays)
 {
     SetUpEdgeMeasurement(station);
     for (size_t p = 0; p < PairCount(station); ++p)
-        if (!MeasurePair(station, Pairs[p], delays[p]))
+        if (!MeasurePair(station, kPairs[p], delays[p]))
             return false;
     return true;
 }
@@ -210,11 +210,11 @@ bool ConnectCoupler(Station &station)
 // False when the operator stopped the test, or the generator cannot give the sine (benchLimit says why).
 bool ApplySine(Station &station, QString &benchLimit)
 {
-    benchLimit = SetSGOrPrompt(station, SineMHz, SineVpp);
+    benchLimit = SetSGOrPrompt(station, kSineMHz, kSineVpp);
     if (!benchLimit.isEmpty() || station.tests.TestAborted)
         return false;
     // The handle negated: no warning about a large amplitude error.
-    VerifySource(station, -station.scope.ScopeDevice, SineMHz, SourceTolerance, SineVpp, SourceTolerance);
+    VerifySource(station, -station.scope.ScopeDevice, kSineMHz, kSourceTolerance, kSineVpp, kSourceTolerance);
     return !station.tests.TestAborted;
 }
 
@@ -223,8 +223,8 @@ bool AmplitudeChecked(Station &station, int n)
 {
     Pause(station, 5);
     std::optional<float> v = Reading(station, QStringLiteral("MEASU:IMM:VAL?"));
-    for (int retry = 0; !v || *v <= LowAmplitude; ++retry) {
-        if (retry == MaxLowSignalPrompts) {
+    for (int retry = 0; !v || *v <= kLowAmplitude; ++retry) {
+        if (retry == kMaxLowSignalPrompts) {
             station.tests.TestAborted = true;
             return false;
         }
@@ -249,7 +249,7 @@ void AcquireSingleSequence(Station &station)
     Send(station, QStringLiteral("ACQ:STATE STOP"));
     Send(station, QStringLiteral("ACQ:STOPA SEQ"));
     Send(station, QStringLiteral("ACQ:STATE RUN"));
-    DevWaitOpc(station, WaitSequenceTimeout);
+    DevWaitOpc(station, kWaitSequenceTimeout);
     ShowInfo(station, QString());
     station.view().setMousePointer(MainView::Pointer::Default);
 }
@@ -299,7 +299,7 @@ void PlaceBarByHand(Station &station, double &time, bool &valid)
     if (station.tests.TestAborted)
         return;
     const std::optional<double> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"));
-    time = t.value_or(NotMeasured);
+    time = t.value_or(kNotMeasured);
     valid = t.has_value();
 }
 
@@ -311,7 +311,7 @@ void FindCrossingsWithBars(Station &station, const QStringList &showCommands, Cr
     PlaceBarByHand(station, times.time[1], times.valid[1]);
     for (int n = 2; n <= TestChannelCount(station) && !station.tests.TestAborted; ++n) {
         Send(station, showCommands[n - 2]);
-        DevWaitOpc(station, WaitSetupTimeout);
+        DevWaitOpc(station, kWaitSetupTimeout);
         // The bar starts just before the reference crossing, so the same crossing is the nearest.
         if (times.valid[1])
             Send(station, QStringLiteral("CURS:VBA:POSITION1 ") + NumberTextDouble(times.time[1] - 1e-9));
@@ -331,7 +331,7 @@ int StepPairedCursor(Station &station, int cursor, int from, int to, int step, f
     for (int t = from; step > 0 ? t <= to : t >= to; t += step) {
         last = t;
         Send(station, position + FormatNumber(static_cast<float>(t) / 100.0f, format) + QStringLiteral("E-9"));
-        Pause(station, CursorPause);
+        Pause(station, kCursorPause);
         const std::optional<float> h = Reading(station, level);
         if (!h)
             missing = true;
@@ -363,7 +363,7 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
         return;
     const std::optional<float> level = Reading(station, QStringLiteral("CURS:PAI:HPOS1?"));
     const std::optional<double> reference = CursorPosition(station, 1);
-    times.time[1] = reference.value_or(NotMeasured);
+    times.time[1] = reference.value_or(kNotMeasured);
     times.valid[1] = !missing && minimum && level && reference;
     Send(station, QStringLiteral("CURS:PAI:SEL CURSOR2"));
 
@@ -373,7 +373,7 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
     for (int n = 2; n <= TestChannelCount(station) && !station.tests.TestAborted; ++n) {
         const auto i = static_cast<size_t>(n);
         Send(station, showCommands[n - 2]);
-        DevWaitOpc(station, WaitSetupTimeout);
+        DevWaitOpc(station, kWaitSetupTimeout);
         missing = false;
         t = StepPairedCursor(station, 2, 0, -200, -10, 1.1f, nearMinimum, missing);
         if (!station.tests.TestAborted)
@@ -383,7 +383,7 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
         if (station.tests.TestAborted)
             return;
         const std::optional<double> position = CursorPosition(station, 2);
-        times.time[i] = position.value_or(NotMeasured);
+        times.time[i] = position.value_or(kNotMeasured);
         times.valid[i] = !missing && minimum && level && position;
     }
 }
@@ -415,7 +415,7 @@ ManualResult MeasureManual(Station &station, Delays &delays, QString &benchLimit
     if (station.tests.TestAborted)
         return ManualResult::StoppedEarly;
     Send(station, QStringLiteral("SEL:REF1 ON"));
-    DevWaitOpc(station, WaitSetupTimeout);
+    DevWaitOpc(station, kWaitSetupTimeout);
 
     const bool bars = UsesVerticalBars(station);
     const QStringList show = ShowReferenceCommands(station, bars);
@@ -427,7 +427,7 @@ ManualResult MeasureManual(Station &station, Delays &delays, QString &benchLimit
     if (station.tests.TestAborted)
         return ManualResult::StoppedAtCursors;
     for (size_t p = 0; p < PairCount(station); ++p)
-        delays[p] = times.delay(Pairs[p]);
+        delays[p] = times.delay(kPairs[p]);
     return ManualResult::Measured;
 }
 
@@ -437,7 +437,7 @@ void DelayChannels(Station &station)
 {
     const bool automatic = station.tests.AutoMode && station.tests.SkewDataLoaded;
     TestOutcome outcome;
-    StartTest(station, TestNumber, QLatin1String(Subtitle));
+    StartTest(station, kTestNumber, QLatin1String(Subtitle));
     Send(station, QStringLiteral("DIS:GRA FRA"));
     Send(station, QStringLiteral("TRIG:MAI:MOD NORM"));
 
@@ -460,5 +460,5 @@ void DelayChannels(Station &station)
     ResetCalGenerator(station);
     if (station.tests.TestAborted)
         outcome.abandon();
-    EndOfTest(station, TestNumber, outcome.value());
+    EndOfTest(station, kTestNumber, outcome.value());
 }

@@ -12,24 +12,24 @@
 
 namespace {
 
-constexpr int TestNumber = 2;
+constexpr int kTestNumber = 2;
 const char *const Subtitle = "Test ACQ / 2 of 4";
 const char *const Header =
     "CHANNEL         DC VOLTAGE           LIMITS            MEASURED        PASS/FAIL";
-constexpr float Applied = 0.35f;
-constexpr float Tolerance = -0.0208f; // absolute
-constexpr float Nominal = 2 * Applied;
+constexpr float kApplied = 0.35f;
+constexpr float kTolerance = -0.0208f; // absolute
+constexpr float kNominal = 2 * kApplied;
 // A difference above this comes from an invalid reading.
-constexpr float InvalidDifference = 10000.0f;
+constexpr float kInvalidDifference = 10000.0f;
 
 QString GainRow(int n, float measured, int &status)
 {
-    const float low = LowerLimit(Nominal, Tolerance);
-    const float high = UpperLimit(Nominal, Tolerance);
+    const float low = LowerLimit(kNominal, kTolerance);
+    const float high = UpperLimit(kNominal, kTolerance);
     return QStringLiteral(" ") + ChannelLabel(n) + QString(9, QLatin1Char(' ')) + QStringLiteral("±")
-        + FormatEng(Applied, QStringLiteral("V"), 104).trimmed() + FormatEng(low, QString(), 11.1f)
+        + FormatEng(kApplied, QStringLiteral("V"), 104).trimmed() + FormatEng(low, QString(), 11.1f)
         + QStringLiteral("-") + FormatEng(high, QStringLiteral("V"), 3.1f) + FormatEng(measured, QStringLiteral("V"), 704)
-        + QString(10, QLatin1Char(' ')) + CheckLimits(Nominal, Tolerance, 0, measured, status);
+        + QString(10, QLatin1Char(' ')) + CheckLimits(kNominal, kTolerance, 0, measured, status);
 }
 
 // One averaged reading of the level the calibrator applies.
@@ -50,7 +50,7 @@ float AveragedReading(Station &station)
 void Gain(Station &station)
 {
     TestOutcome outcome;
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
                    QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")},
                   QStringLiteral("CALIB,CH1"), CalibratorConnectText(station)))
@@ -71,7 +71,7 @@ void Gain(Station &station)
         float readings[2] = {0, 0};
         bool stopped = false;
         for (int i = 0; i < 2 && !stopped; ++i) {
-            SetCalibrator(station, i == 0 ? Applied : -Applied, QStringLiteral("V"), 0);
+            SetCalibrator(station, i == 0 ? kApplied : -kApplied, QStringLiteral("V"), 0);
             stopped = station.tests.TestAborted;
             if (!stopped)
                 readings[i] = AveragedReading(station);
@@ -85,17 +85,17 @@ void Gain(Station &station)
         }
         // The difference of the two readings: a reading that did not follow the negative level fails.
         float measured = readings[0] - readings[1];
-        if (measured > InvalidDifference)
+        if (measured > kInvalidDifference)
             measured = 0;
         int status = 0;
         const QString row = GainRow(n, measured, status);
         outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
-                         RowNumbers({ChannelLabel(n), QStringLiteral("±") + FormatEng(Applied, QStringLiteral("V"), 104)},
-                                    LimitsOf(Nominal, Tolerance, 0), measured, QStringLiteral("V")));
+                         RowNumbers({ChannelLabel(n), QStringLiteral("±") + FormatEng(kApplied, QStringLiteral("V"), 104)},
+                                    LimitsOf(kNominal, kTolerance, 0), measured, QStringLiteral("V")));
         ResetCalibrator(station);
         if (station.tests.TestAborted)
             break;
         DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
     }
-    EndOfTest(station, TestNumber, outcome.value());
+    EndOfTest(station, kTestNumber, outcome.value());
 }

@@ -34,6 +34,6 @@ private:
 
     Station &m_station;
     QString m_caption;
-    std::array<bool, LevelButtonCount> m_enabled{};
+    std::array<bool, kLevelButtonCount> m_enabled{};
     Closing m_closing = Closing::Open;
 };

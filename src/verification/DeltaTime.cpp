@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int TestNumber = 5;
+constexpr int kTestNumber = 5;
 const char *const Subtitle = "Timebase / 1 of 2";
 const char *const Header = "HOR SCALE     TIME MARKERS       LIMITS           MEASURED             PASS/FAIL";
 
@@ -28,13 +28,13 @@ struct TimebaseSettings
 };
 
 // Index 1: the A models, 0: the others.
-const std::array<TimebaseSettings, 2> Families{{
+const std::array<TimebaseSettings, 2> kFamilies{{
     {"20E-9", 5e-9f, 50e-9f, 20.0f},
     {"5E-9", 2e-9f, 10e-9f, 100.0f},
 }};
 
 // Frequency tolerance of the source check, 10 %: negative so the operator corrects even with a generator.
-constexpr float MarkerFrequencyTolerance = -10.0f;
+constexpr float kMarkerFrequencyTolerance = -10.0f;
 
 float Tolerance(const TimebaseSettings &s)
 {
@@ -69,16 +69,16 @@ bool ConnectMarkers(Station &station, const TimebaseSettings &s)
 void DeltaTime(Station &station)
 {
     const bool aModel = IsASeries(station.scope.ScopeType);
-    const TimebaseSettings &s = Families[aModel ? 1 : 0];
+    const TimebaseSettings &s = kFamilies[aModel ? 1 : 0];
     const float tol = Tolerance(s);
     TestOutcome outcome;
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF;SCA .5;POS -1.5"),
                    QStringLiteral("TRIG:MAI:LEV .5"), QStringLiteral("HOR:MAI:SCA ") + QLatin1String(s.initialScale)},
                   [&]() { return ConnectMarkers(station, s); }))
         return;
     const int scope = station.scope.ScopeDevice;
-    VerifySource(station, scope, s.markerFrequency, MarkerFrequencyTolerance, 0, 0);
+    VerifySource(station, scope, s.markerFrequency, kMarkerFrequencyTolerance, 0, 0);
     if (station.tests.TestAborted) {
         EndOfTest(station, -1, 1);
         return;
@@ -98,5 +98,5 @@ void DeltaTime(Station &station)
                                  FormatEng(s.markerPeriod, QStringLiteral("s"), 11)},
                                 LimitsOf(s.markerPeriod, -tol, 0), measured, QStringLiteral("s")));
     ResetCalGenerator(station);
-    EndOfTest(station, TestNumber, outcome.value());
+    EndOfTest(station, kTestNumber, outcome.value());
 }

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr int TestNumber = 1;
+constexpr int kTestNumber = 1;
 const char *const Subtitle = "Test ACQ / 1 of 4";
 const char *const Header =
     "CHANNEL  VERT SCALE   OFFSET/DC VOLT      LIMITS           MEASURED    PASS/FAIL";
 // Above this the oscilloscope had no valid measurement.
-constexpr float NoMeasurement = 100000.0f;
+constexpr float kNoMeasurement = 100000.0f;
 
 struct OffsetStep
 {
@@ -30,7 +30,7 @@ struct OffsetStep
     const char *acquire;  // acquisition command before the step, nullptr: keep the mode
 };
 
-const std::array<OffsetStep, 3> Steps{{
+const std::array<OffsetStep, 3> kSteps{{
     {0.001f, 1.0f, 0.0009f, 7.0f, "ACQ:MOD SAM"},
     {0.1f, 10.0f, 0.015f, 1.0f, "ACQ:MOD HIR"},
     {1.0f, 99.9f, 0.15f, 3.0f, nullptr},
@@ -56,7 +56,7 @@ QString OffsetRow(int n, const OffsetStep &step, float tol, float measured, int 
 bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex)
 {
     const int scope = station.scope.ScopeDevice;
-    const OffsetStep &step = Steps[stepIndex];
+    const OffsetStep &step = kSteps[stepIndex];
     const QString c = ChannelName(n);
     if (step.acquire)
         DevWrite(station, scope, QLatin1String(step.acquire));
@@ -75,7 +75,7 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
         Pause(station, step.settle);
     }
     float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
-    if (measured > NoMeasurement)
+    if (measured > kNoMeasurement)
         measured = step.scale * 10.0f;
     int status = 0;
     const QString row = OffsetRow(n, step, tol, measured, status);
@@ -91,7 +91,7 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
 void Offset(Station &station)
 {
     TestOutcome outcome;
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("HOR:MAI:SCA 1e-3"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
                    QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")},
                   QStringLiteral("CH1,CALIB"), CalibratorConnectText(station)))
@@ -110,7 +110,7 @@ void Offset(Station &station)
             PrintScreen(station, QString());
         }
         bool stopped = false;
-        for (size_t i = 0; i < Steps.size() && !stopped; ++i)
+        for (size_t i = 0; i < kSteps.size() && !stopped; ++i)
             stopped = !MeasureStep(station, outcome, n, i);
         if (stopped) {
             // Stopping must not leave up to 100 V on the calibrator's output until the next test.
@@ -123,5 +123,5 @@ void Offset(Station &station)
             break;
         DevWrite(station, scope, QStringLiteral("SEL:") + c + QStringLiteral(" OFF"));
     }
-    outcome.finish(station, TestNumber);
+    outcome.finish(station, kTestNumber);
 }

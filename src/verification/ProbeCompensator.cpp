@@ -15,20 +15,20 @@
 
 namespace {
 
-constexpr int TestNumber = 9;
-constexpr int DcGainTestNumber = 2;
-constexpr int DeltaTimeTestNumber = 5;
+constexpr int kTestNumber = 9;
+constexpr int kDcGainTestNumber = 2;
+constexpr int kDeltaTimeTestNumber = 5;
 const char *const Subtitle = "Test Output Signals / 1 of 1";
 const char *const Header = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
 const char *const Unverifiable = " ????";
 
-constexpr float NominalFrequency = 1000.0f;
-constexpr float FrequencyTolerance = 50.0f;
-constexpr float NominalAmplitude = 0.5f;
-constexpr float AmplitudeTolerance = 0.025f;
+constexpr float kNominalFrequency = 1000.0f;
+constexpr float kFrequencyTolerance = 50.0f;
+constexpr float kNominalAmplitude = 0.5f;
+constexpr float kAmplitudeTolerance = 0.025f;
 // Below this peak-to-peak reading there is no usable signal on CH1.
-constexpr float SignalPresent = 0.25f;
-constexpr float AverageSettle = 5.0f;
+constexpr float kSignalPresent = 0.25f;
+constexpr float kAverageSettle = 5.0f;
 
 struct Prerequisites
 {
@@ -52,15 +52,15 @@ bool CheckPrerequisites(Station &station, Prerequisites &flags)
 {
     if (station.tests.AutoMode)
         return true;
-    const bool gainMissing = Status(station, DcGainTestNumber) < 1;
-    const bool deltaTimeMissing = Status(station, DeltaTimeTestNumber) < 1;
+    const bool gainMissing = Status(station, kDcGainTestNumber) < 1;
+    const bool deltaTimeMissing = Status(station, kDeltaTimeTestNumber) < 1;
     if (!gainMissing && !deltaTimeMissing)
         return true;
     station.tests.TestAborted = false;
     OperatorPrompt(station,
                    QStringLiteral("The following tests must have passed to run this test:\n\n")
-                       + PrerequisiteLine(station, DcGainTestNumber) + QStringLiteral("\n")
-                       + PrerequisiteLine(station, DeltaTimeTestNumber)
+                       + PrerequisiteLine(station, kDcGainTestNumber) + QStringLiteral("\n")
+                       + PrerequisiteLine(station, kDeltaTimeTestNumber)
                        + QStringLiteral("\n\nIf you choose to continue the test will run but may not indicate\n"
                                         "PASS or FAIL on the affected test(s)."),
                    MessageFlags::OkCancel);
@@ -75,7 +75,7 @@ QString AveragedAmplitudeReply(Station &station)
     const int scope = station.scope.ScopeDevice;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD AVE;NUMAV 48"));
     DevWrite(station, scope, QStringLiteral("TRIG:MAI SETLEV"));
-    Pause(station, AverageSettle);
+    Pause(station, kAverageSettle);
     return DevQuery(station, scope, QStringLiteral("MEASU:IMM:TYP AMPL;VAL?"));
 }
 
@@ -92,8 +92,8 @@ float PeakToPeak(Station &station)
 // Waits for the signal on CH1; false when the operator stopped the test or kept confirming no signal.
 bool CheckSignal(Station &station)
 {
-    for (int prompts = 0; !(PeakToPeak(station) > SignalPresent); ++prompts) {
-        if (prompts == MaxLowSignalPrompts) {
+    for (int prompts = 0; !(PeakToPeak(station) > kSignalPresent); ++prompts) {
+        if (prompts == kMaxLowSignalPrompts) {
             station.tests.TestAborted = true;
             return false;
         }
@@ -110,9 +110,9 @@ std::optional<float> Corrected(float amplitude, Station &station)
 {
     const std::optional<double> reference = MeasuredNumber(AveragedAmplitudeReply(station));
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
-    if (!reference || !(*reference > SignalPresent))
+    if (!reference || !(*reference > kSignalPresent))
         return std::nullopt;
-    return static_cast<float>(amplitude * NominalAmplitude / *reference);
+    return static_cast<float>(amplitude * kNominalAmplitude / *reference);
 }
 
 // The amplitude after the reference correction. With automatic mode an unusable reference makes the
@@ -136,7 +136,7 @@ float ReferenceCorrection(Station &station, float amplitude, Prerequisites &flag
         station.tests.TestAborted = false;
         return amplitude;
     }
-    if (!(PeakToPeak(station) > SignalPresent))
+    if (!(PeakToPeak(station) > kSignalPresent))
         return amplitude;
     const std::optional<float> corrected = Corrected(amplitude, station);
     if (!corrected)
@@ -155,16 +155,16 @@ QString Verdict(bool unverifiable, float nominal, float tol, float measured, int
 QString FrequencyRow(float frequency, const QString &verdict)
 {
     return QStringLiteral("FREQUENCY")
-        + FormatEng(NominalFrequency - FrequencyTolerance, QStringLiteral("Hz"), 1204) + QStringLiteral("-")
-        + FormatEng(NominalFrequency + FrequencyTolerance, QStringLiteral("Hz"), 104)
+        + FormatEng(kNominalFrequency - kFrequencyTolerance, QStringLiteral("Hz"), 1204) + QStringLiteral("-")
+        + FormatEng(kNominalFrequency + kFrequencyTolerance, QStringLiteral("Hz"), 104)
         + FormatEng(frequency, QStringLiteral("Hz"), 904) + QString(16, QLatin1Char(' ')) + verdict;
 }
 
 QString AmplitudeRow(float amplitude, const QString &verdict)
 {
     return QStringLiteral("AMPLITUDE")
-        + FormatEng(NominalAmplitude - AmplitudeTolerance, QStringLiteral("V"), 16) + QStringLiteral(" - ")
-        + FormatEng(NominalAmplitude + AmplitudeTolerance, QStringLiteral(";V"), 3)
+        + FormatEng(kNominalAmplitude - kAmplitudeTolerance, QStringLiteral("V"), 16) + QStringLiteral(" - ")
+        + FormatEng(kNominalAmplitude + kAmplitudeTolerance, QStringLiteral(";V"), 3)
         + FormatEng(amplitude, QStringLiteral("V"), 16) + QString(17, QLatin1Char(' ')) + verdict;
 }
 
@@ -181,7 +181,7 @@ QString PrerequisiteStatusText(int status)
 
 void ProbeComp(Station &station)
 {
-    station.tests.CurrentTest = TestNumber;
+    station.tests.CurrentTest = kTestNumber;
     Prerequisites flags;
     if (!CheckPrerequisites(station, flags)) {
         EndOfTest(station, 0, 0);
@@ -189,7 +189,7 @@ void ProbeComp(Station &station)
     }
     const QString connect = QStringLiteral("Connect a BNC cable with a BNC-to-clips adapter to CH 1.\n"
                                            "Connect the red clip to PROBE COMP and the black to GND.");
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .1;OFFS .25;BAND TWE"),
                    QStringLiteral("HOR:MAI:SCA 200E-6"), QStringLiteral("TRIG:MAI:EDGE:COUP HFR"),
                    QStringLiteral("TRIG:MAI:LEV .25"), QStringLiteral("MEASU:METH MINM")},
@@ -209,17 +209,17 @@ void ProbeComp(Station &station)
     PrintFirst(station, QLatin1String(Subtitle), QLatin1String(Header));
     int frequencyStatus = 0;
     int amplitudeStatus = 0;
-    const QString frequencyRow = FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, NominalFrequency,
-                                                                 FrequencyTolerance, frequency, frequencyStatus));
+    const QString frequencyRow = FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, kNominalFrequency,
+                                                                 kFrequencyTolerance, frequency, frequencyStatus));
     PrintScreen(station, frequencyRow);
     RecordRow(station, frequencyRow, flags.frequencyUnverifiable ? 1 : frequencyStatus,
-              RowNumbers({QStringLiteral("FREQUENCY")}, LimitsOf(NominalFrequency, -FrequencyTolerance, 0), frequency,
+              RowNumbers({QStringLiteral("FREQUENCY")}, LimitsOf(kNominalFrequency, -kFrequencyTolerance, 0), frequency,
                          QStringLiteral("Hz")));
-    const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, NominalAmplitude,
-                                                                 AmplitudeTolerance, amplitude, amplitudeStatus));
+    const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, kNominalAmplitude,
+                                                                 kAmplitudeTolerance, amplitude, amplitudeStatus));
     PrintScreen(station, amplitudeRow);
     RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus,
-              RowNumbers({QStringLiteral("AMPLITUDE")}, LimitsOf(NominalAmplitude, -AmplitudeTolerance, 0), amplitude,
+              RowNumbers({QStringLiteral("AMPLITUDE")}, LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude,
                          QStringLiteral("V")));
     // A failed row outweighs an unverifiable one.
     int outcome = 0;
@@ -227,5 +227,5 @@ void ProbeComp(Station &station)
         outcome = 1;
     if (frequencyStatus == -1 || amplitudeStatus == -1)
         outcome = -1;
-    EndOfTest(station, TestNumber, outcome);
+    EndOfTest(station, kTestNumber, outcome);
 }

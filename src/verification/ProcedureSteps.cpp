@@ -17,9 +17,9 @@
 #include <cmath>
 
 namespace {
-constexpr int WaitSetupTimeout = 13; // 10 s
+constexpr int kWaitSetupTimeout = 13; // 10 s
 // Replies at or above this are the instrument's "no measurement" (9.9E37).
-constexpr double NoMeasurement = 1e37;
+constexpr double kNoMeasurement = 1e37;
 }
 
 int TestChannelCount(const Station &station)
@@ -36,7 +36,7 @@ void SendSetup(Station &station, const QStringList &commands)
 {
     for (const QString &command : commands)
         DevWrite(station, station.scope.ScopeDevice, command);
-    DevWaitOpc(station, WaitSetupTimeout);
+    DevWaitOpc(station, kWaitSetupTimeout);
 }
 
 bool ConnectSignal(Station &station, const QString &route, const QString &prompt)
@@ -172,7 +172,7 @@ std::optional<double> MeasuredNumber(const QString &reply)
         return std::nullopt;
     bool ok = false;
     const double value = m.captured(0).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) >= NoMeasurement)
+    if (!ok || !std::isfinite(value) || std::abs(value) >= kNoMeasurement)
         return std::nullopt;
     return value;
 }

@@ -54,7 +54,7 @@ std::optional<double> QueryMeasured(Station &station, const QString &query);
 
 // An operator who keeps confirming a missing signal without fixing it is asked this many times; then
 // the test ends without a verdict instead of asking for ever.
-constexpr int MaxLowSignalPrompts = 10;
+constexpr int kMaxLowSignalPrompts = 10;
 
 // The verdict column of a row that the bench could not drive, with the reason the technician reads
 // (" ????  R&S SME03 cannot deliver 5 V pp").
@@ -64,7 +64,7 @@ QString BenchLimitVerdict(const QString &reason);
 // setting...), the limits it was graded against, the reading (none when the row has none), its unit and
 // the significant digits the row shows its numbers with.
 RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
-                             const QString &unit, int digits = RecordMeasurement::DefaultDigits);
+                             const QString &unit, int digits = RecordMeasurement::kDefaultDigits);
 
 // A graded row as written into the run's record: its numbers with the verdict of its status (-1 FAIL,
 // 0 PASS, 1 none) and the row as shown.

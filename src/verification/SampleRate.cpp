@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr int TestNumber = 6;
+constexpr int kTestNumber = 6;
 const char *const Subtitle = "Test T/B / 2 of 2";
-constexpr int WaitSetupTimeout = 13; // 10 s
+constexpr int kWaitSetupTimeout = 13; // 10 s
 // Long-term accuracy of the sample clock: 150 ppm.
-constexpr float RateTolerance = 0.00015f;
+constexpr float kRateTolerance = 0.00015f;
 // Frequency tolerance of the source check, 10 %: negative so the operator corrects even with a generator.
-constexpr float MarkerFrequencyTolerance = -10.0f;
+constexpr float kMarkerFrequencyTolerance = -10.0f;
 // The cursors look for this fraction of (maximum + minimum) of the markers: low on their rising edge.
-constexpr float LevelFraction = 0.3f;
-constexpr float AveragingSettle = 3.0f;
+constexpr float kLevelFraction = 0.3f;
+constexpr float kAveragingSettle = 3.0f;
 
 struct Family
 {
@@ -38,26 +38,26 @@ struct Family
 };
 
 // Index 1: the A models, 0: the others.
-constexpr std::array<Family, 2> Families{{
+constexpr std::array<Family, 2> kFamilies{{
     {"MAIN SCALE  DLYD SCALE  DELAY TIME         LIMIT           MEASURED    PASS/FAIL", "HOR:RECO 1000;SCA 5E-3",
      0.01f},
     {"MAIN SCALE    DLYD SCALE   DELAY TIME      LIMIT        MEASURED       PASS/FAIL", "HOR:SCA .5E-6", 1e-6f},
 }};
 
 // The single delay of the TDS 410, 420 and 460. Searches count in delayed divisions.
-constexpr float LongMainScale = 0.001f;
-constexpr float LongDelayedScale = 5e-7f;
-constexpr float LongDelayTime = 0.01f;
-constexpr float LongHalfWidth = 4.5f;
+constexpr float kLongMainScale = 0.001f;
+constexpr float kLongDelayedScale = 5e-7f;
+constexpr float kLongDelayTime = 0.01f;
+constexpr float kLongHalfWidth = 4.5f;
 // The row's tolerance: the sample clock's 150 ppm over the delay time (1.5 us).
-constexpr float LongLimit = LongDelayTime * RateTolerance;
-constexpr float LongCoarseStep = 0.3f;
-constexpr float LongFineEnd = 4.6f;
+constexpr float kLongLimit = kLongDelayTime * kRateTolerance;
+constexpr float kLongCoarseStep = 0.3f;
+constexpr float kLongFineEnd = 4.6f;
 // Firmware below this version has no paired cursors: the operator sets a vertical bar.
-constexpr float PairedCursorFirmware = 2.0f;
+constexpr float kPairedCursorFirmware = 2.0f;
 
 // The A models: three delays seen on a 100 ns/div delayed sweep.
-constexpr float DelayedScale = 1e-7f;
+constexpr float kDelayedScale = 1e-7f;
 struct DelayStep
 {
     float mainScale; // s/div
@@ -65,23 +65,23 @@ struct DelayStep
     float limit;     // s, the row's tolerance
     float halfWidth; // delayed divisions either side of the delay time
 };
-constexpr std::array<DelayStep, 3> DelaySteps{{
+constexpr std::array<DelayStep, 3> kDelaySteps{{
     {1e-7f, 1e-5f, 5e-8f, 1.5f},
     {5e-5f, 1e-4f, 5e-8f, 1.5f},
     {5e-4f, 1e-3f, 1.5e-7f, 2.0f},
 }};
-constexpr float ReferenceStart = -0.2f; // main divisions around the trigger
-constexpr float ReferenceEnd = 0.4f;
-constexpr float DelayCoarseStep = 0.1f;
-constexpr float DelayFineEnd = 1.6f;
+constexpr float kReferenceStart = -0.2f; // main divisions around the trigger
+constexpr float kReferenceEnd = 0.4f;
+constexpr float kDelayCoarseStep = 0.1f;
+constexpr float kDelayFineEnd = 1.6f;
 
-constexpr float FineStep = 0.02f;
+constexpr float kFineStep = 0.02f;
 // The fine search starts this far before the coarse hit, which lies within one coarse step of the edge.
-constexpr float FineBacktrack = 0.3f;
-constexpr float ReferenceSettle = 1.0f;
-constexpr float CoarseSettle = 1.0f;
-constexpr float FineSettle = 0.5f;
-constexpr float LongCoarseSettle = 0.5f;
+constexpr float kFineBacktrack = 0.3f;
+constexpr float kReferenceSettle = 1.0f;
+constexpr float kCoarseSettle = 1.0f;
+constexpr float kFineSettle = 0.5f;
+constexpr float kLongCoarseSettle = 0.5f;
 
 void Send(Station &station, const QString &command)
 {
@@ -134,7 +134,7 @@ SweepResult FindEdge(Station &station, const CursorSweep &coarse, const CursorSw
     const SweepResult first = Sweep(station, coarse, -halfWidth, halfWidth, coarseStep, level);
     if (first.stopped || !first.at)
         return first;
-    return Sweep(station, fine, *first.at - FineBacktrack, fineEnd, FineStep, level);
+    return Sweep(station, fine, *first.at - kFineBacktrack, fineEnd, kFineStep, level);
 }
 
 // Markers to CH1: the calibration generator's trigger output through the router, or a time-mark
@@ -167,25 +167,25 @@ std::optional<float> CursorLevel(Station &station)
     Send(station, QStringLiteral("ACQ:STATE ON"));
     if (!maximum || !minimum)
         return std::nullopt;
-    return static_cast<float>((*maximum + *minimum) * LevelFraction);
+    return static_cast<float>((*maximum + *minimum) * kLevelFraction);
 }
 
 // Averages the delayed sweep and stops on it, so the cursors read one settled record.
 void AverageAndStop(Station &station)
 {
-    DevWaitOpc(station, WaitSetupTimeout);
+    DevWaitOpc(station, kWaitSetupTimeout);
     Send(station, QStringLiteral("ACQ:MOD AVE;NUMAV 16"));
-    Pause(station, AveragingSettle);
+    Pause(station, kAveragingSettle);
     Send(station, QStringLiteral("ACQ:STATE OFF"));
 }
 
 // The edge on the TDS 410, 420 and 460. False when the operator stopped the test.
 bool MeasureLongDelay(Station &station, std::optional<float> level, std::optional<float> &position)
 {
-    Send(station, QStringLiteral("HOR:SCA") + NumberText(LongMainScale) + QStringLiteral(";POS 25;TRIG:POS 25"));
-    Send(station, QStringLiteral("HOR:MOD DELAYE;DELA:SCA") + NumberText(LongDelayedScale));
-    Send(station, QStringLiteral("HOR:DEL:TIM") + NumberText(LongDelayTime));
-    const bool knob = ReplyNumber(station.scope.ScopeFirmware) < PairedCursorFirmware;
+    Send(station, QStringLiteral("HOR:SCA") + NumberText(kLongMainScale) + QStringLiteral(";POS 25;TRIG:POS 25"));
+    Send(station, QStringLiteral("HOR:MOD DELAYE;DELA:SCA") + NumberText(kLongDelayedScale));
+    Send(station, QStringLiteral("HOR:DEL:TIM") + NumberText(kLongDelayTime));
+    const bool knob = ReplyNumber(station.scope.ScopeFirmware) < kPairedCursorFirmware;
     if (knob) {
         Send(station, QStringLiteral("CURS:FUNC VBA;VBA:POSITION1 0;POSITION2 0"));
         Send(station, QStringLiteral("CURS:VBA:SELECT CURSOR2"));
@@ -208,8 +208,8 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
         SweepResult edge;
         if (level) {
             const CursorSweep coarse{QStringLiteral("CURS:PAI:POSITION2 "), QStringLiteral("CURS:PAI:HPOS2?"),
-                                     LongDelayedScale, LongCoarseSettle};
-            edge = FindEdge(station, coarse, coarse, LongHalfWidth, LongCoarseStep, LongFineEnd, *level);
+                                     kLongDelayedScale, kLongCoarseSettle};
+            edge = FindEdge(station, coarse, coarse, kLongHalfWidth, kLongCoarseStep, kLongFineEnd, *level);
         }
         // A stop while the sweep settled counts as well when there was no level to search for.
         if (edge.stopped || station.tests.TestAborted)
@@ -225,15 +225,15 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
 // Reference on the main sweep, then the three delays of the A models, one row each.
 void MeasureDelaySteps(Station &station, std::optional<float> level, const Family &family, TestOutcome &outcome)
 {
-    Send(station, QStringLiteral("HOR:SCA") + NumberText(DelayedScale));
+    Send(station, QStringLiteral("HOR:SCA") + NumberText(kDelayedScale));
     Send(station, QStringLiteral("CURS:FUNC PAI;PAI:POSITION1 0;POSITION2 0"));
     AverageAndStop(station);
 
     std::optional<double> reference;
     if (level) {
         const CursorSweep onMain{QStringLiteral("CURS:PAI:POSITION1 "), QStringLiteral("CURS:PAI:HPOS1?"),
-                                 DelaySteps[0].mainScale, ReferenceSettle};
-        const SweepResult ref = Sweep(station, onMain, ReferenceStart, ReferenceEnd, FineStep, *level);
+                                 kDelaySteps[0].mainScale, kReferenceSettle};
+        const SweepResult ref = Sweep(station, onMain, kReferenceStart, kReferenceEnd, kFineStep, *level);
         if (ref.stopped)
             return;
         if (ref.at)
@@ -242,12 +242,12 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
     Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
     Send(station, QStringLiteral("HOR:MOD DELAYE"));
 
-    const CursorSweep coarse{QStringLiteral("CURS:PAI:POSITION2 "), QStringLiteral("CURS:PAI:HPOS2?"), DelayedScale,
-                             CoarseSettle};
+    const CursorSweep coarse{QStringLiteral("CURS:PAI:POSITION2 "), QStringLiteral("CURS:PAI:HPOS2?"), kDelayedScale,
+                             kCoarseSettle};
     const CursorSweep fine{QStringLiteral("CURS:PAI:SELECT CURSOR2;POSITION2 "), QStringLiteral("CURS:PAI:HPOS2?"),
-                           DelayedScale, FineSettle};
-    for (size_t i = 0; i < DelaySteps.size(); ++i) {
-        const DelayStep &step = DelaySteps[i];
+                           kDelayedScale, kFineSettle};
+    for (size_t i = 0; i < kDelaySteps.size(); ++i) {
+        const DelayStep &step = kDelaySteps[i];
         if (i > 0)
             Send(station, QStringLiteral("HOR:SCA") + NumberText(step.mainScale));
         Send(station, QStringLiteral("HOR:DEL:TIM") + NumberText(step.delayTime));
@@ -255,8 +255,8 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         SweepResult edge;
         if (level && reference) {
             // The fine pass reaches the edge of the window, so every edge inside it can be measured.
-            const float fineEnd = std::max(DelayFineEnd, step.halfWidth);
-            edge = FindEdge(station, coarse, fine, step.halfWidth, DelayCoarseStep, fineEnd, *level);
+            const float fineEnd = std::max(kDelayFineEnd, step.halfWidth);
+            edge = FindEdge(station, coarse, fine, step.halfWidth, kDelayCoarseStep, fineEnd, *level);
         }
         if (edge.stopped || station.tests.TestAborted)
             return;
@@ -268,7 +268,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
         int status = 0;
         const QString row = DelayStepRow(static_cast<int>(i) + 1, difference, status);
-        const bool measurable = difference && std::abs(*difference) < step.halfWidth * DelayedScale;
+        const bool measurable = difference && std::abs(*difference) < step.halfWidth * kDelayedScale;
         outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status,
                          RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
                                      FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
@@ -287,30 +287,30 @@ QString Last(const QString &text, qsizetype count)
 
 QString LongDelayRow(std::optional<float> position, int &status)
 {
-    const QString row = Last(FormatEng(LongMainScale, QStringLiteral("s/div"), 4), 10)
-        + FormatEng(LongDelayedScale, QStringLiteral("s/div"), 5) + FormatEng(LongDelayTime, QStringLiteral("s"), 4.5f)
-        + Last(QStringLiteral("     ±") + FormatEng(LongLimit, QStringLiteral(";s"), 103), 10)
-        + QStringLiteral("/±") + FormatEng(RateTolerance * 1e6f, QStringLiteral(";ppm"), 3);
-    if (!position || !(std::abs(*position) < LongHalfWidth * LongDelayedScale)) {
+    const QString row = Last(FormatEng(kLongMainScale, QStringLiteral("s/div"), 4), 10)
+        + FormatEng(kLongDelayedScale, QStringLiteral("s/div"), 5) + FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)
+        + Last(QStringLiteral("     ±") + FormatEng(kLongLimit, QStringLiteral(";s"), 103), 10)
+        + QStringLiteral("/±") + FormatEng(kRateTolerance * 1e6f, QStringLiteral(";ppm"), 3);
+    if (!position || !(std::abs(*position) < kLongHalfWidth * kLongDelayedScale)) {
         status = -1;
         return row + QStringLiteral(" NOT MEASURABLE    FAIL");
     }
-    const float ratio = *position / LongDelayTime;
+    const float ratio = *position / kLongDelayTime;
     QString ppm = FormatNumber(ratio * 1e6f, 1);
     while (ppm.startsWith(QLatin1Char(' ')))
         ppm.remove(0, 1);
     ppm += QLatin1Char(' ');
     return row + FormatEng(*position, QStringLiteral("s"), 203) + QStringLiteral("/")
-        + (ppm + QStringLiteral("ppm      ")).left(9) + CheckLimits(0, -LongLimit, 0, *position, status);
+        + (ppm + QStringLiteral("ppm      ")).left(9) + CheckLimits(0, -kLongLimit, 0, *position, status);
 }
 
 QString DelayStepRow(int step, std::optional<double> difference, int &status)
 {
-    const DelayStep &s = DelaySteps.at(static_cast<size_t>(std::clamp(step, 1, 3) - 1));
+    const DelayStep &s = kDelaySteps.at(static_cast<size_t>(std::clamp(step, 1, 3) - 1));
     const QString row = Last(FormatEng(s.mainScale, QStringLiteral("s/div"), 4), 10)
-        + FormatEng(DelayedScale, QStringLiteral("s/div"), 7) + FormatEng(s.delayTime, QStringLiteral("s"), 6.2f)
+        + FormatEng(kDelayedScale, QStringLiteral("s/div"), 7) + FormatEng(s.delayTime, QStringLiteral("s"), 6.2f)
         + QString(6, QLatin1Char(' ')) + Last(QStringLiteral(" ±") + FormatEng(s.limit, QStringLiteral(";s"), 1), 7);
-    if (!difference || !(std::abs(*difference) < s.halfWidth * DelayedScale)) {
+    if (!difference || !(std::abs(*difference) < s.halfWidth * kDelayedScale)) {
         status = -1;
         return row + QStringLiteral("    NOT MEASURABLE       FAIL");
     }
@@ -322,9 +322,9 @@ QString DelayStepRow(int step, std::optional<double> difference, int &status)
 void SampleRate(Station &station)
 {
     const bool aModel = IsASeries(station.scope.ScopeType);
-    const Family &family = Families[aModel ? 1 : 0];
+    const Family &family = kFamilies[aModel ? 1 : 0];
     TestOutcome outcome;
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
                   {QStringLiteral("DIS:GRA FRA"),
                    station.tests.AutoMode ? QStringLiteral("CH1:SCA .2;IMP FIF;POS -2.5")
                                           : QStringLiteral("CH1:SCA .5;IMP FIF;POS -1.5"),
@@ -332,7 +332,7 @@ void SampleRate(Station &station)
                    QStringLiteral("MEASU:METH MINM"), QLatin1String(family.horizontalSetup)},
                   [&]() { return ConnectMarkers(station, family); }))
         return;
-    VerifySource(station, station.scope.ScopeDevice, 1.0f / (family.markerPeriod * 1e6f), MarkerFrequencyTolerance, 0,
+    VerifySource(station, station.scope.ScopeDevice, 1.0f / (family.markerPeriod * 1e6f), kMarkerFrequencyTolerance, 0,
                  0);
     if (station.tests.TestAborted) {
         EndOfTest(station, -1, 1);
@@ -350,13 +350,13 @@ void SampleRate(Station &station)
         }
         int status = 0;
         const QString row = LongDelayRow(position, status);
-        const bool measurable = position && std::abs(*position) < LongHalfWidth * LongDelayedScale;
+        const bool measurable = position && std::abs(*position) < kLongHalfWidth * kLongDelayedScale;
         outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status,
-                         RowNumbers({FormatEng(LongMainScale, QStringLiteral("s/div"), 4),
-                                     FormatEng(LongDelayTime, QStringLiteral("s"), 4.5f)},
-                                    LimitsOf(0, -LongLimit, 0), measurable ? std::optional<double>(*position) : std::nullopt,
+                         RowNumbers({FormatEng(kLongMainScale, QStringLiteral("s/div"), 4),
+                                     FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)},
+                                    LimitsOf(0, -kLongLimit, 0), measurable ? std::optional<double>(*position) : std::nullopt,
                                     QStringLiteral("s")));
     }
     ResetCalGenerator(station);
-    outcome.finish(station, TestNumber);
+    outcome.finish(station, kTestNumber);
 }

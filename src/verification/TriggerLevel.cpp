@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int TestNumber = 7;
+constexpr int kTestNumber = 7;
 const char *const Subtitle = "Test Trig / 1 of 2";
-constexpr float Level = 0.3f;
-constexpr float Tolerance = Level * 0.02f + 0.01f + 0.0015f + 0.005f;
+constexpr float kLevel = 0.3f;
+constexpr float kTolerance = kLevel * 0.02f + 0.01f + 0.0015f + 0.005f;
 
 struct TriggerRow
 {
@@ -26,7 +26,7 @@ struct TriggerRow
     const char *sign;   // shown before the limits
 };
 
-const std::array<TriggerRow, 4> Rows{{
+const std::array<TriggerRow, 4> kRows{{
     {"MAI", "MAIN   ", "RIS", "+"},
     {"MAI", "MAIN   ", "FALL", "-"},
     {"DEL", "DELAYED", "RIS", "+"},
@@ -36,18 +36,18 @@ const std::array<TriggerRow, 4> Rows{{
 QString Header()
 {
     return QStringLiteral("TRIG SYSTEM    SLOPE           LIMITS         LEVEL MEASURED @")
-        + FormatEng(Level, QStringLiteral("V"), 4) + QStringLiteral("  PASS/FAIL");
+        + FormatEng(kLevel, QStringLiteral("V"), 4) + QStringLiteral("  PASS/FAIL");
 }
 
 QString LevelRow(const TriggerRow &r, float level, int &status)
 {
     // The shown limits are 0.2775 and 0.3225 V, the same as LowerLimit/UpperLimit(0.3, -0.0225).
-    const float low = LowerLimit(Level, -Tolerance);
-    const float high = UpperLimit(Level, -Tolerance);
+    const float low = LowerLimit(kLevel, -kTolerance);
+    const float high = UpperLimit(kLevel, -kTolerance);
     return QStringLiteral("  ") + QLatin1String(r.name) + QString(8, QLatin1Char(' ')) + QLatin1String(r.sign)
         + FormatEng(low, QString(), 1004) + QStringLiteral("-") + FormatEng(high, QStringLiteral("V"), 204)
         + FormatEng(level, QStringLiteral("V"), 1003) + QString(14, QLatin1Char(' '))
-        + CheckLimits(Level, -Tolerance, 0, level, status);
+        + CheckLimits(kLevel, -kTolerance, 0, level, status);
 }
 
 } // namespace
@@ -55,18 +55,18 @@ QString LevelRow(const TriggerRow &r, float level, int &status)
 void TrigLvl(Station &station)
 {
     TestOutcome outcome;
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .05"), QStringLiteral("HOR:DEL:MOD TRIGA"),
                    QStringLiteral("ACQ:MODE HIR")},
                   QStringLiteral("CH1,CALIB"), CalibratorConnectText(station)))
         return;
     const int scope = station.scope.ScopeDevice;
-    SetCalibrator(station, Level, QStringLiteral("V"), 0);
+    SetCalibrator(station, kLevel, QStringLiteral("V"), 0);
     if (station.tests.TestAborted) {
         EndOfTest(station, -1, 1);
         return;
     }
-    for (const TriggerRow &r : Rows) {
+    for (const TriggerRow &r : kRows) {
         const QString prefix = QLatin1String(r.system);
         if (prefix == QLatin1String("DEL"))
             DevWrite(station, scope, QStringLiteral("HOR:MODE DELAYED"));
@@ -78,11 +78,11 @@ void TrigLvl(Station &station)
         int status = 0;
         const QString row = LevelRow(r, level, status);
         outcome.writeRow(station, QLatin1String(Subtitle), Header(), row, status,
-                         RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)}, LimitsOf(Level, -Tolerance, 0), level,
+                         RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)}, LimitsOf(kLevel, -kTolerance, 0), level,
                                     QStringLiteral("V")));
         if (station.tests.TestAborted)
             break;
     }
     ResetCalibrator(station);
-    EndOfTest(station, TestNumber, outcome.value());
+    EndOfTest(station, kTestNumber, outcome.value());
 }

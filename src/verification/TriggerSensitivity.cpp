@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int TestNumber = 8;
+constexpr int kTestNumber = 8;
 const char *const Subtitle = "Test Trig / 2 of 2";
 const char *const Header =
     "AMPLITUDE    FREQUENCY    TRIGGER SYSTEM    SLOPE    TRIG'D @ LEVEL    PASS/FAIL";
@@ -42,7 +42,7 @@ struct SensitivityStep
     bool aux;                  // the main trigger takes its signal from the AUX input
 };
 
-constexpr std::array<SensitivityStep, 3> Steps{{
+constexpr std::array<SensitivityStep, 3> kSteps{{
     {0.0f, 50.0f, 0.035f, 0.01f, 5, 1, 3.0f, 20, " 0.35 div", 2, 50, false},
     {1.0f, 50.0f, 0.1f, 0.02f, 1, -1, 3.0f, 2, "  1 div  ", 2, 100, false},
     {0.0f, 10.0f, 4.0f, 1.0f, 20, 1, 5.0f, 0, "  4 Vpp  ", 1, 0, true},
@@ -54,7 +54,7 @@ struct FullTriggerFrequency
     int scopeType;
     float megahertz;
 };
-constexpr std::array<FullTriggerFrequency, 7> FullTriggerFrequencies{{
+constexpr std::array<FullTriggerFrequency, 7> kFullTriggerFrequencies{{
     {1, 300.0f}, {2, 300.0f}, {5, 300.0f}, {6, 300.0f}, {4, 450.0f}, {8, 450.0f}, {10, 450.0f},
 }};
 
@@ -64,24 +64,24 @@ struct TriggerSystem
     const char *name;
     bool delayed;
 };
-constexpr TriggerSystem MainSystem{"MAI", "MAIN   ", false};
-constexpr TriggerSystem DelayedSystem{"DEL", "DELAYED", true};
-constexpr TriggerSystem AuxSystem{"MAI", "AUX    ", false};
+constexpr TriggerSystem kMainSystem{"MAI", "MAIN   ", false};
+constexpr TriggerSystem kDelayedSystem{"DEL", "DELAYED", true};
+constexpr TriggerSystem kAuxSystem{"MAI", "AUX    ", false};
 
 // Firmware up to this version cannot set the delayed level over the bus on the older models.
-constexpr float LastFaultyFirmware = 2.5f;
-constexpr float LongTriggerBarFirmware = 2.0f;
-constexpr int FirstASeriesType = 5;
-constexpr int FineStep = 2;  // mV
-constexpr int FineBackUp = 10;
+constexpr float kLastFaultyFirmware = 2.5f;
+constexpr float kLongTriggerBarFirmware = 2.0f;
+constexpr int kFirstASeriesType = 5;
+constexpr int kFineStep = 2;  // mV
+constexpr int kFineBackUp = 10;
 
 float FullFrequency(int scopeType)
 {
-    for (const FullTriggerFrequency &f : FullTriggerFrequencies) {
+    for (const FullTriggerFrequency &f : kFullTriggerFrequencies) {
         if (f.scopeType == scopeType)
             return f.megahertz;
     }
-    return FullTriggerFrequencies[0].megahertz;
+    return kFullTriggerFrequencies[0].megahertz;
 }
 
 QString LevelCommand(const QString &system, int millivolts)
@@ -104,8 +104,8 @@ public:
         , m_scope(station.scope.ScopeDevice)
     {
         const float firmware = ReplyNumber(station.scope.ScopeFirmware);
-        m_manualDelayed = station.scope.ScopeType < FirstASeriesType && firmware <= LastFaultyFirmware;
-        m_longTriggerBar = firmware >= LongTriggerBarFirmware || station.scope.ScopeType >= FirstASeriesType;
+        m_manualDelayed = station.scope.ScopeType < kFirstASeriesType && firmware <= kLastFaultyFirmware;
+        m_longTriggerBar = firmware >= kLongTriggerBarFirmware || station.scope.ScopeType >= kFirstASeriesType;
     }
 
     // The oscilloscope's set-up, and the signal connected (false when the operator stopped the test).
@@ -178,7 +178,7 @@ float SensitivityRun::frequency(const SensitivityStep &step) const
 
 void SensitivityRun::runSteps()
 {
-    for (const SensitivityStep &step : Steps) {
+    for (const SensitivityStep &step : kSteps) {
         if (!(step.aux ? prepareAux(step) : prepareSignal(step)))
             return;
         if (!m_benchLimit.isEmpty()) {
@@ -188,13 +188,13 @@ void SensitivityRun::runSteps()
         send(QStringLiteral("TRIG:MAI:MOD NORM"));
         send(QStringLiteral("TRIG FORC"));
         if (step.aux) {
-            if (!testSystem(step, AuxSystem))
+            if (!testSystem(step, kAuxSystem))
                 return;
             continue;
         }
-        if (!testSystem(step, MainSystem))
+        if (!testSystem(step, kMainSystem))
             return;
-        if (step.systems > 1 && !testSystem(step, DelayedSystem))
+        if (step.systems > 1 && !testSystem(step, kDelayedSystem))
             return;
     }
 }
@@ -202,7 +202,7 @@ void SensitivityRun::runSteps()
 void SensitivityRun::finish()
 {
     ResetSG(m_station);
-    m_outcome.finish(m_station, TestNumber);
+    m_outcome.finish(m_station, kTestNumber);
 }
 
 // Sets the generator and checks the signal on the scope; false when the operator stopped the test.
@@ -360,7 +360,7 @@ void SensitivityRun::checkAux(int &count)
 void SensitivityRun::searchLevel(const TriggerSystem &system, int direction, int start, int &count)
 {
     const QString levelItem = QLatin1String(system.prefix) + QStringLiteral(":LEV");
-    const int step = -FineStep * direction;
+    const int step = -kFineStep * direction;
     const int end = -start;
     bool fine = false;
     bool first = true;
@@ -375,7 +375,7 @@ void SensitivityRun::searchLevel(const TriggerSystem &system, int direction, int
             continue;
         if (!fine) {
             fine = true;
-            level += FineBackUp * direction;
+            level += kFineBackUp * direction;
             continue;
         }
         ++count;
@@ -412,9 +412,9 @@ QString SensitivityRun::rowStart(const SensitivityStep &step, const TriggerSyste
 // The rows of a step whose signal the generator cannot give: no level, no verdict, and why.
 void SensitivityRun::writeLimitRows(const SensitivityStep &step)
 {
-    const TriggerSystem &first = step.aux ? AuxSystem : MainSystem;
-    for (const TriggerSystem *system : {&first, &DelayedSystem}) {
-        if (system == &DelayedSystem && step.systems < 2)
+    const TriggerSystem &first = step.aux ? kAuxSystem : kMainSystem;
+    for (const TriggerSystem *system : {&first, &kDelayedSystem}) {
+        if (system == &kDelayedSystem && step.systems < 2)
             break;
         for (const bool falling : {false, true})
             m_outcome.writeRow(m_station, QLatin1String(Subtitle), QLatin1String(Header),
@@ -462,7 +462,7 @@ int MidLevel(int negLevel, int posLevel)
 void TrigSensitivity(Station &station)
 {
     SensitivityRun run(station);
-    if (!OpenTest(station, TestNumber, QLatin1String(Subtitle), run.setup(), [&]() { return run.connect(); }))
+    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle), run.setup(), [&]() { return run.connect(); }))
         return;
     run.runSteps();
     run.finish();

@@ -310,7 +310,7 @@ TEST_P(Flavour, AConfigurationFileTheLibraryCannotReadIsNamedBeforeItsFirstCall)
     const QString huge = dir.filePath("huge.conf");
     QFile written(huge);
     ASSERT_TRUE(written.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(written.resize(LibraryDriver::MaxConfigurationBytes + 1));
+    ASSERT_TRUE(written.resize(LibraryDriver::kMaxConfigurationBytes + 1));
     written.close();
     const struct
     {

@@ -156,17 +156,17 @@ TEST(ErrorLogViewer, AScopeThatNeverStopsAnsweringIsCutOff)
     ReplyBench bench(R"("a 1")", {R"("b 2")"});
     ErrorLogViewer viewer(bench.sim.station());
     viewer.Activate();
-    EXPECT_EQ(viewer.List1().size(), ErrorLogViewer::MostEntries);
-    EXPECT_EQ(bench.device->nextQueries(), ErrorLogViewer::MostEntries);
+    EXPECT_EQ(viewer.List1().size(), ErrorLogViewer::kMostEntries);
+    EXPECT_EQ(bench.device->nextQueries(), ErrorLogViewer::kMostEntries);
     EXPECT_EQ(viewer.Label1(), QStringLiteral(" 1000 logged errors found. The list was cut after 1000 entries."));
 }
 
 TEST(ErrorLogViewer, ALogOfExactlyTheBoundIsNotCut)
 {
-    StartedBench s = benchWithLog(entriesNumbered(ErrorLogViewer::MostEntries));
+    StartedBench s = benchWithLog(entriesNumbered(ErrorLogViewer::kMostEntries));
     ErrorLogViewer viewer(s.b.station());
     viewer.Activate();
-    EXPECT_EQ(viewer.List1(), entriesNumbered(ErrorLogViewer::MostEntries));
+    EXPECT_EQ(viewer.List1(), entriesNumbered(ErrorLogViewer::kMostEntries));
     EXPECT_EQ(viewer.Label1(), QStringLiteral(" 1000 logged errors found."));
 }
 

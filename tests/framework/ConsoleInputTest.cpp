@@ -37,9 +37,9 @@ struct Stream
 
 TEST(ConsoleInput, ALineOverTheLimitIsRefusedWholeWithAMessage)
 {
-    const QByteArray longest(ConsoleInput::LongestLine, 'a');
+    const QByteArray longest(ConsoleInput::kLongestLine, 'a');
     // A query whose "?" lies beyond the limit: cut, it would become a command.
-    const QByteArray over = "CH1:SCA 1" + QByteArray(ConsoleInput::LongestLine, ' ') + "?";
+    const QByteArray over = "CH1:SCA 1" + QByteArray(ConsoleInput::kLongestLine, ' ') + "?";
     Stream in("first\n" + over + "\n" + longest + "\r\nlast");
     Stream messages({});
     ConsoleInput input(in.file, messages.file);

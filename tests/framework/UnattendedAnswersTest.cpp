@@ -31,15 +31,15 @@ TEST(AutoAnswer, AQuestionThatKeepsComingBackIsDeclinedAfterTenAffirmativeAnswer
     {
         AutoAnswer answers;
         const QList<int> codes = askUntilDeclined(answers, {{"Try again ?", YesNo}}, 50);
-        ASSERT_EQ(codes.size(), AutoAnswer::MaxRepeats + 1);
-        EXPECT_EQ(codes.count(MessageFlags::Yes), AutoAnswer::MaxRepeats);
+        ASSERT_EQ(codes.size(), AutoAnswer::kMaxRepeats + 1);
+        EXPECT_EQ(codes.count(MessageFlags::Yes), AutoAnswer::kMaxRepeats);
         EXPECT_EQ(codes.last(), MessageFlags::No);
     }
     {
         // Two questions taking turns in one loop: Cancel where the box has it.
         AutoAnswer answers;
         const QList<int> codes = askUntilDeclined(answers, {{"Continue ?", YesNo}, {"Increase it.", OkCancel}}, 50);
-        EXPECT_EQ(codes.size(), 2 * AutoAnswer::MaxRepeats + 1);
+        EXPECT_EQ(codes.size(), 2 * AutoAnswer::kMaxRepeats + 1);
         EXPECT_EQ(codes.last(), MessageFlags::No);
     }
     {

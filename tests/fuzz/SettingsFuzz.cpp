@@ -30,7 +30,7 @@ void checkCommandLine(const QList<QString> &values)
                                                  values[3], QStringLiteral("--serve"), values[4]},
                                                 QStringLiteral("sim"));
     if (line.error.isEmpty() && line.speed != 0.0
-        && !(line.speed >= CommandLine::SlowestSpeed && line.speed <= CommandLine::FastestSpeed))
+        && !(line.speed >= CommandLine::kSlowestSpeed && line.speed <= CommandLine::kFastestSpeed))
         Fuzz::fail("a speed out of range was taken");
     if (line.bench == CommandLine::Bench::Prologix) {
         QString error;

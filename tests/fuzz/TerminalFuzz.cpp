@@ -52,8 +52,8 @@ private:
 
 int methodOf(const QByteArray &statusBytes)
 {
-    static const int methods[] = {SyntaxMethods::None, SyntaxMethods::SerialPoll, SyntaxMethods::StatusRegisters};
-    return statusBytes.isEmpty() ? SyntaxMethods::SerialPoll : methods[static_cast<uint8_t>(statusBytes[0]) % 3];
+    static const int methods[] = {SyntaxMethods::kNone, SyntaxMethods::kSerialPoll, SyntaxMethods::kStatusRegisters};
+    return statusBytes.isEmpty() ? SyntaxMethods::kSerialPoll : methods[static_cast<uint8_t>(statusBytes[0]) % 3];
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 
 QString programVersion()
 {
-    return QStringLiteral("%1.%2.%3").arg(ProgramVersionMajor).arg(ProgramVersionMinor).arg(ProgramVersionRevision);
+    return QStringLiteral("%1.%2.%3").arg(kProgramVersionMajor).arg(kProgramVersionMinor).arg(kProgramVersionRevision);
 }
 
 // A tool of the system, run to its end; its output or an empty text when it failed.

@@ -201,7 +201,7 @@ TEST(ProbeCompensator, MissingSignalConfirmedAgainAndAgainEndsWithoutVerdict)
     int prompts = 0;
     for (const auto &q : t.b.op().questions())
         prompts += q.text == "Low amplitude. Check the setup" ? 1 : 0;
-    EXPECT_EQ(prompts, MaxLowSignalPrompts);
+    EXPECT_EQ(prompts, kMaxLowSignalPrompts);
     EXPECT_TRUE(t.added().isEmpty()) << t.added().join("\n").toStdString();
     EXPECT_EQ(t.status(9), -1);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char kMarker = PrologixDriver::EndMarker;
+constexpr char kMarker = PrologixDriver::kEndMarker;
 
 // A bench behind the fake adapter: the next reply of each address and the addresses that answer a
 // serial poll. Set it up before the driver call that uses it.
@@ -183,7 +183,7 @@ TEST(PrologixDriver, AReplyOfManyMegabytesIsCutAndTheNextReplyIsClean)
     rig.bench->replies[9] = QByteArray(6 * 1024 * 1024, 'x') + "\n" + kMarker;
     int status = 0;
     const QByteArray got = rig.readAll(ud, 1024 * 1024, &status);
-    EXPECT_EQ(got.size(), PrologixDriver::MaxReplyBytes);
+    EXPECT_EQ(got.size(), PrologixDriver::kMaxReplyBytes);
     EXPECT_EQ(status, Gpib::ERR | Gpib::CMPL);
     EXPECT_EQ(rig.driver.ThreadIberr(), Gpib::EABO);
     ASSERT_EQ(rig.problems.size(), 1);

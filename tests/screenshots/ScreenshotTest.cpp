@@ -252,7 +252,7 @@ TEST(ScreenshotWindows, MainWindowDuringATestTheMessageBoxAndTheDelayedTriggerDi
     });
     TrigSensitivity(station);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(form.StatusList->count(), TestState::TestCount);
+    EXPECT_EQ(form.StatusList->count(), TestState::kTestCount);
 
     // The end-of-test box, whose title a narrow box cut short.
     MessBox box(QStringLiteral("Test Failed.              \n\nDisconnect all input signals."), 64,

@@ -29,8 +29,8 @@ TEST(SyntaxCheck, ARejectedQueryIsNotReadAndTheLabelBlinksToVisible)
         const char *goodReply;
     };
     const Case cases[] = {
-        {"status registers", SyntaxMethods::StatusRegisters, std::make_shared<TdsScope>(), "*IDN?", "01: TEKTRONIX,TDS 420A"},
-        {"serial poll", SyntaxMethods::SerialPoll, std::make_shared<Sg5030Generator>(), "ID?", "01: ID TEK/SG5030"},
+        {"status registers", SyntaxMethods::kStatusRegisters, std::make_shared<TdsScope>(), "*IDN?", "01: TEKTRONIX,TDS 420A"},
+        {"serial poll", SyntaxMethods::kSerialPoll, std::make_shared<Sg5030Generator>(), "ID?", "01: ID TEK/SG5030"},
     };
     for (const Case &c : cases) {
         TerminalBench b({{1, c.device}});
@@ -63,10 +63,10 @@ TEST(SyntaxCheck, ARejectedQueryIsNotReadAndTheLabelBlinksToVisible)
         EXPECT_TRUE(t.controls().received.startsWith(QString::fromLatin1(c.goodReply))) << c.name
                                                                                       << t.controls().received.toStdString();
     }
-    EXPECT_TRUE(IsSyntaxError(SyntaxMethods::StatusRegisters, 112));
-    EXPECT_FALSE(IsSyntaxError(SyntaxMethods::StatusRegisters, 97));
-    EXPECT_TRUE(IsSyntaxError(SyntaxMethods::SerialPoll, 113));
-    EXPECT_FALSE(IsSyntaxError(SyntaxMethods::None, 96));
+    EXPECT_TRUE(IsSyntaxError(SyntaxMethods::kStatusRegisters, 112));
+    EXPECT_FALSE(IsSyntaxError(SyntaxMethods::kStatusRegisters, 97));
+    EXPECT_TRUE(IsSyntaxError(SyntaxMethods::kSerialPoll, 113));
+    EXPECT_FALSE(IsSyntaxError(SyntaxMethods::kNone, 96));
 }
 
 TEST(SyntaxCheck, NoneRestoresTheColourAndSendsNothing)
@@ -75,11 +75,11 @@ TEST(SyntaxCheck, NoneRestoresTheColourAndSendsNothing)
     TerminalBench b({{1, device}, {2, std::make_shared<ReplyDevice>("S\n")}});
     Terminal &t = b.open();
     t.AddressClick(0);
-    b.view.method = SyntaxMethods::SerialPoll;
+    b.view.method = SyntaxMethods::kSerialPoll;
     OpenSyntaxCheck(t);
     EXPECT_TRUE(t.controls().addressBlue[0]);
     device->setRecording(true);
-    b.view.method = SyntaxMethods::None;
+    b.view.method = SyntaxMethods::kNone;
     OpenSyntaxCheck(t);
     EXPECT_FALSE(t.controls().addressBlue[0]);
     EXPECT_TRUE(device->recorded().isEmpty());
@@ -182,13 +182,13 @@ TEST(SyntaxCheck, EveryInstrumentOfTheBenchFlagsAnUnknownCommandTheWayItsFamilyD
         int statusWithReply;
     };
     const Case cases[] = {
-        {"TDS", std::make_shared<TdsScope>(), SyntaxMethods::StatusRegisters, "*IDN?;BOGUS", 112},
-        {"SME", std::make_shared<SmeGenerator>(), SyntaxMethods::StatusRegisters, "*IDN?;BOGUS", 112},
-        {"SG 5030", std::make_shared<Sg5030Generator>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
-        {"CG 5011", std::make_shared<Cg5011Generator>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
-        {"AT 5010", std::make_shared<At5010Attenuator>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
-        {"SI 5020", std::make_shared<Si5020Scanner>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
-        {"SI 5010", std::make_shared<Si5010Scanner>(), SyntaxMethods::SerialPoll, "ID?;BOGUS", 113},
+        {"TDS", std::make_shared<TdsScope>(), SyntaxMethods::kStatusRegisters, "*IDN?;BOGUS", 112},
+        {"SME", std::make_shared<SmeGenerator>(), SyntaxMethods::kStatusRegisters, "*IDN?;BOGUS", 112},
+        {"SG 5030", std::make_shared<Sg5030Generator>(), SyntaxMethods::kSerialPoll, "ID?;BOGUS", 113},
+        {"CG 5011", std::make_shared<Cg5011Generator>(), SyntaxMethods::kSerialPoll, "ID?;BOGUS", 113},
+        {"AT 5010", std::make_shared<At5010Attenuator>(), SyntaxMethods::kSerialPoll, "ID?;BOGUS", 113},
+        {"SI 5020", std::make_shared<Si5020Scanner>(), SyntaxMethods::kSerialPoll, "ID?;BOGUS", 113},
+        {"SI 5010", std::make_shared<Si5010Scanner>(), SyntaxMethods::kSerialPoll, "ID?;BOGUS", 113},
     };
     for (const Case &c : cases) {
         TerminalBench b({{1, c.device}});

@@ -48,7 +48,7 @@ struct RunningGateway
     std::atomic<bool> running{true};
     std::thread thread;
 
-    explicit RunningGateway(double idleLimit = Vxi11Server::DefaultIdleLimit)
+    explicit RunningGateway(double idleLimit = Vxi11Server::kDefaultIdleLimit)
     {
         bus.attach(5, echo);
         server = std::make_unique<Vxi11Server>(bus);
@@ -77,7 +77,7 @@ struct RawClient
         AdapterLink link;
         QString error;
         if (link.connectTcp(QStringLiteral("127.0.0.1"), port, 3.0, &error))
-            client = RpcClientOn(link.release(), Vxi11Driver::Program, Vxi11Driver::Version, 3.0);
+            client = RpcClientOn(link.release(), Vxi11Driver::kProgram, Vxi11Driver::kVersion, 3.0);
     }
     ~RawClient()
     {
@@ -215,7 +215,7 @@ TEST_F(Vxi11Gateway, ACarelessClientIsBounded)
     RunningGateway g(0.3);
     RawClient greedy(g.server->port());
     ASSERT_TRUE(greedy.client);
-    for (int i = 0; i < Vxi11Server::MaxLinks; ++i)
+    for (int i = 0; i < Vxi11Server::kMaxLinks; ++i)
         ASSERT_EQ(greedy.link("gpib0,5", false).error, 0) << i;
     EXPECT_EQ(greedy.link("gpib0,5", false).error, 9); // out of resources
     EXPECT_EQ(Vxi11Driver::errorName(9), "out of resources");
@@ -260,8 +260,8 @@ struct SilentGateway
         socklen_t length = sizeof address;
         ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&address), &length);
         port = ntohs(address.sin_port);
-        pmap_unset(Vxi11Driver::Program, Vxi11Driver::Version);
-        EXPECT_TRUE(pmap_set(Vxi11Driver::Program, Vxi11Driver::Version, IPPROTO_TCP, port));
+        pmap_unset(Vxi11Driver::kProgram, Vxi11Driver::kVersion);
+        EXPECT_TRUE(pmap_set(Vxi11Driver::kProgram, Vxi11Driver::kVersion, IPPROTO_TCP, port));
         thread = std::thread([this] {
             std::vector<std::unique_ptr<AdapterLink>> clients;
             while (running) {
@@ -283,7 +283,7 @@ struct SilentGateway
     {
         running = false;
         thread.join();
-        pmap_unset(Vxi11Driver::Program, Vxi11Driver::Version);
+        pmap_unset(Vxi11Driver::kProgram, Vxi11Driver::kVersion);
         ::close(listenFd);
     }
 };
@@ -308,7 +308,7 @@ TEST_F(Vxi11Gateway, AGatewayThatNeverAnswersEndsTheCallInBoundedTime)
 
 TEST_F(Vxi11Gateway, AHostWithoutTheServiceIsNamed)
 {
-    pmap_unset(Vxi11Driver::Program, Vxi11Driver::Version);
+    pmap_unset(Vxi11Driver::kProgram, Vxi11Driver::kVersion);
     QStringList problems;
     Vxi11Driver driver(loopback(), [&](const QString &p) { problems << p; });
     EXPECT_EQ(driver.SendIFC(0), Gpib::ERR);

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int ClientWidth = 4815;
-constexpr int ClientHeight = 2295;
-constexpr int LevelButtonSize = 255;
-constexpr int RowHeight = 255;
+constexpr int kClientWidth = 4815;
+constexpr int kClientHeight = 2295;
+constexpr int kLevelButtonSize = 255;
+constexpr int kRowHeight = 255;
 
 struct ClosingButton
 {
@@ -26,10 +26,10 @@ struct ClosingButton
     int x;
     int width;
 };
-constexpr int ClosingButtonY = 1920;
-constexpr ClosingButton NoTrigButton{"NoTrig", "&Won't Trig", 120, 975};
-constexpr ClosingButton OkButton{"OK", "&Trig'd", 2040, 735};
-constexpr ClosingButton CancelButton{"Cancel", "&Cancel", 3720, 975};
+constexpr int kClosingButtonY = 1920;
+constexpr ClosingButton kNoTrigButton{"NoTrig", "&Won't Trig", 120, 975};
+constexpr ClosingButton kOkButton{"OK", "&Trig'd", 2040, 735};
+constexpr ClosingButton kCancelButton{"Cancel", "&Cancel", 3720, 975};
 
 } // namespace
 
@@ -56,12 +56,12 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigControls &dialog, QWidget *par
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fit.addTextBox(Text1, QRect(120, 120, 4575, 975));
 
-    for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
-        const DelayedTrigControls::LevelButton &place = DelayedTrigControls::LevelButtons[static_cast<size_t>(i)];
+    for (int i = 0; i < DelayedTrigControls::kLevelButtonCount; ++i) {
+        const DelayedTrigControls::LevelButton &place = DelayedTrigControls::kLevelButtons[static_cast<size_t>(i)];
         auto *button = new QPushButton(QString::fromLatin1(place.caption), this);
         button->setObjectName(QStringLiteral("TrgLevel_%1").arg(i));
         button->setAutoDefault(false);
-        fit.addButton(button, QRect(place.x, place.y, LevelButtonSize, LevelButtonSize));
+        fit.addButton(button, QRect(place.x, place.y, kLevelButtonSize, kLevelButtonSize));
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, i] { levelClicked(i); });
         TrgLevel[static_cast<size_t>(i)] = button;
@@ -70,8 +70,8 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigControls &dialog, QWidget *par
         label->setObjectName(QStringLiteral("Label1_%1").arg(i));
         // The labels left of the buttons end at the button; the others start beside it.
         const bool leftOfButton = place.labelX < place.x;
-        const int width = leftOfButton ? place.x - place.labelX - 60 : ClientWidth - place.labelX - 120;
-        fit.addLabel(label, QRect(place.labelX, place.y, width, RowHeight));
+        const int width = leftOfButton ? place.x - place.labelX - 60 : kClientWidth - place.labelX - 120;
+        fit.addLabel(label, QRect(place.labelX, place.y, width, kRowHeight));
         label->setAlignment((leftOfButton ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         label->installEventFilter(this);
         // The one-letter button is read aloud by what its label says it does.
@@ -84,15 +84,15 @@ DlydTrigManualForm::DlydTrigManualForm(DelayedTrigControls &dialog, QWidget *par
         auto *button = new QPushButton(QString::fromLatin1(place.caption), this);
         button->setObjectName(QLatin1String(place.name));
         button->setAutoDefault(false);
-        fit.addButton(button, QRect(place.x, ClosingButtonY, place.width, RowHeight));
+        fit.addButton(button, QRect(place.x, kClosingButtonY, place.width, kRowHeight));
         return button;
     };
-    NoTrig = makeClosing(NoTrigButton);
-    OK = makeClosing(OkButton);
-    Cancel = makeClosing(CancelButton);
+    NoTrig = makeClosing(kNoTrigButton);
+    OK = makeClosing(kOkButton);
+    Cancel = makeClosing(kCancelButton);
     // No default button: Enter presses only a button the operator has moved the focus to (see
     // keyPressEvent), so it never ends the test by accident; Escape is Cancel.
-    fit.apply(QSize(ClientWidth, ClientHeight));
+    fit.apply(QSize(kClientWidth, kClientHeight));
     m_scale = fit.scale();
     const int titleWidth = WindowGuard::titleBarWidth(windowTitle(), this);
     if (width() < titleWidth) {
@@ -152,7 +152,7 @@ void DlydTrigManualForm::keyPressEvent(QKeyEvent *event)
 bool DlydTrigManualForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i) {
+        for (int i = 0; i < DelayedTrigControls::kLevelButtonCount; ++i) {
             if (watched == Label1[static_cast<size_t>(i)] && TrgLevel[static_cast<size_t>(i)]->isEnabled()) {
                 levelClicked(i);
                 return true;
@@ -172,7 +172,7 @@ void DlydTrigManualForm::levelClicked(int index)
 
 void DlydTrigManualForm::refresh()
 {
-    for (int i = 0; i < DelayedTrigControls::LevelButtonCount; ++i)
+    for (int i = 0; i < DelayedTrigControls::kLevelButtonCount; ++i)
         TrgLevel[static_cast<size_t>(i)]->setEnabled(m_dialog.isLevelButtonEnabled(i));
     if (!m_dialog.isOpen())
         done(m_dialog.closing() == DelayedTrigControls::Closing::Cancelled ? QDialog::Rejected : QDialog::Accepted);

@@ -56,7 +56,7 @@ std::unique_ptr<UnattendedClose> GuiForms::closeUnattended(const char *className
 {
     if (!m_autoAnswer)
         return nullptr;
-    return std::make_unique<UnattendedClose>(className, AutoCloseMs);
+    return std::make_unique<UnattendedClose>(className, kAutoCloseMs);
 }
 
 void GuiForms::setAutoAnswer(DelayedTrigHandler delayedTrigHandler)

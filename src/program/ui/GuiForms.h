@@ -38,7 +38,7 @@ public:
     // about boxes and the error-log viewer show for AutoCloseMs and close themselves.
     using DelayedTrigHandler = std::function<void(DelayedTrigControls &)>;
     void setAutoAnswer(DelayedTrigHandler delayedTrigHandler);
-    static constexpr int AutoCloseMs = 1000;
+    static constexpr int kAutoCloseMs = 1000;
 
 private:
     // Closes the form of this class after AutoCloseMs in an unattended run; nothing otherwise.

@@ -32,7 +32,7 @@ public:
     // With --yes every box shows for delayMs and then answers itself by the rule of AutoAnswer, so a
     // person can watch the run; a button the person presses first is taken instead.
     void setAutoAnswer(int delayMs);
-    static constexpr int AutoAnswerDelayMs = 1000;
+    static constexpr int kAutoAnswerDelayMs = 1000;
     // The rule of --yes; null without it.
     AutoAnswer *autoAnswer() { return m_autoAnswer ? &*m_autoAnswer : nullptr; }
 
@@ -42,5 +42,5 @@ private:
     QPointer<QWidget> m_mainWindow;
     QPointer<InfoForm> m_infoForm;
     std::optional<AutoAnswer> m_autoAnswer;
-    int m_autoAnswerDelayMs = AutoAnswerDelayMs;
+    int m_autoAnswerDelayMs = kAutoAnswerDelayMs;
 };

@@ -246,8 +246,8 @@ void MainForm::fitStatusPanel()
 {
     // Every test line shows without scrolling: the list grows to hold them in its font, the panel
     // with it, and the display shown below the panel starts lower by as much.
-    StatusList->addItems(QStringList(TestState::TestCount, QStringLiteral("X")));
-    const int rows = StatusList->sizeHintForRow(0) * TestState::TestCount + 2 * StatusList->frameWidth();
+    StatusList->addItems(QStringList(TestState::kTestCount, QStringLiteral("X")));
+    const int rows = StatusList->sizeHintForRow(0) * TestState::kTestCount + 2 * StatusList->frameWidth();
     StatusList->clear();
     m_panelGrowth = std::max(0, Twips::fromPixelsY(rows, StatusList) - kStatusList.height);
     placeTwips(StatusList, Place{kStatusList.left, kStatusList.top, kStatusList.width, kStatusList.height + m_panelGrowth});
