@@ -191,11 +191,11 @@ void InitBus(Station &station)
     GpibDriver &driver = station.driver();
     driver.SendIFC(kBoard);
     driver.ibsre(kBoard, 1);
-    std::array<int16_t, BusState::Slots> found{};
-    driver.FindLstn(kBoard, addresses.data(), found.data(), BusState::Slots);
+    std::array<int16_t, BusState::kSlots> found{};
+    driver.FindLstn(kBoard, addresses.data(), found.data(), BusState::kSlots);
     if (driver.ThreadIbsta() & Gpib::ERR)
         initializationError(station, driver.ThreadIberr());
-    const long foundCount = std::clamp<long>(driver.ThreadIbcntl(), 0, BusState::Slots);
+    const long foundCount = std::clamp<long>(driver.ThreadIbcntl(), 0, BusState::kSlots);
 
     // The board may list its own address (NI-488.2) or not (linux-gpib): the devices are the other entries.
     int boardPad = 0;

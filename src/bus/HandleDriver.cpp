@@ -57,7 +57,7 @@ int HandleDriver::DevClear(int board, int address)
 
 int HandleDriver::clear(int pad)
 {
-    if (pad < 0 || pad > DeviceHandles::MaxPad)
+    if (pad < 0 || pad > DeviceHandles::kMaxPad)
         return fail(Gpib::EARG);
     if (!ready("DevClear"))
         return driverFailure();

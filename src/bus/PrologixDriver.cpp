@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kBoard = 0;
-constexpr int kMaxPad = DeviceHandles::MaxPad;
+constexpr int kMaxPad = DeviceHandles::kMaxPad;
 constexpr double kConnectSeconds = 3.0;
 constexpr double kIdentifySeconds = 3.0;
 // What the network or the serial line may add to the adapter's own time-outs.

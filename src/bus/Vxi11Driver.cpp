@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kBoard = 0;
-constexpr int kMaxPad = DeviceHandles::MaxPad;
+constexpr int kMaxPad = DeviceHandles::kMaxPad;
 constexpr double kConnectSeconds = 3.0;
 // The gateway's answer to a call that does not wait for the bus (making a link, the portmapper).
 constexpr double kCommandSeconds = 5.0;

@@ -144,10 +144,10 @@ void reportFailure(Station &station, ReadResult result, const QString &what, con
 void loadFlatness(Station &station)
 {
     Roster &roster = station.roster;
-    const int pairs = roster.SGModel == 5030 ? 12 : Roster::CompPoints;
+    const int pairs = roster.SGModel == 5030 ? 12 : Roster::kCompPoints;
     const ReadResult result =
-        readNumbers(roster.SGName + QStringLiteral(".dat"), pairs * Roster::CompRows,
-                    [&roster](int i, float value) { roster.CompTable[i / Roster::CompRows][i % Roster::CompRows] = value; });
+        readNumbers(roster.SGName + QStringLiteral(".dat"), pairs * Roster::kCompRows,
+                    [&roster](int i, float value) { roster.CompTable[i / Roster::kCompRows][i % Roster::kCompRows] = value; });
     if (result == ReadResult::Complete) {
         station.tests.CompDataLoaded = true;
         recordLoaded(station, roster.SGName + QStringLiteral(".dat"));
@@ -161,7 +161,7 @@ void loadSkew(Station &station)
     Roster &roster = station.roster;
     if (roster.SkewFileName.isEmpty())
         return;
-    constexpr int n = Roster::SkewChannels;
+    constexpr int n = Roster::kSkewChannels;
     const ReadResult result = readNumbers(roster.SkewFileName, n * n, [&roster](int i, float value) {
         roster.SkewTable[1 + i / n][1 + i % n] = value;
     });

@@ -74,7 +74,7 @@ QString ErrorLogViewer::ConnectionText(const Station &station)
     const BusState &bus = station.bus;
     const int16_t device = station.scope.ScopeDevice;
     QString address = QStringLiteral(" unknown");
-    const int count = std::min<int>(bus.ListenerList[0], BusState::Slots - 1);
+    const int count = std::min<int>(bus.ListenerList[0], BusState::kSlots - 1);
     for (int i = 1; i <= count && device != 0; ++i) {
         if (bus.ListenerDevices[static_cast<size_t>(i)] == device) {
             address = NumberText(static_cast<float>(bus.ListenerList[static_cast<size_t>(i)] & 0xFF));

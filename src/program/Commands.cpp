@@ -21,7 +21,7 @@
 namespace {
 
 // The menu items that run the catalogue's tests, by index.
-constexpr std::array<const char *, TestState::TestCount> kTestItems{{
+constexpr std::array<const char *, TestState::kTestCount> kTestItems{{
     "Offset", "Gain", "BandWidth", "DelayChannels", "DeltaTime", "SampleRate", "TrigLvl", "TrigSensitivity", "ProbeComp",
 }};
 

@@ -184,7 +184,7 @@ std::optional<QString> readLogText(const QString &path)
     return text;
 }
 
-std::optional<std::array<int, TestState::TestCount>> readStatusFile(const QString &path)
+std::optional<std::array<int, TestState::kTestCount>> readStatusFile(const QString &path)
 {
     const std::optional<QByteArray> data = ReadRegularFile(path, kLargestStatusFile);
     if (!data)
@@ -212,7 +212,7 @@ void clearLogFields(LogState &log)
 
 void setAllStatus(Station &station, int status)
 {
-    for (int i = 1; i <= TestState::TestCount; ++i)
+    for (int i = 1; i <= TestState::kTestCount; ++i)
         station.tests.TestStatus[static_cast<size_t>(i)] = status;
 }
 
@@ -383,10 +383,10 @@ QStringList LogHeaderLines(const QString &scopeModel, const QString &serial, boo
     };
 }
 
-QByteArray StatusFileText(const std::array<int, TestState::TestCount + 1> &testStatus)
+QByteArray StatusFileText(const std::array<int, TestState::kTestCount + 1> &testStatus)
 {
     QByteArray text;
-    for (int i = 1; i <= TestState::TestCount; ++i) {
+    for (int i = 1; i <= TestState::kTestCount; ++i) {
         const int status = testStatus[static_cast<size_t>(i)];
         if (status >= 0)
             text += ' ';
@@ -395,10 +395,10 @@ QByteArray StatusFileText(const std::array<int, TestState::TestCount + 1> &testS
     return text;
 }
 
-std::optional<std::array<int, TestState::TestCount>> ParseStatusFile(const QByteArray &data)
+std::optional<std::array<int, TestState::kTestCount>> ParseStatusFile(const QByteArray &data)
 {
     static const QRegularExpression number(QStringLiteral(R"(^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$)"));
-    std::array<int, TestState::TestCount> status{};
+    std::array<int, TestState::kTestCount> status{};
     size_t count = 0;
     qsizetype i = 0;
     const qsizetype size = data.size();
@@ -593,7 +593,7 @@ void AppendLogFile(Station &station)
     view.showDisplayEnd();
 
     if (const auto status = readStatusFile(logPath(station, QStringLiteral(".tst")))) {
-        for (int i = 1; i <= TestState::TestCount; ++i)
+        for (int i = 1; i <= TestState::kTestCount; ++i)
             station.tests.TestStatus[static_cast<size_t>(i)] = (*status)[static_cast<size_t>(i - 1)];
     } else {
         setAllStatus(station, 0);

@@ -180,7 +180,7 @@ RecordMeasurement measurementOf(const QJsonObject &o, int schema)
     }
     m.kind = LimitKindNamed(o.value(QStringLiteral("kind")).toString());
     m.nominal = numberOf(o.value(QStringLiteral("nominal")));
-    m.digits = std::clamp(o.value(QStringLiteral("digits")).toInt(RecordMeasurement::DefaultDigits), 0, 15);
+    m.digits = std::clamp(o.value(QStringLiteral("digits")).toInt(RecordMeasurement::kDefaultDigits), 0, 15);
     return m;
 }
 
@@ -231,7 +231,7 @@ QByteArray RecordToJson(const RunRecord &r)
     for (const RecordTest &test : r.tests)
         tests.append(testObject(test));
     const QJsonObject root{
-        {QStringLiteral("schema"), RunRecord::Schema},
+        {QStringLiteral("schema"), RunRecord::kSchema},
         {QStringLiteral("program"), QJsonObject{{QStringLiteral("name"), r.programName},
                                                 {QStringLiteral("version"), r.programVersion},
                                                 {QStringLiteral("build"), r.programBuild}}},
@@ -274,7 +274,7 @@ std::optional<RunRecord> RecordFromJson(const QByteArray &json, QString *error)
     if (parseError.error != QJsonParseError::NoError)
         return fail(parseError.errorString());
     const int schema = root.value(QStringLiteral("schema")).toInt();
-    if (schema < 1 || schema > RunRecord::Schema)
+    if (schema < 1 || schema > RunRecord::kSchema)
         return fail(QStringLiteral("no record of a known schema"));
     RunRecord r;
     readParts(r, root);

@@ -178,7 +178,7 @@ bool ResultReader::readTests(RunRecord &r)
         row.nominal = number(m.value(9));
         row.measured = number(m.value(4));
         row.unit = m.value(5).toString();
-        row.digits = m.value(10).isNull() ? RecordMeasurement::DefaultDigits : m.value(10).toInt();
+        row.digits = m.value(10).isNull() ? RecordMeasurement::kDefaultDigits : m.value(10).toInt();
         row.verdict = m.value(6).toString();
         row.line = m.value(7).toString();
         r.tests[*at].measurements.append(row);

@@ -125,7 +125,7 @@ void RecordStartUp(Station &station, const QString &version)
 void RecordTestBegin(Station &station)
 {
     const int current = station.tests.CurrentTest;
-    const QString name = current >= 1 && current <= TestState::TestCount
+    const QString name = current >= 1 && current <= TestState::kTestCount
                              ? station.app.TestNames[static_cast<size_t>(current)]
                              : QString();
     // A test after a kept run begins the next record, which notes the mode as it is now.

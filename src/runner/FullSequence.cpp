@@ -40,7 +40,7 @@ void FSeq(Station &station)
                == MessageFlags::Yes)
         CreateLogFile(station, &PrintScreen);
 
-    for (int i = 1; i <= TestState::TestCount; ++i)
+    for (int i = 1; i <= TestState::kTestCount; ++i)
         tests.TestStatus[static_cast<size_t>(i)] = 0;
     TestStatusUpdate(station);
     tests.FullSeqFailed = false;
@@ -48,7 +48,7 @@ void FSeq(Station &station)
 
     if (tests.SelfCalProcedure)
         tests.SelfCalProcedure(station);
-    for (int i = 1; i <= TestState::TestCount && tests.SequenceActive; ++i)
+    for (int i = 1; i <= TestState::kTestCount && tests.SequenceActive; ++i)
         runTest(station, i);
     if (tests.SequenceActive)
         EndFullSeq(station);

@@ -20,7 +20,7 @@ const QString kAutoMarker = QStringLiteral("  (Auto)");
 QString testName(Station &station)
 {
     const int current = station.tests.CurrentTest;
-    if (current < 1 || current > TestState::TestCount)
+    if (current < 1 || current > TestState::kTestCount)
         return {};
     return station.app.TestNames[static_cast<size_t>(current)];
 }
@@ -53,7 +53,7 @@ QString verdictMessage(Station &station, int testNr, int failed)
         tests.FullSeqIncomplete = true;
         return {};
     }
-    const bool valid = testNr >= 1 && testNr <= TestState::TestCount;
+    const bool valid = testNr >= 1 && testNr <= TestState::kTestCount;
     QString message;
     if (failed == -1) {
         if (valid)

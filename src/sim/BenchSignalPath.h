@@ -104,8 +104,8 @@ private:
     Cg5011Generator *m_calGenerator = nullptr;
     std::array<Si5020Scanner *, 2> m_scanners{};
     std::function<Signal()> m_probeCompensator;
-    std::array<double, ScopeInputCount> m_cableDelay{};
-    std::array<BenchSource, ScopeInputCount> m_hand{};
+    std::array<double, kScopeInputCount> m_cableDelay{};
+    std::array<BenchSource, kScopeInputCount> m_hand{};
     double m_pathLossPerGHz = 0.0;
     bool m_systemCables = true;
     ManualInstruments m_manual;

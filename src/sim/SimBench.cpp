@@ -184,7 +184,7 @@ void SimBench::build()
     m_path.setPathLossPerGHz(p.number(path, QStringLiteral("LossPerGHz"), 0.0));
     const QStringList inputs{QStringLiteral("CH1"), QStringLiteral("CH2"), QStringLiteral("CH3"), QStringLiteral("CH4"),
                              QStringLiteral("AUX")};
-    for (int i = 0; i < ScopeInputCount; ++i)
+    for (int i = 0; i < kScopeInputCount; ++i)
         m_path.setCableDelay(static_cast<ScopeInput>(i), p.number(path, QStringLiteral("CableDelay") + inputs.at(i), 0.0));
 }
 

@@ -257,7 +257,7 @@ bool SimTechnician::moveSignal(ScopeInput from, ScopeInput to)
 bool SimTechnician::moveSignalAnywhere(ScopeInput to)
 {
     BenchSignalPath &path = m_bench.signalPath();
-    for (int i = 0; i < ScopeInputCount; ++i) {
+    for (int i = 0; i < kScopeInputCount; ++i) {
         const auto input = static_cast<ScopeInput>(i);
         if (path.handConnection(input) != BenchSource::None)
             return input == to || moveSignal(input, to);

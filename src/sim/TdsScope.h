@@ -137,7 +137,7 @@ private:
         QByteArray triggerBar = "SHORt";
     };
 
-    using InputSignals = std::array<Signal, ScopeInputCount>;
+    using InputSignals = std::array<Signal, kScopeInputCount>;
     // The state the readings were last computed from, kept while they lag a change.
     struct ShownState
     {

@@ -153,18 +153,18 @@ bool TdsScope::cmdCursor(const Command &c, QByteArrayList &r)
         // A cursor moved off the screen has no voltage readout (the screen shows "Edge" instead).
         auto valueAt = [&](int which) {
             if (!w.valid)
-                return TdsWaveform::NotMeasurable;
+                return TdsWaveform::kNotMeasurable;
             if (!w.onScreen(s.paired[which])) {
                 ++m_offScreenReadings;
-                return TdsWaveform::NotMeasurable;
+                return TdsWaveform::kNotMeasurable;
             }
             return noisy(w.valueAtCursor(s.paired[which]), w.noise);
         };
         if (item == "HDEL") {
             const double first = valueAt(0);
             const double second = valueAt(1);
-            const bool bad = first == TdsWaveform::NotMeasurable || second == TdsWaveform::NotMeasurable;
-            r.append(withHeader("CURSor:PAIred:HDELta", nr3(bad ? TdsWaveform::NotMeasurable : second - first)));
+            const bool bad = first == TdsWaveform::kNotMeasurable || second == TdsWaveform::kNotMeasurable;
+            r.append(withHeader("CURSor:PAIred:HDELta", nr3(bad ? TdsWaveform::kNotMeasurable : second - first)));
             return true;
         }
         const int which = c.suffix(2);

@@ -209,7 +209,7 @@ TdsWaveform TdsScope::waveformOf(int index) const
 
 double TdsScope::noisy(double value, double sigma)
 {
-    if (sigma <= 0 || value == TdsWaveform::NotMeasurable)
+    if (sigma <= 0 || value == TdsWaveform::kNotMeasurable)
         return value;
     std::normal_distribution<double> normal(0.0, sigma);
     return value + normal(m_random);
@@ -268,11 +268,11 @@ void TdsScope::alignActiveCursorWithRisingEdge()
 
 double TdsScope::shownPeakToPeak()
 {
-    for (int slot = 0; slot < TdsReadingUpdates::Displayed; ++slot) {
+    for (int slot = 0; slot < TdsReadingUpdates::kDisplayed; ++slot) {
         const MeasurementSetup &m = m_settings.measurements[static_cast<size_t>(slot)];
         if (m.state && m.type == TdsWaveform::PeakToPeak) {
             const double value = displayedValue(slot);
-            return value < TdsWaveform::NotMeasurable ? value : -1.0;
+            return value < TdsWaveform::kNotMeasurable ? value : -1.0;
         }
     }
     return -1.0;

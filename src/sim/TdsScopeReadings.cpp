@@ -20,7 +20,7 @@ TdsScope::InputSignals TdsScope::currentInputs() const
     InputSignals inputs{};
     if (!m_path)
         return inputs;
-    for (int i = 0; i < ScopeInputCount; ++i)
+    for (int i = 0; i < kScopeInputCount; ++i)
         inputs[static_cast<size_t>(i)] = m_path->signalAt(static_cast<ScopeInput>(i));
     return inputs;
 }
@@ -67,7 +67,7 @@ double TdsScope::displayedValue(int slot)
     const MeasurementSetup &setup = m_updates.setupCurrent(slot, t) ? m_settings.measurements[static_cast<size_t>(slot)]
                                                                     : m_shownSetups[static_cast<size_t>(slot)];
     if (!setup.state)
-        return TdsWaveform::NotMeasurable;
+        return TdsWaveform::kNotMeasurable;
     return valueOn(setup, !m_updates.displayCurrent(t));
 }
 

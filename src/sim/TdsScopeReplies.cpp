@@ -51,7 +51,7 @@ QByteArray TdsScope::compound(const QByteArray &path,
 
 QByteArray TdsScope::nr3(double value)
 {
-    if (value >= TdsWaveform::NotMeasurable)
+    if (value >= TdsWaveform::kNotMeasurable)
         return "9.9E37";
     if (value == 0.0)
         return "0.0E0";

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::array<const char *, TestState::TestCount> kTestNames{{
+constexpr std::array<const char *, TestState::kTestCount> kTestNames{{
     "Offset",
     "DC Voltage Measurement",
     "Analog Bandwidth",
@@ -44,7 +44,7 @@ QStringList CatalogueTestNames()
 
 void NameTests(Station &station)
 {
-    for (int i = 1; i <= TestState::TestCount; ++i)
+    for (int i = 1; i <= TestState::kTestCount; ++i)
         station.app.TestNames[static_cast<size_t>(i)] = QString::fromLatin1(kTestNames[static_cast<size_t>(i - 1)]);
 }
 
@@ -62,7 +62,7 @@ void TestStatusUpdate(Station &station)
 {
     std::array<int, 3> counts{};
     QStringList lines;
-    for (int i = 1; i <= TestState::TestCount; ++i) {
+    for (int i = 1; i <= TestState::kTestCount; ++i) {
         const int status = station.tests.TestStatus[static_cast<size_t>(i)];
         if (status == -1)
             ++counts[Failed];
@@ -107,7 +107,7 @@ void ClearTests(Station &station)
 {
     if (!ClearScreenQuery(station))
         return;
-    for (int i = 1; i <= TestState::TestCount; ++i)
+    for (int i = 1; i <= TestState::kTestCount; ++i)
         station.tests.TestStatus[static_cast<size_t>(i)] = 0;
     ClearDisplay(station);
     TestStatusUpdate(station);

@@ -44,7 +44,7 @@ bool IsSyntaxError(int method, int statusByte)
 void OpenSyntaxCheck(Terminal &t)
 {
     TerminalState &s = t.state();
-    if (s.SelectedSlot < 1 || s.SelectedSlot >= TerminalState::Slots)
+    if (s.SelectedSlot < 1 || s.SelectedSlot >= TerminalState::kSlots)
         return;
     const QString caption = QStringLiteral(" Syntax Checking for device at address") + QStringLiteral(" %1 ").arg(s.SelectedAddress);
     ApplySyntaxMethod(t, t.view().SyntaxCheckForm(caption, t.slotMethod()));

@@ -24,7 +24,7 @@ int Terminal::deviceCount()
 int Terminal::slotMethod()
 {
     const int slot = state().SelectedSlot;
-    return slot >= 0 && slot < TerminalState::Slots ? state().SyntaxMethod[static_cast<size_t>(slot)] : 0;
+    return slot >= 0 && slot < TerminalState::kSlots ? state().SyntaxMethod[static_cast<size_t>(slot)] : 0;
 }
 
 void Terminal::focusOutgoing()
@@ -35,7 +35,7 @@ void Terminal::focusOutgoing()
 
 void Terminal::AddressClick(int k)
 {
-    if (k < 0 || k >= TerminalControls::AddressButtons || k >= deviceCount())
+    if (k < 0 || k >= TerminalControls::kAddressButtons || k >= deviceCount())
         return;
     TerminalState &s = state();
     s.SelectedSlot = static_cast<int16_t>(k + 1);
@@ -44,7 +44,7 @@ void Terminal::AddressClick(int k)
     m_controls.syntaxCheckEnabled = true;
     m_controls.sendToDeviceEnabled = true;
     m_controls.pressedButton = k;
-    for (int i = 0; i < deviceCount() && i < TerminalControls::AddressButtons; ++i)
+    for (int i = 0; i < deviceCount() && i < TerminalControls::kAddressButtons; ++i)
         m_controls.addressBold[static_cast<size_t>(i)] = i == k;
     if (!m_controls.sendListEnabled) {
         m_controls.messageListsEnabled = true;

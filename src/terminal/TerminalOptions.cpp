@@ -16,7 +16,7 @@ struct Entry
     const char *defaultValue;
 };
 
-constexpr std::array<Entry, TerminalControls::OptionCount> kOptions{{
+constexpr std::array<Entry, TerminalControls::kOptionCount> kOptions{{
     {TerminalOption::ID, "ID", "1"},
     {TerminalOption::IDN, "IDN", "1"},
     {TerminalOption::FindMatching, "Find Matching Commands", "0"},

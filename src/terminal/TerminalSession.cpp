@@ -45,7 +45,7 @@ void TerminalLoad(Terminal &t)
     s.StartUpFile = s.TerminalFolder + QLatin1Char('/') + QStringLiteral("StartUp.gmg");
     LoadStartUpList(t);
 
-    const int n = std::min(t.deviceCount(), int(TerminalControls::AddressButtons));
+    const int n = std::min(t.deviceCount(), int(TerminalControls::kAddressButtons));
     for (int i = 1; i <= n; ++i) {
         c.addressCaption[static_cast<size_t>(i - 1)] = QString::number(station.bus.ListenerList[static_cast<size_t>(i)]);
         c.addressEnabled[static_cast<size_t>(i - 1)] = true;

@@ -25,7 +25,7 @@ void DelayedTrigDialog::activate()
 
 bool DelayedTrigDialog::isLevelButtonEnabled(int index) const
 {
-    return index >= 0 && index < LevelButtonCount && m_enabled[static_cast<size_t>(index)];
+    return index >= 0 && index < kLevelButtonCount && m_enabled[static_cast<size_t>(index)];
 }
 
 int DelayedTrigDialog::level() const
@@ -39,8 +39,8 @@ void DelayedTrigDialog::clickLevel(int index)
         return;
     m_enabled.fill(true);
     int16_t &level = m_station.tests.DelayedTrigLevel;
-    level = static_cast<int16_t>(level + LevelButtons[static_cast<size_t>(index)].change);
-    if (std::abs(level) > LevelLimit)
+    level = static_cast<int16_t>(level + kLevelButtons[static_cast<size_t>(index)].change);
+    if (std::abs(level) > kLevelLimit)
         m_closing = Closing::BeyondRange;
     sendLevel();
 }
@@ -49,7 +49,7 @@ void DelayedTrigDialog::wontTrig()
 {
     if (!isOpen())
         return;
-    m_station.tests.DelayedTrigLevel = LevelLimit;
+    m_station.tests.DelayedTrigLevel = kLevelLimit;
     m_closing = Closing::WontTrig;
 }
 

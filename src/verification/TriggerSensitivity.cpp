@@ -340,7 +340,7 @@ bool SensitivityRun::setDelayedLevelByHand(int direction, int start, int &count)
     // Won't Trig leaves the level at +limit; a level the dialog ran beyond either limit is no trigger,
     // while -limit itself is a level the operator can still confirm.
     const int level = m_station.tests.DelayedTrigLevel;
-    if (level < DelayedTrigDialog::LevelLimit && level >= -DelayedTrigDialog::LevelLimit) {
+    if (level < DelayedTrigDialog::kLevelLimit && level >= -DelayedTrigDialog::kLevelLimit) {
         ++count;
         storeLevel(direction, level);
         return true;

@@ -63,7 +63,7 @@ TEST(CompFiles, Sg5030ReadsTwelvePoints)
     EXPECT_TRUE(b.questions().isEmpty());
     EXPECT_TRUE(b.st().tests.CompDataLoaded);
     EXPECT_EQ(b.roster().CompTable[11][1], 24.0f);
-    for (int point = 12; point < Roster::CompPoints; ++point)
+    for (int point = 12; point < Roster::kCompPoints; ++point)
         EXPECT_EQ(b.roster().CompTable[point][0], 0.0f) << point;
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 using Item = MainView::Item;
-using Status = std::array<int, TestState::TestCount + 1>;
+using Status = std::array<int, TestState::kTestCount + 1>;
 
 constexpr int kYes = 6;
 constexpr int kNo = 7;

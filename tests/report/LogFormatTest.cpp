@@ -157,7 +157,7 @@ TEST(LogHeaderTest, FirstLineAndFieldsFollowTheDialog)
 
 TEST(StatusFileTest, WritesNineNumbersOnOneLine)
 {
-    std::array<int, TestState::TestCount + 1> status{};
+    std::array<int, TestState::kTestCount + 1> status{};
     EXPECT_EQ(StatusFileText(status), QByteArray(" 0  0  0  0  0  0  0  0  0 "));
     status[3] = -1;
     EXPECT_EQ(StatusFileText(status), QByteArray(" 0  0 -1  0  0  0  0  0  0 "));
@@ -167,7 +167,7 @@ TEST(StatusFileTest, WritesNineNumbersOnOneLine)
 
 TEST(StatusFileTest, ReadsTheFirstNineVerdictsOrNothing)
 {
-    using Status = std::array<int, TestState::TestCount>;
+    using Status = std::array<int, TestState::kTestCount>;
     struct Case
     {
         QByteArray text;

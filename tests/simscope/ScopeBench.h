@@ -25,7 +25,7 @@ public:
     void set(ScopeInput input, const Signal &signal) { m_signals[static_cast<size_t>(input)] = signal; }
 
 private:
-    std::array<Signal, ScopeInputCount> m_signals{};
+    std::array<Signal, kScopeInputCount> m_signals{};
 };
 
 // One simulated oscilloscope alone on a simulated bus, talked to as the program does.

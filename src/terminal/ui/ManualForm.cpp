@@ -156,7 +156,7 @@ void ManualForm::buildFrames()
     auto *f1 = new QGridLayout(Frame1);
     auto *row = new QHBoxLayout;
     row->setSpacing(1);
-    for (int i = 0; i < TerminalControls::AddressButtons; ++i) {
+    for (int i = 0; i < TerminalControls::kAddressButtons; ++i) {
         auto *button = new QPushButton;
         button->setCheckable(true);
         button->setToolTip(QStringLiteral("Double Click for Syntax Check"));
@@ -319,7 +319,7 @@ void ManualForm::buildMenus()
 void ManualForm::connectControls()
 {
     Terminal &t = m_terminal;
-    for (int k = 0; k < TerminalControls::AddressButtons; ++k)
+    for (int k = 0; k < TerminalControls::kAddressButtons; ++k)
         connect(AddressButton[static_cast<size_t>(k)], &QPushButton::clicked, this, [this, k] {
             m_terminal.AddressClick(k);
             refresh();
@@ -397,7 +397,7 @@ void ManualForm::refresh()
 {
     const TerminalControls &c = m_terminal.controls();
     setWindowTitle(c.caption);
-    for (int k = 0; k < TerminalControls::AddressButtons; ++k) {
+    for (int k = 0; k < TerminalControls::kAddressButtons; ++k) {
         const auto i = static_cast<size_t>(k);
         QPushButton *button = AddressButton[i];
         button->setText(c.addressCaption[i]);
@@ -587,7 +587,7 @@ bool ManualForm::eventFilter(QObject *watched, QEvent *event)
         return focusWidget() != before;
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
-        for (int k = 0; k < TerminalControls::AddressButtons; ++k) {
+        for (int k = 0; k < TerminalControls::kAddressButtons; ++k) {
             if (watched == AddressButton[static_cast<size_t>(k)]) {
                 AddressDoubleClick(m_terminal, k);
                 return true;

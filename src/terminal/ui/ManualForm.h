@@ -51,7 +51,7 @@ public:
     void runTransfer(const std::function<void()> &call) override;
 
     // The controls, by the names the terminal gives them.
-    std::array<QPushButton *, TerminalControls::AddressButtons> AddressButton{};
+    std::array<QPushButton *, TerminalControls::kAddressButtons> AddressButton{};
     QPushButton *IdAll = nullptr;
     QCheckBox *IDQuery = nullptr;
     QCheckBox *IDNQuery = nullptr;
