@@ -138,7 +138,7 @@ void readCalibration(RunRecord &r, const QJsonObject &root)
                             o.value(QStringLiteral("serial")).toString(), o.value(QStringLiteral("certificate")).toString(),
                             o.value(QStringLiteral("calibratingLab")).toString(),
                             dateOf(o.value(QStringLiteral("calibrated"))), dateOf(o.value(QStringLiteral("due"))),
-                            o.value(QStringLiteral("registered")).toBool()});
+                            o.value(QStringLiteral("registered")).toBool(), {}});
     }
     const QJsonObject d = root.value(QStringLiteral("calibration")).toObject();
     r.details.customerName = d.value(QStringLiteral("customer")).toString();

@@ -52,7 +52,7 @@ std::optional<QList<RecordStandard>> ReferenceRegister::standards()
     QList<RecordStandard> list;
     while (q.next())
         list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString(), dateOf(q.value(5)), dateOf(q.value(6)), true});
+                     q.value(4).toString(), dateOf(q.value(5)), dateOf(q.value(6)), true, {}});
     return list;
 }
 

@@ -158,7 +158,7 @@ bool ResultReader::readTests(RunRecord &r)
     QHash<qlonglong, qsizetype> index;
     while (q.next()) {
         index.insert(q.value(0).toLongLong(), r.tests.size());
-        r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), q.value(2).toString(), {}});
+        r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), q.value(2).toString(), {}, {}});
     }
     QSqlQuery m(m_store.database());
     if (!exec(m, QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line, limit_kind, nominal, digits"
@@ -210,7 +210,7 @@ bool ResultReader::readCalibration(RunRecord &r)
     while (s.next())
         r.standards.append({s.value(0).toString(), s.value(1).toString(), s.value(2).toString(), s.value(3).toString(),
                             s.value(4).toString(), QDate::fromString(s.value(5).toString(), Qt::ISODate),
-                            QDate::fromString(s.value(6).toString(), Qt::ISODate), s.value(7).toInt() != 0});
+                            QDate::fromString(s.value(6).toString(), Qt::ISODate), s.value(7).toInt() != 0, {}});
     return true;
 }
 

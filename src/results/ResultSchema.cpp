@@ -83,6 +83,31 @@ const std::array<const char *, 11> kVersion3{{
     "CREATE UNIQUE INDEX certificates_number ON certificates (number)",
 }};
 
+// Each standard's specified accuracy per function (as the register holds it and as a run used it), the
+// run's decision rule, the phase of a test in an as-found and as-left run, and per row its expanded
+// uncertainty with the budget and the reading's reference (JSON), the test uncertainty ratio and the
+// conformity under the rule.
+const std::array<const char *, 18> kVersion4{{
+    "ALTER TABLE reference_standards ADD COLUMN dc_percent %REAL%",
+    "ALTER TABLE reference_standards ADD COLUMN dc_floor %REAL%",
+    "ALTER TABLE reference_standards ADD COLUMN frequency_ppm %REAL%",
+    "ALTER TABLE reference_standards ADD COLUMN amplitude_percent %REAL%",
+    "ALTER TABLE reference_standards ADD COLUMN flatness_percent %REAL%",
+    "ALTER TABLE run_standards ADD COLUMN dc_percent %REAL%",
+    "ALTER TABLE run_standards ADD COLUMN dc_floor %REAL%",
+    "ALTER TABLE run_standards ADD COLUMN frequency_ppm %REAL%",
+    "ALTER TABLE run_standards ADD COLUMN amplitude_percent %REAL%",
+    "ALTER TABLE run_standards ADD COLUMN flatness_percent %REAL%",
+    "ALTER TABLE runs ADD COLUMN decision_rule TEXT",
+    "ALTER TABLE tests ADD COLUMN phase TEXT",
+    "ALTER TABLE measurements ADD COLUMN uncertainty %REAL%",
+    "ALTER TABLE measurements ADD COLUMN no_uncertainty TEXT",
+    "ALTER TABLE measurements ADD COLUMN tur %REAL%",
+    "ALTER TABLE measurements ADD COLUMN conforms INTEGER",
+    "ALTER TABLE measurements ADD COLUMN budget TEXT",
+    "ALTER TABLE measurements ADD COLUMN reading_reference TEXT",
+}};
+
 QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 {
     const bool sqlite = dialect == ResultSchema::Dialect::Sqlite;
@@ -96,7 +121,7 @@ QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 
 int ResultSchema::currentVersion()
 {
-    return 3;
+    return 4;
 }
 
 QStringList ResultSchema::step(int version, Dialect dialect)
@@ -115,5 +140,7 @@ QStringList ResultSchema::step(int version, Dialect dialect)
     }
     if (version == 3)
         add(kVersion3);
+    if (version == 4)
+        add(kVersion4);
     return statements;
 }

@@ -46,6 +46,8 @@ Laboratory Laboratory::load(const QString &application)
         lab.temperatureLow = kTemperatureLow;
         lab.temperatureHigh = kTemperatureHigh;
     }
+    lab.decisionRule = DecisionRuleNamed(GetSetting(application, kSection, QStringLiteral("DecisionRule")).trimmed())
+                           .value_or(DecisionRule::SimpleAcceptance);
     return lab;
 }
 
@@ -56,6 +58,7 @@ void Laboratory::save(const QString &application) const
     }
     SaveSetting(application, kSection, QStringLiteral("TemperatureLow"), QString::number(temperatureLow));
     SaveSetting(application, kSection, QStringLiteral("TemperatureHigh"), QString::number(temperatureHigh));
+    SaveSetting(application, kSection, QStringLiteral("DecisionRule"), DecisionRuleName(decisionRule));
 }
 
 QString Laboratory::temperatureRange() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/RunRecord.h"
+
 #include <QString>
 
 #include <optional>
@@ -19,6 +21,9 @@ struct Laboratory
     // conditions for a performance verification).
     double temperatureLow = kTemperatureLow;
     double temperatureHigh = kTemperatureHigh;
+    // How a reading is held against its limits for the certificate's statement of conformity (key
+    // "DecisionRule": "simple acceptance", the default, or "guarded acceptance").
+    DecisionRule decisionRule = DecisionRule::SimpleAcceptance;
 
     static constexpr double kTemperatureLow = 20.0;
     static constexpr double kTemperatureHigh = 30.0;

@@ -19,7 +19,89 @@ constexpr std::array<KindName, 5> kKindNames{{
     {LimitKind::Count, "count"},
 }};
 
+struct FunctionName
+{
+    StandardFunction function;
+    const char *name;
+};
+
+constexpr std::array<FunctionName, 5> kFunctionNames{{
+    {StandardFunction::None, "none"},
+    {StandardFunction::DcVoltage, "DC voltage"},
+    {StandardFunction::Frequency, "frequency"},
+    {StandardFunction::Amplitude, "amplitude"},
+    {StandardFunction::Flatness, "flatness"},
+}};
+
 } // namespace
+
+QString StandardFunctionName(StandardFunction function)
+{
+    for (const FunctionName &entry : kFunctionNames)
+        if (entry.function == function)
+            return QLatin1String(entry.name);
+    return QStringLiteral("none");
+}
+
+StandardFunction StandardFunctionNamed(const QString &name)
+{
+    for (const FunctionName &entry : kFunctionNames)
+        if (name == QLatin1String(entry.name))
+            return entry.function;
+    return StandardFunction::None;
+}
+
+QString DecisionRuleName(DecisionRule rule)
+{
+    return rule == DecisionRule::GuardedAcceptance ? QStringLiteral("guarded acceptance")
+                                                   : QStringLiteral("simple acceptance");
+}
+
+std::optional<DecisionRule> DecisionRuleNamed(const QString &name)
+{
+    if (name == QLatin1String("simple acceptance"))
+        return DecisionRule::SimpleAcceptance;
+    if (name == QLatin1String("guarded acceptance"))
+        return DecisionRule::GuardedAcceptance;
+    return std::nullopt;
+}
+
+bool StandardAccuracy::specifies(StandardFunction function) const
+{
+    switch (function) {
+    case StandardFunction::DcVoltage:
+        return dcPercent.has_value();
+    case StandardFunction::Frequency:
+        return frequencyPpm.has_value();
+    case StandardFunction::Amplitude:
+        return amplitudePercent.has_value();
+    case StandardFunction::Flatness:
+        return flatnessPercent.has_value();
+    case StandardFunction::None:
+        break;
+    }
+    return false;
+}
+
+std::optional<double> StandardAccuracy::limitAt(StandardFunction function, double value) const
+{
+    if (!specifies(function))
+        return std::nullopt;
+    const double size = std::fabs(value);
+    switch (function) {
+    case StandardFunction::DcVoltage:
+        return *dcPercent / 100.0 * size + dcFloor.value_or(0.0);
+    case StandardFunction::Frequency:
+        return *frequencyPpm * 1e-6 * size;
+    case StandardFunction::Amplitude:
+        return *amplitudePercent / 100.0 * size;
+    case StandardFunction::Flatness:
+        return *flatnessPercent / 100.0 * size;
+    case StandardFunction::None:
+        break;
+    }
+    return std::nullopt;
+}
 
 QString LimitKindName(LimitKind kind)
 {

@@ -13,6 +13,68 @@
 // The record of one program run: what ran, on which instruments, and every graded row with its numbers.
 // It is filled beside the display as the run goes, never read back from the display text.
 
+// What a reference standard does for the procedures, as the lab specified it in the register.
+enum class StandardFunction
+{
+    None,
+    DcVoltage,   // percent of output plus a floor
+    Frequency,   // frequency and time marks, parts per million
+    Amplitude,   // levelled sine amplitude, percent
+    Flatness,    // levelled sine flatness against its reference frequency, percent
+};
+
+QString StandardFunctionName(StandardFunction function);
+StandardFunction StandardFunctionNamed(const QString &name);
+
+// A standard's specified accuracy per function, as the lab entered it; none where nothing was entered
+// (nothing is assumed).
+struct StandardAccuracy
+{
+    std::optional<double> dcPercent;
+    std::optional<double> dcFloor;   // volts
+    std::optional<double> frequencyPpm;
+    std::optional<double> amplitudePercent;
+    std::optional<double> flatnessPercent;
+
+    bool isEmpty() const { return !dcPercent && !dcFloor && !frequencyPpm && !amplitudePercent && !flatnessPercent; }
+    bool specifies(StandardFunction function) const;
+    // The limit of the standard's error at a value it applied (in the value's unit); none when the
+    // function is not specified.
+    std::optional<double> limitAt(StandardFunction function, double value) const;
+    bool operator==(const StandardAccuracy &) const = default;
+};
+
+// What a graded row's reading rests on, as its procedure states it.
+struct RowReference
+{
+    QString role;   // the reference standard's role ("calibrator"); empty when the row rests on none
+    StandardFunction function = StandardFunction::None;
+    QList<double> points;               // the values the standard applied that enter the reading, in the row's unit
+    std::optional<double> resolution;   // one step of the last digit of the scope's reply, in the row's unit
+    int readings = 1;                   // how many readings of that resolution make the row's value
+    QList<double> repeats;              // the readings of one value, where the row takes several
+
+    bool isEmpty() const { return role.isEmpty() && points.isEmpty() && !resolution && repeats.isEmpty(); }
+};
+
+// One entry of a row's uncertainty budget: a standard uncertainty in the row's unit.
+struct UncertaintyComponent
+{
+    QString source;         // "calibrator DC voltage at 350 mV", "scope resolution", "spread of 4 readings"
+    QString distribution;   // "rectangular" or "normal"
+    double value = 0;
+};
+
+// How a reading is held against its limits for a statement of conformity.
+enum class DecisionRule
+{
+    SimpleAcceptance,    // a reading on or within the limits conforms
+    GuardedAcceptance,   // the limits narrowed by the expanded uncertainty (w = U)
+};
+
+QString DecisionRuleName(DecisionRule rule);   // "simple acceptance", "guarded acceptance"
+std::optional<DecisionRule> DecisionRuleNamed(const QString &name);
+
 // One graded row.
 struct RecordMeasurement
 {
@@ -26,6 +88,13 @@ struct RecordMeasurement
     int digits = kDefaultDigits;      // significant digits the row shows its numbers with
     QString verdict;                 // "PASS", "FAIL" or "" for a row without a verdict
     QString line;                    // the display line as written
+
+    RowReference reference;                 // what the reading rests on
+    QList<UncertaintyComponent> budget;     // the standard uncertainties U is made of
+    std::optional<double> uncertainty;      // expanded, k = 2, at most two significant digits
+    QString noUncertainty;                  // why a graded row has no U
+    std::optional<double> tur;              // test uncertainty ratio: the tolerance's span over 2U
+    std::optional<bool> conforms;           // under the run's rule; none without a verdict (or without U, guarded)
 
     static constexpr int kDefaultDigits = 5;
 
@@ -50,6 +119,7 @@ struct RecordTest
     QDateTime start;
     QDateTime end;
     QString verdict;   // "PASS", "FAIL", "STOPPED", or "" (no verdict); empty while running
+    QString phase;     // "as found", "as left", or "" outside an as-found and as-left run
     QList<RecordMeasurement> measurements;
 };
 
@@ -74,6 +144,7 @@ struct RecordStandard
     QDate calibrated;
     QDate due;
     bool registered = false;  // found in the register
+    StandardAccuracy accuracy;
 
     // Its calibration had run out on the day given.
     bool overdueOn(const QDate &day) const { return registered && due.isValid() && day.isValid() && due < day; }
@@ -105,7 +176,7 @@ struct RecordFile
 
 struct RunRecord
 {
-    static constexpr int kSchema = 2;
+    static constexpr int kSchema = 3;
 
     QString runId;   // made when the run starts; the key that keeps a record from being stored twice
 
@@ -140,6 +211,7 @@ struct RunRecord
     bool selfCalibrationPassed = false;
     double selfCalibrationSeconds = 0;
 
+    DecisionRule decisionRule = DecisionRule::SimpleAcceptance;
     QList<RecordTest> tests;
     QString sequenceVerdict;   // "Passed", "Failed", "Incomplete", or "" when no full sequence ran
 

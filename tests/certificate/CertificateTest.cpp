@@ -172,7 +172,7 @@ TEST(Certificate, OnlyAWholePassingVerificationIsPass)
     for (const auto &c : cases) {
         RunRecord r;
         for (qsizetype i = 0; i < c.verdicts.size(); ++i)
-            r.tests.append({catalogue[i], {}, {}, c.verdicts[i], {}});
+            r.tests.append({catalogue[i], {}, {}, c.verdicts[i], {}, {}});
         r.selfCalibrationRan = true;
         r.selfCalibrationPassed = c.selfCalibrationPassed;
         r.sequenceVerdict = QLatin1String(c.sequence);
@@ -270,9 +270,9 @@ RunRecord labRecord()
     r.details.temperature = 23.4;
     r.details.humidity = 41.0;
     r.standards = {{QStringLiteral("calibrator"), QStringLiteral("Fluke 5100A/B"), QStringLiteral("4711"),
-                    QStringLiteral("K-17"), QStringLiteral("Cal Lab Nord"), QDate(2025, 3, 1), QDate(2026, 3, 1), true},
+                    QStringLiteral("K-17"), QStringLiteral("Cal Lab Nord"), QDate(2025, 3, 1), QDate(2026, 3, 1), true, {}},
                    {QStringLiteral("generator"), QStringLiteral("Tektronix SG 5030"), QString(), QString(), QString(),
-                    QDate(), QDate(), false}};
+                    QDate(), QDate(), false, {}}};
     return r;
 }
 
@@ -381,11 +381,11 @@ TEST(LabCertificate, DeviationsAndExclusions)
         {"too warm", [](RunRecord &r) { r.details.temperature = 31.5; },
          "The ambient temperature of 31.5 °C is outside the range the verification is valid in (20.0 °C to 30.0 °C)."},
         {"unregistered",
-         [](RunRecord &r) { r.standards = {{"calibrator", "Fluke 5100A/B", "9", "", "", QDate(), QDate(), false}}; },
+         [](RunRecord &r) { r.standards = {{"calibrator", "Fluke 5100A/B", "9", "", "", QDate(), QDate(), false, {}}}; },
          "Reference standard calibrator Fluke 5100A/B serial 9 is not in the register."},
         {"overdue on the day of calibration",
          [](RunRecord &r) {
-             r.standards = {{"calibrator", "Fluke 5100A/B", "9", "K", "L", QDate(2025, 3, 1), QDate(2026, 3, 13), true}};
+             r.standards = {{"calibrator", "Fluke 5100A/B", "9", "K", "L", QDate(2025, 3, 1), QDate(2026, 3, 13), true, {}}};
          },
          "Reference standard calibrator Fluke 5100A/B serial 9 was overdue for calibration (due 2026-03-13)."},
         {"nothing given", [](RunRecord &) {},
@@ -400,7 +400,7 @@ TEST(LabCertificate, DeviationsAndExclusions)
     }
     // Due on the day itself is in date.
     RunRecord r = sampleRecord();
-    r.standards = {{"calibrator", "Fluke 5100A/B", "9", "K", "L", QDate(2025, 3, 1), QDate(2026, 3, 14), true}};
+    r.standards = {{"calibrator", "Fluke 5100A/B", "9", "K", "L", QDate(2025, 3, 1), QDate(2026, 3, 14), true, {}}};
     EXPECT_FALSE(Certificate::deviations(r, kCatalogue, lab).join('\n').contains("overdue"));
 }
 
