@@ -111,6 +111,7 @@ void RecordStartUp(Station &station, const QString &version)
     r.scopeFirmware = station.scope.ScopeFirmware;
     r.scopeAddress = scope.address;
     r.scopeIdentification = scope.identification;
+    r.decisionRule = station.lab.decisionRule;
     // The scope is the item under test: it stands in the record's scope part, never among the references.
     r.instruments.clear();
     for (const Role &role : kRoles) {
@@ -130,6 +131,9 @@ void RecordTestBegin(Station &station)
                              : QString();
     // A test after a kept run begins the next record, which notes the mode as it is now.
     station.results.beginTest(name);
+    // A run holds its rows to one rule: the lab's as the run's first test began.
+    if (station.results.record().tests.size() == 1)
+        station.results.record().decisionRule = station.lab.decisionRule;
     copyLogEntries(station);
     noteMode(station);
 }

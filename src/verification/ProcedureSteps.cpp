@@ -5,6 +5,7 @@
 #include "core/MessageFlags.h"
 #include "station/GpibDriver.h"
 #include "equipment/SignalRouter.h"
+#include "results/Uncertainty.h"
 #include "station/Station.h"
 #include "runner/TestFrame.h"
 #include "scope/ScopeControl.h"
@@ -78,7 +79,9 @@ QString CalibratorConnectText(const Station &station)
 
 float QueryNumber(Station &station, const QString &query)
 {
-    return ReplyNumber(DevQuery(station, station.scope.ScopeDevice, query));
+    const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
+    station.tests.LastReadingResolution = ReplyResolution(reply);
+    return ReplyNumber(reply);
 }
 
 RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
@@ -104,6 +107,8 @@ void RecordRow(Station &station, const QString &row, int status, RecordMeasureme
 {
     numbers.verdict = status == -1 ? QStringLiteral("FAIL") : status == 0 ? QStringLiteral("PASS") : QString();
     numbers.line = row;
+    const RunRecord &record = station.results.record();
+    AssessRow(numbers, record.standards, record.decisionRule);
     station.results.addMeasurement(numbers);
 }
 
@@ -179,5 +184,7 @@ std::optional<double> MeasuredNumber(const QString &reply)
 
 std::optional<double> QueryMeasured(Station &station, const QString &query)
 {
-    return MeasuredNumber(DevQuery(station, station.scope.ScopeDevice, query));
+    const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
+    station.tests.LastReadingResolution = ReplyResolution(reply);
+    return MeasuredNumber(reply);
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "station/RunRecord.h"
+
+#include <QList>
+
+#include <optional>
+
+// The measurement uncertainty of a graded row, its test uncertainty ratio and its conformity under the
+// run's decision rule. The budget holds standard uncertainties in the row's unit: the reference
+// standard's specified accuracy at each value it applied (rectangular: a / sqrt 3), the scope's
+// resolution at the reading (rectangular over one step: step / (2 sqrt 3) per reading) and the spread
+// of the readings where the row takes several (the standard deviation of their mean). U = k u with
+// k = 2, rounded up to two significant digits. Nothing is guessed: a row whose standard has no accuracy
+// for its function has no U, and says why.
+
+// The budget, U, TUR and conformity of the row from what its reference says, against the run's standards.
+void AssessRow(RecordMeasurement &row, const QList<RecordStandard> &standards, DecisionRule rule);
+
+// The value rounded up to two significant digits (0.004213 gives 0.0043); 0 stays 0.
+double RoundedUp(double value);
+
+// The span of the row's tolerance over 2U: (high - low) / 2U for two limits, |limit - nominal| / U for
+// one limit about a nominal; none without U, for a count or without a tolerance.
+std::optional<double> TestUncertaintyRatio(const RecordMeasurement &row);
+
+// Whether the reading conforms: under simple acceptance when its verdict passed; under guarded
+// acceptance when it lies within the limits narrowed by U on each side. None for a row without a
+// verdict, or without U under guarded acceptance (a count is exact: its verdict stands).
+std::optional<bool> Conformity(const RecordMeasurement &row, DecisionRule rule);
+
+// A TUR below this is marked on the certificate.
+constexpr double kLowestTur = 4.0;
