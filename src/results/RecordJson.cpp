@@ -1,5 +1,7 @@
 #include "results/RecordJson.h"
 
+#include "results/UncertaintyJson.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,17 +22,6 @@ QDateTime timeOf(const QJsonValue &value)
     return time.isValid() ? time.toUTC() : QDateTime();
 }
 
-// JSON has no infinity or NaN: such a number is no number.
-QJsonValue numberValue(const std::optional<double> &number)
-{
-    return number && std::isfinite(*number) ? QJsonValue(*number) : QJsonValue();
-}
-
-std::optional<double> numberOf(const QJsonValue &value)
-{
-    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
-}
-
 QJsonValue textOrNull(const QString &text)
 {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
@@ -41,15 +32,21 @@ QJsonObject measurementObject(const RecordMeasurement &m)
     return QJsonObject{
         {QStringLiteral("labels"), QJsonArray::fromStringList(m.labels)},
         {QStringLiteral("kind"), LimitKindName(m.kind)},
-        {QStringLiteral("low"), numberValue(m.low)},
-        {QStringLiteral("high"), numberValue(m.high)},
-        {QStringLiteral("nominal"), numberValue(m.nominal)},
-        {QStringLiteral("measured"), numberValue(m.measured)},
+        {QStringLiteral("low"), JsonNumber(m.low)},
+        {QStringLiteral("high"), JsonNumber(m.high)},
+        {QStringLiteral("nominal"), JsonNumber(m.nominal)},
+        {QStringLiteral("measured"), JsonNumber(m.measured)},
         {QStringLiteral("unit"), m.unit},
         {QStringLiteral("digits"), m.digits},
         {QStringLiteral("verdict"), textOrNull(m.verdict)},
-        {QStringLiteral("used"), numberValue(m.used())},
+        {QStringLiteral("used"), JsonNumber(m.used())},
         {QStringLiteral("line"), m.line},
+        {QStringLiteral("reference"), ReferenceObject(m.reference)},
+        {QStringLiteral("budget"), BudgetArray(m.budget)},
+        {QStringLiteral("uncertainty"), JsonNumber(m.uncertainty)},
+        {QStringLiteral("noUncertainty"), textOrNull(m.noUncertainty)},
+        {QStringLiteral("tur"), JsonNumber(m.tur)},
+        {QStringLiteral("conforms"), m.conforms ? QJsonValue(*m.conforms) : QJsonValue()},
     };
 }
 
@@ -61,6 +58,7 @@ QJsonObject testObject(const RecordTest &test)
     return QJsonObject{
         {QStringLiteral("name"), test.name},
         {QStringLiteral("verdict"), textOrNull(test.verdict)},
+        {QStringLiteral("phase"), textOrNull(test.phase)},
         {QStringLiteral("start"), timeValue(test.start)},
         {QStringLiteral("end"), timeValue(test.end)},
         {QStringLiteral("measurements"), measurements},
@@ -116,7 +114,8 @@ QJsonArray standardsArray(const RunRecord &record)
                                      {QStringLiteral("calibratingLab"), s.calibratingLab},
                                      {QStringLiteral("calibrated"), dateValue(s.calibrated)},
                                      {QStringLiteral("due"), dateValue(s.due)},
-                                     {QStringLiteral("registered"), s.registered}});
+                                     {QStringLiteral("registered"), s.registered},
+                                     {QStringLiteral("accuracy"), AccuracyObject(s.accuracy)}});
     return standards;
 }
 
@@ -126,8 +125,8 @@ QJsonObject detailsObject(const CalibrationDetails &d)
                        {QStringLiteral("customerAddress"), d.customerAddress},
                        {QStringLiteral("received"), dateValue(d.received)},
                        {QStringLiteral("condition"), d.condition},
-                       {QStringLiteral("temperature"), numberValue(d.temperature)},
-                       {QStringLiteral("humidity"), numberValue(d.humidity)}};
+                       {QStringLiteral("temperature"), JsonNumber(d.temperature)},
+                       {QStringLiteral("humidity"), JsonNumber(d.humidity)}};
 }
 
 void readCalibration(RunRecord &r, const QJsonObject &root)
@@ -138,15 +137,16 @@ void readCalibration(RunRecord &r, const QJsonObject &root)
                             o.value(QStringLiteral("serial")).toString(), o.value(QStringLiteral("certificate")).toString(),
                             o.value(QStringLiteral("calibratingLab")).toString(),
                             dateOf(o.value(QStringLiteral("calibrated"))), dateOf(o.value(QStringLiteral("due"))),
-                            o.value(QStringLiteral("registered")).toBool(), {}});
+                            o.value(QStringLiteral("registered")).toBool(),
+                            AccuracyOf(o.value(QStringLiteral("accuracy")).toObject())});
     }
     const QJsonObject d = root.value(QStringLiteral("calibration")).toObject();
     r.details.customerName = d.value(QStringLiteral("customer")).toString();
     r.details.customerAddress = d.value(QStringLiteral("customerAddress")).toString();
     r.details.received = dateOf(d.value(QStringLiteral("received")));
     r.details.condition = d.value(QStringLiteral("condition")).toString();
-    r.details.temperature = numberOf(d.value(QStringLiteral("temperature")));
-    r.details.humidity = numberOf(d.value(QStringLiteral("humidity")));
+    r.details.temperature = JsonNumberOf(d.value(QStringLiteral("temperature")));
+    r.details.humidity = JsonNumberOf(d.value(QStringLiteral("humidity")));
 }
 
 // A first-schema row says nothing of its kind: two limits are a band around their middle; one limit
@@ -168,9 +168,9 @@ RecordMeasurement measurementOf(const QJsonObject &o, int schema)
     RecordMeasurement m;
     for (const QJsonValue &label : o.value(QStringLiteral("labels")).toArray())
         m.labels.append(label.toString());
-    m.low = numberOf(o.value(QStringLiteral("low")));
-    m.high = numberOf(o.value(QStringLiteral("high")));
-    m.measured = numberOf(o.value(QStringLiteral("measured")));
+    m.low = JsonNumberOf(o.value(QStringLiteral("low")));
+    m.high = JsonNumberOf(o.value(QStringLiteral("high")));
+    m.measured = JsonNumberOf(o.value(QStringLiteral("measured")));
     m.unit = o.value(QStringLiteral("unit")).toString();
     m.verdict = o.value(QStringLiteral("verdict")).toString();
     m.line = o.value(QStringLiteral("line")).toString();
@@ -179,8 +179,18 @@ RecordMeasurement measurementOf(const QJsonObject &o, int schema)
         return m;
     }
     m.kind = LimitKindNamed(o.value(QStringLiteral("kind")).toString());
-    m.nominal = numberOf(o.value(QStringLiteral("nominal")));
+    m.nominal = JsonNumberOf(o.value(QStringLiteral("nominal")));
     m.digits = std::clamp(o.value(QStringLiteral("digits")).toInt(RecordMeasurement::kDefaultDigits), 0, 15);
+    if (schema < 3)
+        return m;
+    m.reference = ReferenceOf(o.value(QStringLiteral("reference")).toObject());
+    m.budget = BudgetOf(o.value(QStringLiteral("budget")).toArray());
+    m.uncertainty = JsonNumberOf(o.value(QStringLiteral("uncertainty")));
+    m.noUncertainty = o.value(QStringLiteral("noUncertainty")).toString();
+    m.tur = JsonNumberOf(o.value(QStringLiteral("tur")));
+    const QJsonValue conforms = o.value(QStringLiteral("conforms"));
+    if (conforms.isBool())
+        m.conforms = conforms.toBool();
     return m;
 }
 
@@ -189,6 +199,7 @@ RecordTest testOf(const QJsonObject &o, int schema)
     RecordTest test;
     test.name = o.value(QStringLiteral("name")).toString();
     test.verdict = o.value(QStringLiteral("verdict")).toString();
+    test.phase = o.value(QStringLiteral("phase")).toString();
     test.start = timeOf(o.value(QStringLiteral("start")));
     test.end = timeOf(o.value(QStringLiteral("end")));
     for (const QJsonValue &m : o.value(QStringLiteral("measurements")).toArray())
@@ -256,6 +267,7 @@ QByteArray RecordToJson(const RunRecord &r)
         {QStringLiteral("calibration"), detailsObject(r.details)},
         {QStringLiteral("selfCalibration"), selfCalibrationValue(r)},
         {QStringLiteral("tests"), tests},
+        {QStringLiteral("decisionRule"), DecisionRuleName(r.decisionRule)},
         {QStringLiteral("sequenceVerdict"), textOrNull(r.sequenceVerdict)},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
@@ -303,5 +315,7 @@ std::optional<RunRecord> RecordFromJson(const QByteArray &json, QString *error)
     for (const QJsonValue &t : root.value(QStringLiteral("tests")).toArray())
         r.tests.append(testOf(t.toObject(), schema));
     r.sequenceVerdict = root.value(QStringLiteral("sequenceVerdict")).toString();
+    r.decisionRule = DecisionRuleNamed(root.value(QStringLiteral("decisionRule")).toString())
+                         .value_or(DecisionRule::SimpleAcceptance);
     return r;
 }

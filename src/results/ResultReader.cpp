@@ -1,6 +1,7 @@
 #include "results/ResultReader.h"
 
 #include "results/ResultStore.h"
+#include "results/UncertaintyJson.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -96,7 +97,8 @@ bool ResultReader::readRun(RunRecord &r)
     if (!exec(q, QStringLiteral(
         "SELECT program_name, program_version, program_build, host, user_name, start_time, end_time, bench, mode,"
         " operator, comments, log_name, scope_serial, scope_model, scope_firmware, scope_address,"
-        " scope_identification, self_cal_result, self_cal_seconds, sequence_verdict, self_cal_passed FROM runs"
+        " scope_identification, self_cal_result, self_cal_seconds, sequence_verdict, self_cal_passed,"
+        " decision_rule FROM runs"
         " WHERE run_id = ?"),
               {r.runId}))
         return false;
@@ -123,6 +125,7 @@ bool ResultReader::readRun(RunRecord &r)
     r.scopeAddress = q.value(15).toInt();
     r.scopeIdentification = q.value(16).toString();
     r.selfCalibrationRan = !q.value(17).isNull();
+    r.decisionRule = DecisionRuleNamed(q.value(21).toString()).value_or(DecisionRule::SimpleAcceptance);
     r.selfCalibrationResult = q.value(17).toString();
     r.selfCalibrationSeconds = number(q.value(18)).value_or(0.0);
     r.sequenceVerdict = q.value(19).toString();
@@ -148,21 +151,32 @@ bool ResultReader::readInstruments(RunRecord &r)
     return true;
 }
 
+void ResultReader::readUncertainty(RecordMeasurement &row, const QSqlQuery &m)
+{
+    row.uncertainty = number(m.value(11));
+    row.noUncertainty = m.value(12).toString();
+    row.tur = number(m.value(13));
+    if (!m.value(14).isNull())
+        row.conforms = m.value(14).toInt() != 0;
+    row.budget = BudgetOf(ArrayOfText(m.value(15).toString()));
+    row.reference = ReferenceOf(ObjectOfText(m.value(16).toString()));
+}
+
 bool ResultReader::readTests(RunRecord &r)
 {
     QSqlQuery q(m_store.database());
-    if (!exec(q, QStringLiteral("SELECT test_id, name, verdict, start_time, end_time FROM tests WHERE run_id = ?"
+    if (!exec(q, QStringLiteral("SELECT test_id, name, verdict, start_time, end_time, phase FROM tests WHERE run_id = ?"
                              " ORDER BY ordinal"),
               {r.runId}))
         return false;
     QHash<qlonglong, qsizetype> index;
     while (q.next()) {
         index.insert(q.value(0).toLongLong(), r.tests.size());
-        r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), q.value(2).toString(), {}, {}});
+        r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), q.value(2).toString(), q.value(5).toString(), {}});
     }
     QSqlQuery m(m_store.database());
-    if (!exec(m, QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line, limit_kind, nominal, digits"
-                                " FROM measurements"
+    if (!exec(m, QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line, limit_kind, nominal, digits,"
+                                " uncertainty, no_uncertainty, tur, conforms, budget, reading_reference FROM measurements"
                              " WHERE run_id = ? ORDER BY test_id, ordinal"),
               {r.runId}))
         return false;
@@ -181,6 +195,7 @@ bool ResultReader::readTests(RunRecord &r)
         row.digits = m.value(10).isNull() ? RecordMeasurement::kDefaultDigits : m.value(10).toInt();
         row.verdict = m.value(6).toString();
         row.line = m.value(7).toString();
+        readUncertainty(row, m);
         r.tests[*at].measurements.append(row);
     }
     return true;
@@ -204,13 +219,16 @@ bool ResultReader::readCalibration(RunRecord &r)
     }
     QSqlQuery s(m_store.database());
     if (!exec(s, QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
-                                " due_date, registered FROM run_standards WHERE run_id = ? ORDER BY ordinal"),
+                                " due_date, registered, dc_percent, dc_floor, frequency_ppm, amplitude_percent,"
+                                " flatness_percent FROM run_standards WHERE run_id = ? ORDER BY ordinal"),
               {r.runId}))
         return false;
     while (s.next())
         r.standards.append({s.value(0).toString(), s.value(1).toString(), s.value(2).toString(), s.value(3).toString(),
                             s.value(4).toString(), QDate::fromString(s.value(5).toString(), Qt::ISODate),
-                            QDate::fromString(s.value(6).toString(), Qt::ISODate), s.value(7).toInt() != 0, {}});
+                            QDate::fromString(s.value(6).toString(), Qt::ISODate), s.value(7).toInt() != 0,
+                            {number(s.value(8)), number(s.value(9)), number(s.value(10)), number(s.value(11)),
+                             number(s.value(12))}});
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 
 class QSqlQuery;
+
+class QSqlQuery;
 class ResultStore;
 
 // A stored run in brief: what the history of a scope lists.
@@ -64,6 +66,8 @@ private:
     bool readRun(RunRecord &record);
     bool readInstruments(RunRecord &record);
     bool readTests(RunRecord &record);
+    // A row's U, its budget and reference, its TUR and conformity (columns 11 to 16 of readTests' rows).
+    static void readUncertainty(RecordMeasurement &row, const QSqlQuery &query);
     // The customer, the item's condition, the ambient conditions and the reference standards used.
     bool readCalibration(RunRecord &record);
 

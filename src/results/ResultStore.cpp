@@ -1,6 +1,7 @@
 #include "results/ResultStore.h"
 
 #include "results/ResultSchema.h"
+#include "results/UncertaintyJson.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -259,8 +260,8 @@ bool ResultStore::insertRun(const RunRecord &r)
             " end_time, bench, mode, operator, comments, log_name, scope_serial, scope_model, scope_firmware,"
             " scope_address, scope_identification, self_cal_result, self_cal_seconds, sequence_verdict,"
             " self_cal_passed, customer_name, customer_address, date_received, condition_received,"
-            " ambient_temperature, relative_humidity)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            " ambient_temperature, relative_humidity, decision_rule)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {QVariant(r.runId), text(r.programName), text(r.programVersion), text(r.programBuild), text(r.host),
          text(r.user), time(r.start), time(r.end), text(r.bench), text(r.mode), text(r.operatorName),
          text(r.comments), text(r.log), text(r.scopeSerial), text(r.scopeModel), text(r.scopeFirmware),
@@ -270,7 +271,8 @@ bool ResultStore::insertRun(const RunRecord &r)
          r.sequenceVerdict.isEmpty() ? text(QString()) : text(r.sequenceVerdict),
          r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
          text(r.details.customerName), text(r.details.customerAddress), date(r.details.received),
-         text(r.details.condition), number(r.details.temperature), number(r.details.humidity)});
+         text(r.details.condition), number(r.details.temperature), number(r.details.humidity),
+         QVariant(DecisionRuleName(r.decisionRule))});
 }
 
 bool ResultStore::insertInstruments(const RunRecord &r)
@@ -301,14 +303,17 @@ bool ResultStore::insertStandards(const RunRecord &r)
 {
     QSqlQuery q(database());
     if (!prepare(q, QStringLiteral("INSERT INTO run_standards (run_id, ordinal, role, make_model, serial,"
-                                   " certificate_number, calibrating_lab, calibration_date, due_date, registered)"
-                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                   " certificate_number, calibrating_lab, calibration_date, due_date, registered,"
+                                   " dc_percent, dc_floor, frequency_ppm, amplitude_percent, flatness_percent)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         return false;
     int ordinal = 0;
     for (const RecordStandard &s : r.standards) {
         for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(s.role), text(s.makeModel),
                                       text(s.serial), text(s.certificate), text(s.calibratingLab), date(s.calibrated),
-                                      date(s.due), QVariant(s.registered ? 1 : 0)})
+                                      date(s.due), QVariant(s.registered ? 1 : 0), number(s.accuracy.dcPercent),
+                                      number(s.accuracy.dcFloor), number(s.accuracy.frequencyPpm),
+                                      number(s.accuracy.amplitudePercent), number(s.accuracy.flatnessPercent)})
             q.addBindValue(value);
         if (!exec(q))
             return false;
@@ -319,14 +324,14 @@ bool ResultStore::insertStandards(const RunRecord &r)
 bool ResultStore::insertTests(const RunRecord &r)
 {
     QSqlQuery q(database());
-    if (!prepare(q, QStringLiteral("INSERT INTO tests (run_id, ordinal, name, verdict, start_time, end_time)"
-                                   " VALUES (?, ?, ?, ?, ?, ?) RETURNING test_id")))
+    if (!prepare(q, QStringLiteral("INSERT INTO tests (run_id, ordinal, name, verdict, start_time, end_time, phase)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING test_id")))
         return false;
     int ordinal = 0;
     for (const RecordTest &test : r.tests) {
         for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(test.name),
                                       test.verdict.isEmpty() ? text(QString()) : text(test.verdict), time(test.start),
-                                      time(test.end)})
+                                      time(test.end), test.phase.isEmpty() ? text(QString()) : text(test.phase)})
             q.addBindValue(value);
         if (!exec(q))
             return false;
@@ -344,8 +349,9 @@ bool ResultStore::insertMeasurements(const RunRecord &r, const RecordTest &test,
 {
     QSqlQuery q(database());
     if (!prepare(q, QStringLiteral("INSERT INTO measurements (run_id, test_id, ordinal, labels, low, high, measured, unit,"
-                                   " verdict, used, line, limit_kind, nominal, digits)"
-                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                   " verdict, used, line, limit_kind, nominal, digits, uncertainty, no_uncertainty, tur,"
+                                   " conforms, budget, reading_reference)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         return false;
     int ordinal = 0;
     for (const RecordMeasurement &m : test.measurements) {
@@ -354,7 +360,11 @@ bool ResultStore::insertMeasurements(const RunRecord &r, const RecordTest &test,
         for (const QVariant &value :
              {QVariant(r.runId), QVariant(testId), QVariant(++ordinal), QVariant(labels), number(m.low),
               number(m.high), number(m.measured), text(m.unit), m.verdict.isEmpty() ? text(QString()) : text(m.verdict),
-              number(m.used()), text(m.line), QVariant(LimitKindName(m.kind)), number(m.nominal), QVariant(m.digits)})
+              number(m.used()), text(m.line), QVariant(LimitKindName(m.kind)), number(m.nominal), QVariant(m.digits),
+              number(m.uncertainty), m.noUncertainty.isEmpty() ? text(QString()) : text(m.noUncertainty), number(m.tur),
+              m.conforms ? QVariant(*m.conforms ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
+              m.budget.isEmpty() ? text(QString()) : text(CompactText(BudgetArray(m.budget))),
+              m.reference.isEmpty() ? text(QString()) : text(CompactText(ReferenceObject(m.reference)))})
             q.addBindValue(value);
         if (!exec(q))
             return false;

@@ -84,7 +84,8 @@ TEST(RecordJson, CarriesTheDocumentedKeysWithNullsWhereNothingWasKnown)
     for (const char *key : {"schema", "program", "station", "run", "scope", "bench", "selfCalibration", "tests",
                             "sequenceVerdict"})
         EXPECT_TRUE(root.contains(QLatin1String(key))) << key;
-    EXPECT_EQ(root["schema"].toInt(), 2);
+    EXPECT_EQ(root["schema"].toInt(), 3);
+    EXPECT_EQ(root["decisionRule"].toString(), "simple acceptance");
     EXPECT_EQ(root["program"]["version"].toString(), "2.0.4");
     EXPECT_EQ(root["run"]["start"].toString(), "2026-03-14T09:26:53.000Z");
     EXPECT_EQ(root["bench"].toArray().at(0)["role"].toString(), "calibrator");
@@ -93,7 +94,8 @@ TEST(RecordJson, CarriesTheDocumentedKeysWithNullsWhereNothingWasKnown)
     EXPECT_EQ(test["verdict"].toString(), "FAIL");
     const QJsonArray rows = test["measurements"].toArray();
     ASSERT_EQ(rows.size(), 3);
-    for (const char *key : {"labels", "kind", "low", "high", "nominal", "measured", "unit", "digits", "verdict", "used", "line"})
+    for (const char *key : {"labels", "kind", "low", "high", "nominal", "measured", "unit", "digits", "verdict", "used", "line",
+                            "reference", "budget", "uncertainty", "noUncertainty", "tur", "conforms"})
         EXPECT_TRUE(rows.at(0).toObject().contains(QLatin1String(key))) << key;
     EXPECT_EQ(rows.at(1)["kind"].toString(), "two-sided");
     EXPECT_NEAR(rows.at(1)["used"].toDouble(), 200.0, 1e-6);
@@ -101,6 +103,8 @@ TEST(RecordJson, CarriesTheDocumentedKeysWithNullsWhereNothingWasKnown)
     EXPECT_TRUE(rows.at(2)["high"].isNull());
     EXPECT_TRUE(rows.at(2)["verdict"].isNull());
     EXPECT_TRUE(rows.at(2)["used"].isNull());
+    EXPECT_TRUE(rows.at(2)["uncertainty"].isNull());
+    EXPECT_TRUE(rows.at(2)["conforms"].isNull());
 
     RunRecord plain = r;
     plain.selfCalibrationRan = false;
@@ -114,7 +118,7 @@ TEST(RecordJson, CarriesTheDocumentedKeysWithNullsWhereNothingWasKnown)
 
 TEST(RecordJson, ReadsBackWhatItWrote)
 {
-    RunRecord r = sampleRecord();
+    RunRecord r = assessedRecord();
     r.tests[0].measurements[0].measured = std::nan("");   // no number JSON can carry: null
     QString error;
     const auto back = RecordFromJson(RecordToJson(r), &error);
@@ -123,6 +127,10 @@ TEST(RecordJson, ReadsBackWhatItWrote)
     EXPECT_FALSE(back->tests[0].measurements[0].measured);
     EXPECT_EQ(back->start, r.start);
     EXPECT_EQ(back->compensationFiles[0].modified, r.compensationFiles[0].modified);
+    EXPECT_EQ(back->decisionRule, DecisionRule::GuardedAcceptance);
+    EXPECT_EQ(back->standards[0].accuracy, r.standards[0].accuracy);
+    EXPECT_EQ(back->tests[1].phase, "as left");
+    EXPECT_EQ(back->tests[0].measurements[0].reference.repeats, r.tests[0].measurements[0].reference.repeats);
 
     for (const QByteArray &bad : {QByteArray("{"), QByteArray("[]"), QByteArray("{\"schema\": 99, \"run\": {\"id\": \"x\"}}"),
                                   QByteArray("{\"schema\": 1, \"run\": {}}"), QByteArray(1000, '\xff')}) {

@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -82,6 +85,29 @@ TEST_F(SqliteStore, CreatesItsTablesAndStoresARecordOnce)
         EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index))
                       .toString(),
                   QLatin1String(index));
+}
+
+TEST_F(SqliteStore, ARowsUncertaintyTheTestsPhasesAndTheRuleReadBackAsStored)
+{
+    const RunRecord r = assessedRecord();
+    ResultStore store(target());
+    ASSERT_EQ(store.store(r), ResultStore::Outcome::Stored) << store.error().toStdString();
+    ResultReader reader(store);
+    const auto back = reader.record(r.runId);
+    ASSERT_TRUE(back) << reader.error().toStdString();
+    EXPECT_EQ(back->decisionRule, DecisionRule::GuardedAcceptance);
+    ASSERT_EQ(back->standards.size(), 1);
+    EXPECT_EQ(back->standards[0].accuracy, r.standards[0].accuracy);
+    ASSERT_EQ(back->tests.size(), 2);
+    EXPECT_EQ(back->tests[0].phase, "as found");
+    EXPECT_EQ(back->tests[1].phase, "as left");
+    const auto rows = [](const RunRecord &record) {
+        RunRecord testsOnly;
+        testsOnly.tests = record.tests;
+        return QJsonDocument::fromJson(RecordToJson(testsOnly)).object()["tests"].toArray();
+    };
+    EXPECT_EQ(rows(*back), rows(r));
+    EXPECT_TRUE(scalar("SELECT conforms FROM measurements WHERE ordinal = 3").isNull());
 }
 
 TEST_F(SqliteStore, AFirstSchemaDatabaseIsBroughtToTheCurrentWithItsRowsKept)

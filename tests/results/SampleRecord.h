@@ -76,3 +76,31 @@ inline RunRecord sampleRecord(const QString &serial = QStringLiteral("B010203"))
     r.sequenceVerdict = QStringLiteral("Failed");
     return r;
 }
+
+// The same record as a lab with a register of accuracies and guarded acceptance leaves it: a standard
+// with its accuracy, a row with its reference, budget, U, TUR and conformity, the tests' phases.
+inline RunRecord assessedRecord(const QString &serial = QStringLiteral("B010203"))
+{
+    RunRecord r = sampleRecord(serial);
+    r.decisionRule = DecisionRule::GuardedAcceptance;
+    RecordStandard calibrator;
+    calibrator.role = QStringLiteral("calibrator");
+    calibrator.makeModel = QStringLiteral("Fluke 5100A/B");
+    calibrator.serial = QStringLiteral("4711");
+    calibrator.registered = true;
+    calibrator.accuracy.dcPercent = 0.02;
+    calibrator.accuracy.dcFloor = 1e-5;
+    r.standards = {calibrator};
+    RecordMeasurement &row = r.tests[0].measurements[0];
+    row.reference = {QStringLiteral("calibrator"), StandardFunction::DcVoltage, {1.0}, 1e-4, 1, {0.9999, 1.0001}};
+    row.budget = {{QStringLiteral("calibrator DC voltage at 1 V"), QStringLiteral("rectangular"), 1.212e-4},
+                  {QStringLiteral("scope resolution"), QStringLiteral("rectangular"), 2.887e-5}};
+    row.uncertainty = 2.5e-4;
+    row.tur = 40.0;
+    row.conforms = true;
+    r.tests[0].measurements[1].conforms = false;
+    r.tests[0].measurements[1].noUncertainty = QStringLiteral("the register holds no DC voltage accuracy");
+    r.tests[0].phase = QStringLiteral("as found");
+    r.tests[1].phase = QStringLiteral("as left");
+    return r;
+}

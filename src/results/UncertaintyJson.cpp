@@ -1,0 +1,134 @@
+#include "results/UncertaintyJson.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+QJsonArray numbersArray(const QList<double> &numbers)
+{
+    QJsonArray a;
+    for (const double n : numbers)
+        if (std::isfinite(n))
+            a.append(n);
+    return a;
+}
+
+QList<double> numbersOf(const QJsonValue &value)
+{
+    QList<double> numbers;
+    for (const QJsonValue &n : value.toArray())
+        if (n.isDouble())
+            numbers.append(n.toDouble());
+    return numbers;
+}
+
+struct AccuracyKey
+{
+    const char *key;
+    std::optional<double> StandardAccuracy::*field;
+};
+
+constexpr std::array<AccuracyKey, 5> kAccuracyKeys{{
+    {"dcPercent", &StandardAccuracy::dcPercent},
+    {"dcFloor", &StandardAccuracy::dcFloor},
+    {"frequencyPpm", &StandardAccuracy::frequencyPpm},
+    {"amplitudePercent", &StandardAccuracy::amplitudePercent},
+    {"flatnessPercent", &StandardAccuracy::flatnessPercent},
+}};
+
+} // namespace
+
+QJsonValue JsonNumber(const std::optional<double> &number)
+{
+    return number && std::isfinite(*number) ? QJsonValue(*number) : QJsonValue();
+}
+
+std::optional<double> JsonNumberOf(const QJsonValue &value)
+{
+    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+QJsonObject AccuracyObject(const StandardAccuracy &accuracy)
+{
+    QJsonObject o;
+    for (const AccuracyKey &k : kAccuracyKeys)
+        o.insert(QLatin1String(k.key), JsonNumber(accuracy.*k.field));
+    return o;
+}
+
+StandardAccuracy AccuracyOf(const QJsonObject &o)
+{
+    StandardAccuracy accuracy;
+    for (const AccuracyKey &k : kAccuracyKeys)
+        accuracy.*k.field = JsonNumberOf(o.value(QLatin1String(k.key)));
+    return accuracy;
+}
+
+QJsonObject ReferenceObject(const RowReference &r)
+{
+    return QJsonObject{
+        {QStringLiteral("role"), r.role},
+        {QStringLiteral("function"), StandardFunctionName(r.function)},
+        {QStringLiteral("points"), numbersArray(r.points)},
+        {QStringLiteral("resolution"), JsonNumber(r.resolution)},
+        {QStringLiteral("readings"), r.readings},
+        {QStringLiteral("repeats"), numbersArray(r.repeats)},
+    };
+}
+
+RowReference ReferenceOf(const QJsonObject &o)
+{
+    RowReference r;
+    r.role = o.value(QStringLiteral("role")).toString();
+    r.function = StandardFunctionNamed(o.value(QStringLiteral("function")).toString());
+    r.points = numbersOf(o.value(QStringLiteral("points")));
+    r.resolution = JsonNumberOf(o.value(QStringLiteral("resolution")));
+    r.readings = std::clamp(o.value(QStringLiteral("readings")).toInt(1), 0, 1000);
+    r.repeats = numbersOf(o.value(QStringLiteral("repeats")));
+    return r;
+}
+
+QJsonArray BudgetArray(const QList<UncertaintyComponent> &budget)
+{
+    QJsonArray a;
+    for (const UncertaintyComponent &c : budget)
+        a.append(QJsonObject{{QStringLiteral("source"), c.source},
+                             {QStringLiteral("distribution"), c.distribution},
+                             {QStringLiteral("value"), JsonNumber(c.value)}});
+    return a;
+}
+
+QList<UncertaintyComponent> BudgetOf(const QJsonArray &a)
+{
+    QList<UncertaintyComponent> budget;
+    for (const QJsonValue &v : a) {
+        const QJsonObject o = v.toObject();
+        budget.append({o.value(QStringLiteral("source")).toString(), o.value(QStringLiteral("distribution")).toString(),
+                       o.value(QStringLiteral("value")).toDouble()});
+    }
+    return budget;
+}
+
+QString CompactText(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString CompactText(const QJsonArray &a)
+{
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject ObjectOfText(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QJsonArray ArrayOfText(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
