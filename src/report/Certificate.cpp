@@ -4,7 +4,9 @@
 #include "report/PageGeometry.h"
 #include "report/PrintModule.h"
 #include "station/PrinterObject.h"
+#include "report/CertificateTable.h"
 #include "results/MarginUsed.h"
+#include "results/Uncertainty.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -25,25 +27,8 @@ constexpr double kTop = kCertificatePage.top;
 constexpr double kBottom = kCertificatePage.bottom;
 constexpr double kNumberY = 10.0;   // the certificate's number, above the text of every page
 
-// Fonts Debian has (fonts-liberation): a proportional face for the text, a fixed-pitch one for tables.
-const QString kSans = QStringLiteral("Liberation Sans");
-const QString kMono = QStringLiteral("Liberation Mono");
-
-// The columns of a test's table (x in millimetres) and how many characters each holds at 8 points.
-struct Column
-{
-    double x;
-    int width;
-    const char *title;
-};
-constexpr Column kLabels{20.0, 30, "Row"};
-constexpr Column kLimits{73.0, 25, "Limits"};
-constexpr Column kMeasured{118.0, 13, "Measured"};
-constexpr Column kUsed{142.0, 6, "Used"};
-constexpr double kBarX = 154.0;
-constexpr double kBarWidth = 20.0;   // 100 % of the tolerance; a row beyond it overflows to 120 %
-constexpr double kBarHeight = 2.4;
-constexpr Column kVerdict{179.0, 5, "Verdict"};
+const QString kSans = CertificateLine::sansFont();
+const QString kMono = CertificateLine::monoFont();
 
 constexpr uint32_t kScaleColour = 0xE0E0E0;   // the bar's 100 %
 constexpr uint32_t kBarColour = 0x606060;
@@ -52,20 +37,16 @@ constexpr int kRed = 12;   // palette
 
 using Line = Certificate::Line;
 using Block = Certificate::Block;
+using Table = CertificateTable;
 
 Line textLine(const QString &font, double points, double height, QList<Line::Cell> cells)
 {
-    Line line;
-    line.font = font;
-    line.points = points;
-    line.height = height;
-    line.cells = std::move(cells);
-    return line;
+    return CertificateLine::of(font, points, height, std::move(cells));
 }
 
 Line sans(const QString &text, double points = 10, double height = 5.0)
 {
-    return textLine(kSans, points, height, {{kLeft, text}});
+    return CertificateLine::sans(text, points, height);
 }
 
 Line field(const QString &name, const QString &value)
@@ -75,24 +56,12 @@ Line field(const QString &name, const QString &value)
 
 Line gap(double height = 3.0)
 {
-    return textLine(kSans, 10, height, {});
+    return CertificateLine::gap(height);
 }
 
-// Fits a text to a column, marking a cut with "~".
 QString fitted(const QString &text, int width)
 {
-    return text.size() <= width ? text : text.left(width - 1) + QLatin1Char('~');
-}
-
-QString limitsText(const RecordMeasurement &m)
-{
-    if (m.low && m.high)
-        return m.valueText(*m.low) + QStringLiteral(" .. ") + m.valueText(*m.high);
-    if (m.low)
-        return QStringLiteral(">= ") + m.valueText(*m.low);
-    if (m.high)
-        return QStringLiteral("<= ") + m.valueText(*m.high);
-    return QStringLiteral("-");
+    return CertificateLine::fitted(text, width);
 }
 
 // Local time with its offset from UTC, so a certificate read elsewhere names the moment.
@@ -109,7 +78,14 @@ QString dateTime(const QDateTime &t)
     return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + zone;
 }
 
-// The test of the catalogue as it last ran in the record; none when it did not run.
+// A test as found stands in the result only beside the same test as left.
+bool asFound(const RecordTest &test)
+{
+    return test.phase == QLatin1String("as found");
+}
+
+// The test of the catalogue as it last ran in the record (as left, where it ran before and after the
+// self calibration); none when it did not run.
 const RecordTest *lastRunOf(const RunRecord &r, const QString &name)
 {
     for (auto test = r.tests.crbegin(); test != r.tests.crend(); ++test)
@@ -118,49 +94,47 @@ const RecordTest *lastRunOf(const RunRecord &r, const QString &name)
     return nullptr;
 }
 
+// The same test as found before an as-left test (index into the record's tests); none when it has none.
+const RecordTest *asFoundBefore(const RunRecord &r, qsizetype index)
+{
+    if (r.tests[index].phase != QLatin1String("as left"))
+        return nullptr;
+    for (qsizetype i = index - 1; i >= 0; --i)
+        if (r.tests[i].name == r.tests[index].name)
+            return asFound(r.tests[i]) ? &r.tests[i] : nullptr;
+    return nullptr;
+}
+
+// An as-found test that an as-left run of the same test follows is shown beside it, not alone.
+bool shownWithAsLeft(const RunRecord &r, qsizetype index)
+{
+    for (qsizetype i = index + 1; i < r.tests.size(); ++i)
+        if (r.tests[i].name == r.tests[index].name)
+            return asFound(r.tests[index]) && asFoundBefore(r, i) == &r.tests[index];
+    return false;
+}
+
 bool selfCalibrationPassed(const RunRecord &r)
 {
     return r.selfCalibrationRan && r.selfCalibrationPassed;
-}
-
-Line tableLine(const QString &labels, const QString &limits, const QString &measured, const QString &used,
-               const QString &verdict)
-{
-    return textLine(kMono, 8, 4.2,
-                    {{kLabels.x, fitted(labels, kLabels.width)},
-                     {kLimits.x, fitted(limits, kLimits.width)},
-                     {kMeasured.x, fitted(measured, kMeasured.width)},
-                     {kUsed.x, used.rightJustified(kUsed.width)},
-                     {kVerdict.x, verdict}});
-}
-
-Line rowLine(const RecordMeasurement &m)
-{
-    const std::optional<double> used = m.used();
-    Line line = tableLine(m.labels.join(QLatin1Char(' ')), limitsText(m),
-                          m.measured ? m.readingText() : QStringLiteral("-"),
-                          used ? QString::number(std::lround(*used)) + QStringLiteral(" %") : QStringLiteral("-"),
-                          m.verdict.isEmpty() ? QStringLiteral(" ????") : m.verdict);
-    line.barPercent = used;
-    line.warning = MarginWarning(m);
-    return line;
 }
 
 bool printLine(PrinterObject &printer, const Line &line, double y)
 {
     printer.SetFont(line.font, line.points);
     for (const Line::Cell &cell : line.cells) {
-        const bool red = cell.text == QLatin1String("FAIL") || (line.warning && cell.x == kUsed.x);
+        const bool red = cell.text == QLatin1String("FAIL") || cell.text == QLatin1String("NONCONFORM")
+                         || (line.warning && cell.x == Table::kUsed.x);
         if (!PrintAt(printer, cell.text, cell.x, y, red ? kRed : 0))
             return false;
     }
     if (!line.barPercent)
         return true;
     const double share = std::clamp(*line.barPercent, 0.0, 120.0) / 100.0;
-    PrintAt(printer, QString(), kBarX, y + 0.8, 0);
-    return printer.FillBox(kBarWidth * kTwipsPerMm, kBarHeight * kTwipsPerMm, kScaleColour)
+    PrintAt(printer, QString(), Table::kBarX, y + 0.8, 0);
+    return printer.FillBox(Table::kBarWidth * kTwipsPerMm, Table::kBarHeight * kTwipsPerMm, kScaleColour)
            && (share <= 0
-               || printer.FillBox(kBarWidth * share * kTwipsPerMm, kBarHeight * kTwipsPerMm,
+               || printer.FillBox(Table::kBarWidth * share * kTwipsPerMm, Table::kBarHeight * kTwipsPerMm,
                                   line.warning ? kWarningColour : kBarColour));
 }
 
@@ -178,17 +152,9 @@ double heightOf(const Block &block)
     return height;
 }
 
-// A text in lines of at most width characters, broken between words.
 QStringList wrapped(const QString &text, qsizetype width)
 {
-    QStringList lines;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (lines.isEmpty() || lines.last().size() + word.size() + 1 > width)
-            lines.append(word);
-        else
-            lines.last() += QLatin1Char(' ') + word;
-    }
-    return lines;
+    return CertificateLine::wrapped(text, width);
 }
 
 QString stated(const QString &text)
@@ -197,6 +163,7 @@ QString stated(const QString &text)
 }
 
 // The columns of the reference standards' table, at 8 points.
+using Column = CertificateTable::Column;
 constexpr Column kStdRole{20.0, 21, "Role"};
 constexpr Column kStdModel{57.0, 17, "Make and model"};
 constexpr Column kStdSerial{89.0, 12, "Serial"};
@@ -247,18 +214,18 @@ Certificate::Certificate(const RunRecord &record, const QStringList &catalogue, 
     addMethod(record);
     for (const QString &name : catalogue) {
         bool ran = false;
-        for (const RecordTest &test : record.tests)
-            if (test.name == name) {
-                addTest(test);
+        for (qsizetype i = 0; i < record.tests.size(); ++i)
+            if (record.tests[i].name == name) {
+                addTest(record, i);
                 ran = true;
             }
         if (!ran)
             addNotPerformed(name);
     }
     // A test the catalogue does not name still belongs to the run.
-    for (const RecordTest &test : record.tests)
-        if (!catalogue.contains(test.name))
-            addTest(test);
+    for (qsizetype i = 0; i < record.tests.size(); ++i)
+        if (!catalogue.contains(record.tests[i].name))
+            addTest(record, i);
     addEnd(record, catalogue);
 }
 
@@ -273,8 +240,12 @@ QStringList Certificate::notPerformed(const RunRecord &r, const QStringList &cat
 
 QString Certificate::overallVerdict(const RunRecord &r, const QStringList &catalogue)
 {
-    const auto verdictIs = [](const char *v) { return [v](const RecordTest &t) { return t.verdict == QLatin1String(v); }; };
-    if (r.sequenceVerdict == QLatin1String("Failed") || std::any_of(r.tests.begin(), r.tests.end(), verdictIs("FAIL")))
+    // The item is certified as it left: a test as found that failed before the adjustment does not fail it.
+    const auto failed = [](const RecordTest &t) { return !asFound(t) && t.verdict == QLatin1String("FAIL"); };
+    if (r.sequenceVerdict == QLatin1String("Failed") || std::any_of(r.tests.begin(), r.tests.end(), failed))
+        return QStringLiteral("FAIL");
+    const Conformance rows = conformance(r, catalogue);
+    if (rows.nonconforming > 0)
         return QStringLiteral("FAIL");
     // A pass is a whole verification: the self calibration and every test of the catalogue, each passed.
     const bool sequenceOk = r.sequenceVerdict.isEmpty() || r.sequenceVerdict == QLatin1String("Passed");
@@ -282,9 +253,30 @@ QString Certificate::overallVerdict(const RunRecord &r, const QStringList &catal
         const RecordTest *test = lastRunOf(r, name);
         return test && test->verdict == QLatin1String("PASS");
     });
-    if (sequenceOk && everyTestPassed && selfCalibrationPassed(r))
+    if (sequenceOk && everyTestPassed && selfCalibrationPassed(r) && rows.undecided == 0)
         return QStringLiteral("PASS");
     return QStringLiteral(" ????");
+}
+
+Certificate::Conformance Certificate::conformance(const RunRecord &r, const QStringList &catalogue)
+{
+    Conformance c;
+    if (r.decisionRule != DecisionRule::GuardedAcceptance)
+        return c;
+    for (const QString &name : catalogue) {
+        const RecordTest *test = lastRunOf(r, name);
+        if (!test)
+            continue;
+        for (const RecordMeasurement &m : test->measurements) {
+            if (m.verdict.isEmpty() || m.kind == LimitKind::Count)
+                continue;
+            if (!m.conforms)
+                ++c.undecided;
+            else if (!*m.conforms && m.verdict == QLatin1String("PASS"))
+                ++c.nonconforming;
+        }
+    }
+    return c;
 }
 
 QString Certificate::overallStatement(const RunRecord &r, const QStringList &catalogue)
@@ -301,6 +293,15 @@ QString Certificate::overallStatement(const RunRecord &r, const QStringList &cat
                                  "not performed.").arg(performed).arg(catalogue.size()).arg(missing);
     else if (!selfCalibrationPassed(r))
         partial = QStringLiteral("Partial verification: the self calibration did not pass in this run.");
+    const Conformance rows = conformance(r, catalogue);
+    if (rows.nonconforming > 0 && verdict == QLatin1String("FAIL"))
+        partial = (QStringLiteral("Under guarded acceptance %1 rows that passed as graded do not conform. ")
+                       .arg(rows.nonconforming)
+                   + partial)
+                      .trimmed();
+    else if (rows.undecided > 0 && partial.isEmpty())
+        partial = QStringLiteral("Under guarded acceptance %1 rows without an expanded uncertainty are not decided.")
+                      .arg(rows.undecided);
     if (verdict == QLatin1String("FAIL"))
         return (QStringLiteral("The oscilloscope failed the performance verification. ") + partial).trimmed();
     return partial.isEmpty() ? QStringLiteral("A test ended without a verdict: no statement of conformity is made.")
@@ -448,6 +449,7 @@ void Certificate::addDeviations(const RunRecord &r, const QStringList &catalogue
 void Certificate::addScope(const RunRecord &r)
 {
     m_blocks.append({sans(QStringLiteral("Oscilloscope"), 12, 6.5),
+                     field(QStringLiteral("Make"), QStringLiteral("Tektronix")),
                      field(QStringLiteral("Model"), r.scopeModel),
                      field(QStringLiteral("Firmware"), r.scopeFirmware),
                      field(QStringLiteral("Serial"), r.scopeSerial),
@@ -483,35 +485,49 @@ void Certificate::addBench(const RunRecord &r)
     m_blocks.append(block);
 }
 
-void Certificate::addTest(const RecordTest &test)
+void Certificate::addTest(const RunRecord &r, qsizetype index)
 {
-    // The test's heading and the table's head stay with its first row.
-    Block head{textLine(kSans, 11, 6.0, {{kLeft, test.name}, {kVerdict.x - 14.0, QStringLiteral("Test: ")
-                                                                                          + (test.verdict.isEmpty() ? QStringLiteral(" ????") : test.verdict)}}),
-               tableLine(QLatin1String(kLabels.title), QLatin1String(kLimits.title), QLatin1String(kMeasured.title),
-                         QLatin1String(kUsed.title), QLatin1String(kVerdict.title))};
-    if (test.measurements.isEmpty()) {
-        head.append(tableLine(QStringLiteral("no row recorded"), QString(), QString(), QString(), QString()));
-        head.append(gap());
-        m_blocks.append(head);
+    if (shownWithAsLeft(r, index))
         return;
-    }
-    for (qsizetype i = 0; i < test.measurements.size(); ++i) {
-        Line row = rowLine(test.measurements[i]);
-        if (i == 0) {
-            head.append(row);
-            m_blocks.append(head);
-        } else {
-            m_blocks.append({row});
-        }
-    }
-    m_blocks.append({gap()});
+    m_blocks.append(Table::blocks(r.tests[index], asFoundBefore(r, index), r.decisionRule));
 }
 
 void Certificate::addNotPerformed(const QString &name)
 {
-    m_blocks.append({textLine(kSans, 11, 6.0, {{kLeft, name}, {kVerdict.x - 14.0, QStringLiteral("not performed")}}),
-                     gap()});
+    m_blocks.append(Table::notPerformed(name));
+}
+
+QStringList Certificate::decisionRuleText(const RunRecord &r)
+{
+    QStringList lines;
+    if (r.decisionRule == DecisionRule::GuardedAcceptance)
+        lines << QStringLiteral("Decision rule: guarded acceptance (ILAC-G8:09/2019) with a guard band w = U: a reading "
+                                "conforms only within its limits narrowed on each side by its expanded uncertainty U. A row "
+                                "that passed as graded but lies within U of a limit does not conform and is shown "
+                                "NONCONFORM; a row without U is not decided.");
+    else
+        lines << QStringLiteral("Decision rule: simple acceptance (ILAC-G8:09/2019): a reading on or within its limits "
+                                "conforms; the uncertainty is stated beside it and not taken into account.");
+    const bool anyUncertainty = std::any_of(r.tests.begin(), r.tests.end(), [](const RecordTest &t) {
+        return std::any_of(t.measurements.begin(), t.measurements.end(),
+                           [](const RecordMeasurement &m) { return m.uncertainty || !m.noUncertainty.isEmpty(); });
+    });
+    if (anyUncertainty)
+        lines << QStringLiteral("U: the expanded uncertainty with a coverage factor k = 2 (a coverage probability of about "
+                                "95 %), stated to two significant digits (ILAC-P14:09/2020), from the reference standard's "
+                                "specified accuracy (rectangular), the oscilloscope's resolution at the reading and the "
+                                "spread of repeated readings. TUR: the span of the tolerance over 2U (ANSI/NCSL Z540.3); "
+                                "a TUR below 4:1 is marked.");
+    return lines;
+}
+
+void Certificate::addDecisionRule(const RunRecord &r)
+{
+    Block block{gap(1.0)};
+    for (const QString &text : decisionRuleText(r))
+        for (const QString &line : wrapped(text, kNamesPerLine + 30))
+            block.append(sans(line, 8, 4.0));
+    m_blocks.append(block);
 }
 
 void Certificate::addEnd(const RunRecord &r, const QStringList &catalogue)
@@ -538,16 +554,17 @@ void Certificate::addEnd(const RunRecord &r, const QStringList &catalogue)
                         .arg(kMarginWarningPercent),
                     8, 6.0));
     m_blocks.append(end);
+    addDecisionRule(r);
     addDeviations(r, catalogue);
     Block close{gap(3.0), sans(QStringLiteral("The results relate only to the item calibrated."), 9, 5.0), gap(10.0)};
-    close.append(textLine(kSans, 10, 5.0,
-                          {{kLeft, QStringLiteral("Signature: ______________________________")},
-                           {kLeft + 100.0, QStringLiteral("Date: __________________")}}));
+    // The authorised signatory by name and function stands beside the line to sign.
     const QString signatory = QStringList{m_issue.lab.signatoryName, m_issue.lab.signatoryFunction}
                                   .filter(QRegularExpression(QStringLiteral("\\S")))
                                   .join(QStringLiteral(", "));
-    if (!signatory.isEmpty())
-        close.append(textLine(kSans, 9, 5.0, {{kLeft + 19.0, signatory}}));
+    close.append(textLine(kSans, 10, 7.0,
+                          {{kLeft, QStringLiteral("Signature: ______________________________")},
+                           {kLeft + 82.0, signatory}}));
+    close.append(textLine(kSans, 10, 5.0, {{kLeft, QStringLiteral("Date: __________________")}}));
     if (!m_issue.certificate.sha256.isEmpty())
         close.append(textLine(kMono, 7, 5.0, {{kLeft, QStringLiteral("Record SHA-256: ") + m_issue.certificate.sha256}}));
     close.append(sans(QStringLiteral("End of certificate"), 10, 6.0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/CertificateLine.h"
 #include "results/CertificateNumbers.h"
 #include "station/Laboratory.h"
 #include "station/RunRecord.h"
@@ -18,23 +19,8 @@ class PrinterObject;
 class Certificate
 {
 public:
-    // One printed line: texts at x positions (millimetres) in one font, and perhaps a bar.
-    struct Line
-    {
-        struct Cell
-        {
-            double x;
-            QString text;
-        };
-        QString font;
-        double points = 10;
-        double height = 5;   // millimetres down to the next line
-        QList<Cell> cells;
-        std::optional<double> barPercent;   // the share of tolerance used, drawn as a bar
-        bool warning = false;               // above the share that is marked
-    };
-    // Lines kept on one page together.
-    using Block = QList<Line>;
+    using Line = CertificateLine;
+    using Block = CertificateBlock;
 
     // Who issues it and under which number; a certificate without a number is a draft of the layout.
     struct Issue
@@ -61,6 +47,16 @@ public:
     static QString overallVerdict(const RunRecord &record, const QStringList &catalogue);
     // The overall verdict in words; a partial verification says so.
     static QString overallStatement(const RunRecord &record, const QStringList &catalogue);
+    // Under guarded acceptance, the graded rows of the tests as last run that passed as graded but do
+    // not conform, and those without U (not decided); none under simple acceptance.
+    struct Conformance
+    {
+        int nonconforming = 0;
+        int undecided = 0;
+    };
+    static Conformance conformance(const RunRecord &record, const QStringList &catalogue);
+    // The decision rule in words with its reference, and what U and TUR are where the rows state them.
+    static QStringList decisionRuleText(const RunRecord &record);
     // The tests of the catalogue that did not run.
     static QStringList notPerformed(const RunRecord &record, const QStringList &catalogue);
     // Where the calibration departed from the procedure or left something out, one line each.
@@ -75,9 +71,11 @@ private:
     void addHeader(const RunRecord &r);
     void addScope(const RunRecord &r);
     void addBench(const RunRecord &r);
-    void addTest(const RecordTest &test);
+    // The test at index in the record, beside its run as found where it has one.
+    void addTest(const RunRecord &r, qsizetype index);
     void addNotPerformed(const QString &name);
     void addEnd(const RunRecord &r, const QStringList &catalogue);
+    void addDecisionRule(const RunRecord &r);
 
     QList<Block> m_blocks;
     Issue m_issue;

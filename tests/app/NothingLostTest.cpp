@@ -76,9 +76,11 @@ TEST(PrintFailure, ADocumentThatCannotBeFinishedIsAFailureAndKeepsTheEarlierFile
         const QByteArray earlier = readAll(pdf);
         ASSERT_TRUE(earlier.startsWith("%PDF"));
 
-        // A disk that is full after 8 KiB: writes beyond fail as on a full disk.
+        // A disk that is full after 8 KiB: writes beyond fail as on a full disk. Neither the document nor
+        // the run's record fits, and both are said: the record's loss is the exit status.
         const ProgramRun full = runProgram(arguments, {}, home.path(), 120000, {}, Launch{"trap '' XFSZ; ulimit -f 8"});
-        EXPECT_EQ(full.exitCode, 1) << full.out.toStdString() << full.err.toStdString();
+        EXPECT_EQ(full.exitCode, 3) << full.out.toStdString() << full.err.toStdString();
+        EXPECT_TRUE(full.err.contains("The result record could not be kept")) << full.err.toStdString();
         // A certificate is numbered in the results database first: on a full disk it stops there, unprinted.
         const QString said = QLatin1String(command).endsWith(QLatin1String("Certificate"))
                                  ? QStringLiteral("Print Certificate: the certificate was not printed: its number could not be assigned")

@@ -10,6 +10,7 @@
 #include "results/ResultReader.h"
 #include "results/ResultStore.h"
 #include "results/ScopeHistory.h"
+#include "results/Uncertainty.h"
 #include "results/SampleRecord.h"
 #include "support/BenchStation.h"
 #include "support/PdfText.h"
@@ -59,6 +60,7 @@ TEST(Certificate, NamesTheScopeTheBenchAndEveryRowWithItsMargin)
     EXPECT_EQ(lineOf(pdf, "Station"), "Station bench7");
     EXPECT_EQ(lineOf(pdf, "Operator"), "Operator Ann");
     EXPECT_EQ(lineOf(pdf, "Comments"), "Comments after repair");
+    EXPECT_EQ(lineOf(pdf, "Make"), "Make Tektronix");
     EXPECT_EQ(lineOf(pdf, "Model"), "Model TDS 420A");
     EXPECT_EQ(lineOf(pdf, "Firmware"), "Firmware 1.1e");
     EXPECT_EQ(lineOf(pdf, "Serial"), "Serial B010203");
@@ -95,7 +97,7 @@ TEST(Certificate, NamesTheScopeTheBenchAndEveryRowWithItsMargin)
     // A test of the catalogue that did not run is listed, and the statement says the verification was partial.
     EXPECT_EQ(lineOf(pdf, "Analog"), "Analog Bandwidth not performed");
     EXPECT_TRUE(lineOf(pdf, "Partial").contains("2 of 3 tests performed")) << lineOf(pdf, "Partial").toStdString();
-    EXPECT_TRUE(lineOf(pdf, "Signature:").contains("Date:"));
+    EXPECT_EQ(lineOf(pdf, "Date:"), "Date: __________________");
     EXPECT_EQ(lineOf(pdf, "Page"), "Page 1 of 2");
 
     const QString fonts = PdfFontNames(dir.filePath("certificate.pdf"));
@@ -181,6 +183,78 @@ TEST(Certificate, OnlyAWholePassingVerificationIsPass)
         EXPECT_TRUE(Certificate::overallStatement(r, catalogue).startsWith(QLatin1String(c.statement)))
             << Certificate::overallStatement(r, catalogue).toStdString();
     }
+}
+
+// An offset test run before and after the self calibration, its rows graded under a decision rule.
+RunRecord phasedRecord(DecisionRule rule)
+{
+    RunRecord r = assessedRecord();
+    r.decisionRule = rule;
+    RecordTest found = r.tests[0];
+    found.phase = QStringLiteral("as found");
+    RecordTest left = r.tests[0];
+    left.phase = QStringLiteral("as left");
+    left.verdict = QStringLiteral("PASS");
+    // As left: CH1 well inside (U 0.25 mV, TUR 40), CH2 inside its limits but within U of one, CH3 without
+    // an accuracy in the register.
+    left.measurements[1].measured = 1.0099;
+    left.measurements[1].verdict = QStringLiteral("PASS");
+    left.measurements[1].uncertainty = 2.5e-4;
+    left.measurements[1].tur = 2.0;
+    left.measurements[1].noUncertainty.clear();
+    left.measurements[2] = left.measurements[0];
+    left.measurements[2].labels = QStringList{QStringLiteral("CH3"), QStringLiteral("1 mV/div")};
+    left.measurements[2].uncertainty.reset();
+    left.measurements[2].tur.reset();
+    left.measurements[2].noUncertainty = QStringLiteral("the register holds no DC voltage accuracy");
+    for (RecordMeasurement &m : left.measurements)
+        m.conforms = Conformity(m, rule);
+    r.tests = {found, left};
+    r.sequenceVerdict.clear();
+    return r;
+}
+
+TEST(Certificate, EachRowWithItsUncertaintyTurAndConformityAsFoundAndAsLeft)
+{
+    const QStringList catalogue{"Offset Accuracy"};
+    QTemporaryDir dir;
+    const RunRecord simple = phasedRecord(DecisionRule::SimpleAcceptance);
+    const PdfText pdf = printed(Certificate(simple, catalogue), dir.filePath("simple.pdf"));
+    // One table for the test: the result as left with the result as found beneath each row.
+    EXPECT_EQ(lineOf(pdf, "Offset"), "Offset Accuracy As found: FAIL As left: PASS");
+    EXPECT_TRUE(lineOf(pdf, "CH2").endsWith(" PASS")) << lineOf(pdf, "CH2").toStdString();
+    const QStringList text = Certificate(simple, catalogue).text();
+    const auto after = [&text](const char *row, int n) {
+        for (qsizetype at = 0; at + n < text.size(); ++at)
+            if (text[at].startsWith(QLatin1String(row) + QLatin1Char(' ')))
+                return text[at + n];
+        return QString();
+    };
+    EXPECT_EQ(after("CH1", 1), "As left: U = 250 µV (k = 2), TUR 40:1");
+    EXPECT_EQ(after("CH1", 2), "As found: 1.0000 V PASS, U = 250 µV (k = 2), TUR 40:1");
+    EXPECT_EQ(after("CH2", 1), "As left: U = 250 µV (k = 2), TUR 2.0:1 (below 4:1)");
+    EXPECT_EQ(after("CH2", 2), "As found: 1.0200 V FAIL, no U: the register holds no DC voltage accuracy");
+    EXPECT_EQ(after("CH3", 1), "As left: no U: the register holds no DC voltage accuracy");
+    // The item as left passed: what failed as found, before the adjustment, does not fail it.
+    EXPECT_NE(Certificate::overallVerdict(simple, catalogue), "FAIL");
+    EXPECT_TRUE(lineOf(pdf, "rule:").startsWith("Decision rule: simple acceptance (ILAC-G8:09/2019)"))
+        << lineOf(pdf, "rule:").toStdString();
+
+    // Guarded acceptance: the row that passed as graded within U of its limit is never shown PASS, the row
+    // without U is not decided, and the certificate does not pass the item.
+    const RunRecord guarded = phasedRecord(DecisionRule::GuardedAcceptance);
+    const PdfText strict = printed(Certificate(guarded, catalogue), dir.filePath("guarded.pdf"));
+    const QStringList guardedText = Certificate(guarded, catalogue).text();
+    EXPECT_TRUE(lineOf(strict, "CH1").endsWith(" PASS")) << lineOf(strict, "CH1").toStdString();
+    EXPECT_TRUE(lineOf(strict, "CH2").endsWith(" NONCONFORM")) << lineOf(strict, "CH2").toStdString();
+    EXPECT_TRUE(lineOf(strict, "CH3").endsWith(" ????")) << lineOf(strict, "CH3").toStdString();
+    EXPECT_TRUE(guardedText.contains("As left: U = 250 µV (k = 2), TUR 2.0:1 (below 4:1); passed as graded, does not "
+                                     "conform: within U of a limit"));
+    EXPECT_EQ(Certificate::overallVerdict(guarded, catalogue), "FAIL");
+    EXPECT_TRUE(Certificate::overallStatement(guarded, catalogue).contains("1 rows that passed as graded do not conform"));
+    EXPECT_TRUE(lineOf(strict, "rule:").startsWith("Decision rule: guarded acceptance (ILAC-G8:09/2019) with a guard band"))
+        << lineOf(strict, "rule:").toStdString();
+    EXPECT_NE(strict.find("(ILAC-P14:09/2020),"), nullptr);
 }
 
 // The program's start on the full bench (automatic mode taken), then the offset test.
@@ -328,7 +402,8 @@ TEST(LabCertificate, StatesWhatAnAccreditedLabMustWithItsNumberOnEveryPage)
     EXPECT_TRUE(lineOf(pdf, "overdue").startsWith("Reference standard calibrator Fluke 5100A/B serial 4711 was overdue"))
         << lineOf(pdf, "overdue").toStdString();
     EXPECT_EQ(lineOf(pdf, "relate"), "The results relate only to the item calibrated.");
-    EXPECT_EQ(lineOf(pdf, "Dr."), "Dr. A. Berg, Head of Laboratory");
+    // The signatory beside the line to sign.
+    EXPECT_EQ(lineOf(pdf, "Dr."), "Signature: ______________________________ Dr. A. Berg, Head of Laboratory");
     EXPECT_EQ(lineOf(pdf, "SHA-256:"), "Record SHA-256: " + QString(64, QLatin1Char('a')));
     // The end is said after the last row, on the last page, below everything but the footer.
     int endPage = 0;
@@ -359,7 +434,7 @@ TEST(LabCertificate, LeavesOutWhatTheLabDidNotStateAndSaysWhatWasNotGiven)
     const PdfText pdf = printed(Certificate(r, kCatalogue, issue), dir.filePath("plain.pdf"));
     EXPECT_EQ(lineOf(pdf, "Kalibrierlabor"), "Kalibrierlabor Nord");
     EXPECT_EQ(pdf.find("Accredited:"), nullptr);
-    EXPECT_EQ(lineOf(pdf, "Head"), "Head of Laboratory");
+    EXPECT_EQ(lineOf(pdf, "Head"), "Signature: ______________________________ Head of Laboratory");
     EXPECT_EQ(lineOf(pdf, "Name"), "Name not stated");
     EXPECT_EQ(lineOf(pdf, "Temperature"), "Temperature not stated");
     EXPECT_TRUE(lineOf(pdf, "stated:").startsWith("Not stated: customer, date received, condition as received"))

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
@@ -56,10 +58,15 @@ PdfText PdfText::read(const QString &path)
 
 QString PdfText::lineAt(int page, double y, double tolerance) const
 {
-    QStringList parts;
+    // Left to right: pdftotext reads a table with notes beneath its rows in columns, not in lines.
+    QList<const PdfWord *> line;
     for (const PdfWord &word : words)
         if (word.page == page && qAbs(word.yMin - y) <= tolerance)
-            parts.append(word.text);
+            line.append(&word);
+    std::stable_sort(line.begin(), line.end(), [](const PdfWord *a, const PdfWord *b) { return a->xMin < b->xMin; });
+    QStringList parts;
+    for (const PdfWord *word : line)
+        parts.append(word->text);
     return parts.join(QLatin1Char(' '));
 }
 
