@@ -34,6 +34,7 @@ public:
     // listed "not performed".
     Certificate(const RunRecord &record, const QStringList &catalogue, const Issue &issue = {});
 
+    const Issue &issue() const { return m_issue; }
     // The certificate's blocks in order; each page holds whole blocks.
     const QList<Block> &blocks() const { return m_blocks; }
     // The blocks of each page.

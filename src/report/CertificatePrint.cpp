@@ -79,10 +79,13 @@ std::optional<Certificate> IssueCertificate(Station &station, const RunRecord &r
         return fail(QStringLiteral("the results database %1 could not be read: %2").arg(target.displayName(), reader.error()));
     const QDate today = QDate::currentDate();
     CertificateNumbers numbers(store);
-    const std::optional<IssuedCertificate> issued =
+    std::optional<IssuedCertificate> issued =
         numbers.issue(record.runId, station.lab.certificatePrefix, RecordSha256(*stored), today);
     if (!issued)
         return fail(QStringLiteral("the results database %1: %2").arg(target.displayName(), numbers.error()));
+    // Not printed whole before (a print that failed, a dialog cancelled): this is the original, issued today.
+    if (!issued->copy)
+        issued->issued = today;
     return Certificate(*stored, CatalogueTestNames(), Certificate::Issue{station.lab, *issued, today});
 }
 
@@ -98,5 +101,14 @@ void PrintCertificate(Station &station)
     // A certified record never grows: what is verified next begins a record of its own.
     if (record->runId == station.results.record().runId)
         station.results.markKept();
-    PrintCopies(station, [&certificate](PrinterObject &printer) { return certificate->print(printer); });
+    if (!PrintCopies(station, [&certificate](PrinterObject &printer) { return certificate->print(printer); }))
+        return;
+    if (certificate->issue().certificate.copy)
+        return;
+    ResultStore store(ResultsDatabaseTarget());
+    CertificateNumbers numbers(store);
+    if (!numbers.markPrinted(record->runId, certificate->issue().printed))
+        station.view().appendDisplayLine(QStringLiteral("Print Certificate: printed, but the results database did not "
+                                                        "note it (%1): a later print will not say copy.")
+                                             .arg(numbers.error()));
 }

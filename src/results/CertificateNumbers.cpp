@@ -2,6 +2,7 @@
 
 #include "results/ResultStore.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -37,7 +38,7 @@ std::optional<std::optional<IssuedCertificate>> CertificateNumbers::of(const QSt
     }
     QSqlQuery q(m_store.database());
     q.setForwardOnly(true);
-    if (!m_store.prepare(q, QStringLiteral("SELECT number, issued, record_sha256 FROM certificates"
+    if (!m_store.prepare(q, QStringLiteral("SELECT number, issued, record_sha256, printed FROM certificates"
                                            " WHERE run_id = ? AND number IS NOT NULL"))) {
         fail(m_store.error());
         return std::nullopt;
@@ -51,7 +52,20 @@ std::optional<std::optional<IssuedCertificate>> CertificateNumbers::of(const QSt
         return std::optional<IssuedCertificate>();
     return std::optional<IssuedCertificate>(IssuedCertificate{q.value(0).toString(),
                                                               QDate::fromString(q.value(1).toString(), Qt::ISODate),
-                                                              q.value(2).toString(), true});
+                                                              q.value(2).toString(), !q.value(3).isNull()});
+}
+
+bool CertificateNumbers::markPrinted(const QString &runId, const QDate &today)
+{
+    if (!m_store.open())
+        return fail(m_store.error());
+    QSqlQuery q(m_store.database());
+    if (!m_store.prepare(q, QStringLiteral("UPDATE certificates SET printed = ?, issued = ? WHERE run_id = ? AND printed IS NULL")))
+        return fail(m_store.error());
+    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    q.addBindValue(today.toString(Qt::ISODate));
+    q.addBindValue(runId);
+    return m_store.exec(q) || fail(m_store.error());
 }
 
 std::optional<IssuedCertificate> CertificateNumbers::issue(const QString &runId, const QString &prefix,

@@ -14,13 +14,13 @@ struct IssuedCertificate
     QString number;
     QDate issued;
     QString sha256;
-    bool copy = false;   // the number was issued before: this print is a copy
+    bool copy = false;   // the certificate was printed whole before: this print is a copy
 };
 
 // The certificates' numbers: PREFIX-YEAR-NNNNNN, NNNNNN from a key the database hands out once only
 // (a PostgreSQL sequence, SQLite's AUTOINCREMENT), so benches sharing a server never print one number
 // twice, and a number once handed out is never handed out again. One run has one number: asked again,
-// it is the same, as a copy.
+// it is the same; once a print of it was whole, as a copy.
 class CertificateNumbers
 {
 public:
@@ -31,6 +31,9 @@ public:
                                            const QDate &today);
     // The run's certificate, none when it has none; nothing when the database could not be read.
     std::optional<std::optional<IssuedCertificate>> of(const QString &runId);
+    // The run's certificate was printed whole: prints after this are copies, and the day is its day of
+    // issue. False (see error()) when the database did not take it.
+    bool markPrinted(const QString &runId, const QDate &today);
     QString error() const { return m_error; }
 
     static QString numberText(const QString &prefix, int year, qlonglong key);

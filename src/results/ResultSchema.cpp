@@ -86,8 +86,9 @@ const std::array<const char *, 11> kVersion3{{
 // Each standard's specified accuracy per function (as the register holds it and as a run used it), the
 // run's decision rule, the phase of a test in an as-found and as-left run, and per row its expanded
 // uncertainty with the budget and the reading's reference (JSON), the test uncertainty ratio and the
-// conformity under the rule.
-const std::array<const char *, 18> kVersion4{{
+// conformity under the rule; when a certificate was first printed whole (a number taken by a print
+// that failed is printed again as the original, never reused; those issued before were printed).
+const std::array<const char *, 20> kVersion4{{
     "ALTER TABLE reference_standards ADD COLUMN dc_percent %REAL%",
     "ALTER TABLE reference_standards ADD COLUMN dc_floor %REAL%",
     "ALTER TABLE reference_standards ADD COLUMN frequency_ppm %REAL%",
@@ -106,6 +107,8 @@ const std::array<const char *, 18> kVersion4{{
     "ALTER TABLE measurements ADD COLUMN conforms INTEGER",
     "ALTER TABLE measurements ADD COLUMN budget TEXT",
     "ALTER TABLE measurements ADD COLUMN reading_reference TEXT",
+    "ALTER TABLE certificates ADD COLUMN printed TEXT",
+    "UPDATE certificates SET printed = issued WHERE number IS NOT NULL",
 }};
 
 QString inDialect(const char *statement, ResultSchema::Dialect dialect)

@@ -486,6 +486,11 @@ TEST_F(CertificateCommand, PrintedAgainItKeepsItsNumberAndSaysCopy)
     BenchStation b(QStringLiteral("auto"));
     runOffset(b);
     b.station().results.record().serial = QStringLiteral("B0778");
+    // A print that fails takes the number, but the certificate is not issued until a print of it is whole.
+    b.platform().queuePrinter(QtPrinter::forPdfFile(dir.filePath("no folder/first.pdf")));
+    PrintCertificate(b.station());
+    EXPECT_TRUE(b.station().app.CommandFailed);
+    b.station().app.CommandFailed = false;
     for (const char *file : {"first.pdf", "second.pdf"}) {
         b.platform().queuePrinter(QtPrinter::forPdfFile(dir.filePath(file)));
         PrintCertificate(b.station());
@@ -495,6 +500,7 @@ TEST_F(CertificateCommand, PrintedAgainItKeepsItsNumberAndSaysCopy)
     const PdfText first = PdfText::read(dir.filePath("first.pdf"));
     const PdfText second = PdfText::read(dir.filePath("second.pdf"));
     EXPECT_EQ(lineOf(first, number), "Certificate " + number);
+    EXPECT_EQ(first.find("(copy)"), nullptr);
     ASSERT_NE(second.find("(copy)"), nullptr);
     EXPECT_EQ(second.lineAt(1, second.find("(copy)")->yMin), "Certificate " + number + " (copy)");
     EXPECT_TRUE(lineOf(second, "Copy,").startsWith("Copy, printed ")) << lineOf(second, "Copy,").toStdString();
