@@ -30,8 +30,12 @@ void refuse(Station &station, const QString &why)
 std::optional<RunRecord> CertificateRecord(Station &station, QString *problem)
 {
     RecordUpdate(station);
-    if (station.results.record().verified())
+    // This run is certified as it stands now: it ends here, and its record file says so too.
+    if (station.results.record().verified()) {
+        if (!station.results.kept())
+            RecordFinish(station);
         return station.results.record();
+    }
     const QString serial = station.results.record().scopeSerial;
     if (serial.isEmpty()) {
         *problem = QStringLiteral("nothing was verified in this run, and the scope's serial is not known to look up "

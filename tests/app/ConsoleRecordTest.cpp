@@ -2,6 +2,7 @@
 // database in the data folder, and a ResultsDatabase setting that is no address.
 #include "ProgramRun.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -116,6 +117,25 @@ TEST(ConsoleRecord, HistoryAndCertificateOfTheScopeNamedWithSerial)
     // One test of the nine: the certificate says what was not performed and makes no overall pass.
     EXPECT_TRUE(printed.contains("Partial verification: 1 of 9 tests performed")) << printed.toStdString();
     EXPECT_FALSE(printed.contains("Overall verdict: PASS"));
+}
+
+TEST(ConsoleRecord, TheCertificatesSha256IsThatOfTheRecordFileOfItsRun)
+{
+    // A lab ties a certificate to its data with a checksum tool of its own.
+    QTemporaryDir home;
+    const QString json = home.filePath("run.json");
+    const QString pdf = home.filePath("certificate.pdf");
+    const ProgramRun run = runProgram({"--console", "--yes", "--run", "Offset,Certificate", "--record", json, "--printer",
+                                       "pdf:" + pdf},
+                                      {}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Record SHA-256: " + sha));
 }
 
 TEST(ConsoleRecord, TheCalibrationDetailsGoIntoTheRecordAsGivenAndABadOneStopsTheRun)
