@@ -1,5 +1,7 @@
 #include "program/MainProgram.h"
 
+#include "runner/CalibrationConditions.h"
+
 #include "bus/BusStartup.h"
 #include "bus/DeviceMessaging.h"
 #include "equipment/CompensationFiles.h"
@@ -101,9 +103,10 @@ void FormLoad(Station &station, const QStringList &arguments)
     IdentifyScope(station);
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
-    RecordStartUp(station, dottedVersion());
     station.lab = Laboratory::load(station.app.AppShortName);
+    RecordStartUp(station, dottedVersion());
     CheckReferenceStandards(station);
+    CheckAmbientTemperature(station);
 }
 
 void FormActivate(Station &station)

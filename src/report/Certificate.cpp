@@ -408,6 +408,8 @@ QStringList Certificate::deviations(const RunRecord &r, const QStringList &catal
     if (r.mode == QLatin1String("manual"))
         lines.append(QStringLiteral("Manual mode: the operator set up the sources by hand in place of the automatic bench."));
     const QDate day = r.start.toLocalTime().date();
+    if (r.standards.isEmpty())
+        lines.append(QStringLiteral("No reference standard was identified on the bus: the standards used are not stated."));
     for (const RecordStandard &s : r.standards) {
         if (!s.registered)
             lines.append(QStringLiteral("Reference standard %1 is not in the register.").arg(standardName(s)));

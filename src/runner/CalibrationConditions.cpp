@@ -12,8 +12,16 @@ void AskCalibrationDetails(Station &station)
     station.app.CalibrationDetailsAsked = true;
     CalibrationDetails &details = station.results.record().details;
     station.forms().CalibrationDetailsForm(station, details);
-    const QString problem = station.lab.temperatureProblem(details.temperature);
-    if (!problem.isEmpty())
-        ShowMessage(station, problem + QStringLiteral("\nThe run goes on; the certificate states it."),
-                    MessageFlags::OkOnly | MessageFlags::Exclamation, QStringLiteral("Calibration Details"));
+    CheckAmbientTemperature(station);
+}
+
+void CheckAmbientTemperature(Station &station)
+{
+    const std::optional<double> temperature = station.results.record().details.temperature;
+    const QString problem = station.lab.temperatureProblem(temperature);
+    if (problem.isEmpty() || station.app.TemperatureProblemSaid == temperature)
+        return;
+    station.app.TemperatureProblemSaid = temperature;
+    ShowMessage(station, problem + QStringLiteral("\nThe run goes on; the certificate states it."),
+                MessageFlags::OkOnly | MessageFlags::Exclamation, QStringLiteral("Calibration Details"));
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The program's own names and texts, set while the main window loads.
 struct AppState
@@ -25,6 +26,8 @@ struct AppState
     QString ReferencesExport;
     // The calibration details were asked for (once, before the first full sequence in the window).
     bool CalibrationDetailsAsked = false;
+    // The ambient temperature whose being outside the valid range was last said, so it is said once.
+    std::optional<double> TemperatureProblemSaid;
     // Index 1..9; index 0 is not used.
     std::array<QString, 10> TestNames{};
 };

@@ -158,6 +158,13 @@ TEST(ConsoleRecord, TheCalibrationDetailsGoIntoTheRecordAsGivenAndABadOneStopsTh
     // Not given, not invented.
     EXPECT_TRUE(details.value("humidity").isNull());
 
+    // A temperature outside the range the verification is valid in is said once, and the run goes on.
+    for (const char *command : {"Offset", "FSeq"}) {
+        const ProgramRun warm =
+            runProgram({"--console", "--yes", "--run", command, "--temperature", "35"}, {}, home.path());
+        EXPECT_EQ(warm.out.count("The ambient temperature of 35.0 °C is outside the range"), 1) << command;
+    }
+
     const struct
     {
         QStringList arguments;

@@ -453,6 +453,8 @@ TEST(LabCertificate, DeviationsAndExclusions)
         {"manual mode", [](RunRecord &r) { r.mode = QStringLiteral("manual"); },
          "Manual mode: the operator set up the sources by hand in place of the automatic bench."},
         {"no self calibration", [](RunRecord &r) { r.selfCalibrationRan = false; }, "The self calibration was not run."},
+        {"no standard on the bus", [](RunRecord &r) { r.standards.clear(); },
+         "No reference standard was identified on the bus: the standards used are not stated."},
         {"too warm", [](RunRecord &r) { r.details.temperature = 31.5; },
          "The ambient temperature of 31.5 °C is outside the range the verification is valid in (20.0 °C to 30.0 °C)."},
         {"unregistered",
