@@ -53,7 +53,7 @@ protected:
 TEST_F(CreateLogFileFormTest, SerialNumberIsUpperCasedAndBecomesTheName)
 {
     EXPECT_EQ(m_form.windowTitle(), QStringLiteral("Create a Logfile"));
-    EXPECT_EQ(m_form.Label1->text(), QStringLiteral("Serial Number: "));
+    EXPECT_EQ(m_form.Label1->text().remove(QLatin1Char('&')), QStringLiteral("Serial Number: "));
     EXPECT_EQ(m_form.serialWidth(), 795);
     EXPECT_FALSE(m_form.Button_OK->isEnabled());
 
@@ -83,7 +83,7 @@ TEST_F(CreateLogFileFormTest, EachFieldIsNamedByItsLabelAndShowsItsTextWhole)
         EXPECT_EQ(label->buddy(), field);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
         ASSERT_NE(accessible, nullptr);
-        EXPECT_EQ(accessible->text(QAccessible::Name), label->text());
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString(label->text()).remove(QLatin1Char('&')));
     }
     // A serial, and a comment longer than the field's design: each fits, and the dialog grows with it.
     const int designWidth = m_form.width();
@@ -102,7 +102,7 @@ TEST_F(CreateLogFileFormTest, IdentifierKeepsItsCaseAndMarksTheName)
 {
     typeText(m_form.Text_SN, QStringLiteral("x1"));
     m_form.Check_ID->click();
-    EXPECT_EQ(m_form.Label1->text(), QStringLiteral("ID: "));
+    EXPECT_EQ(m_form.Label1->text().remove(QLatin1Char('&')), QStringLiteral("ID: "));
     EXPECT_EQ(m_form.serialWidth(), 1935);
     EXPECT_TRUE(m_form.Text_SN->text().isEmpty());
     EXPECT_TRUE(m_form.Text_LogFileName->text().isEmpty());
@@ -128,7 +128,7 @@ TEST_F(CreateLogFileFormTest, UntickingReturnsToSerialNumber)
     m_form.Check_ID->click();
     typeText(m_form.Text_SN, QStringLiteral("id"));
     m_form.Check_ID->click();
-    EXPECT_EQ(m_form.Label1->text(), QStringLiteral("Serial Number: "));
+    EXPECT_EQ(m_form.Label1->text().remove(QLatin1Char('&')), QStringLiteral("Serial Number: "));
     EXPECT_EQ(m_form.serialWidth(), 795);
     EXPECT_TRUE(m_form.Text_SN->text().isEmpty());
     typeText(m_form.Text_SN, QStringLiteral("id"));

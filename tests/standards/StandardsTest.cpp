@@ -13,8 +13,10 @@
 #include "results/RunResults.h"
 #include "results/StandardsCsv.h"
 #include "support/BenchStation.h"
+#include "support/KeyboardAndNames.h"
 #include "verification/ProcedureRegistry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -315,6 +318,29 @@ TEST_F(Register, TheDialogNamesABadLineAndSavesNothing)
     ResultStore store(ResultsDatabaseTarget());
     ReferenceRegister reg(store);
     EXPECT_EQ(reg.standards()->size(), 2);
+}
+
+TEST(CalibrationDetailsDialogTest, EveryControlNamedReachedByTabAndEachLabelsKeyReachesAControl)
+{
+    CalibrationDetails details;
+    CalibrationDetailsDialog dialog(details);
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(KeyboardAndNames::unnamedControls(&dialog).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(KeyboardAndNames::unreachedByTab(&dialog).join(QStringLiteral("; ")).toStdString(), "");
+    // An access key on a label moves the focus to its buddy: one that can take it (a field left unticked
+    // cannot, its tick can).
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (!label->text().contains(QLatin1Char('&')))
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        ASSERT_NE(label->buddy(), nullptr);
+        EXPECT_TRUE(label->buddy()->isEnabled());
+        EXPECT_TRUE(label->buddy()->focusPolicy() & Qt::TabFocus);
+    }
+    for (QAbstractButton *button : dialog.findChildren<QPushButton *>())
+        EXPECT_TRUE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
 }
 
 TEST(CalibrationDetailsDialogTest, StatesWhatWasEnteredAndNothingThatWasNot)

@@ -8,8 +8,10 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,18 +84,24 @@ void CalibrationDetailsDialog::build()
     Humidity = figure(QStringLiteral("Humidity"), 0.0, 100.0, QStringLiteral(" %"), d.humidity.value_or(45.0), this);
 
     auto *form = new QFormLayout;
-    const auto row = [form](const QString &label, QWidget *field, QWidget *named) {
-        form->addRow(label, field);
+    // The label's access key goes to what takes the focus first: the field, or the tick that enables it.
+    const auto row = [form, this](const QString &label, QWidget *field, QWidget *named, QWidget *first) {
+        auto *caption = new QLabel(label, this);
+        caption->setBuddy(first);
+        form->addRow(caption, field);
         named->setAccessibleName(QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
     };
-    row(QStringLiteral("&Customer:"), CustomerName, CustomerName);
-    row(QStringLiteral("Customer's &address:"), CustomerAddress, CustomerAddress);
-    row(QStringLiteral("Date &received:"), optionalField(ReceivedGiven, Received, this), Received);
-    row(QStringLiteral("Condition as rec&eived:"), Condition, Condition);
-    row(QStringLiteral("Ambient &temperature:"), optionalField(TemperatureGiven, Temperature, this), Temperature);
-    row(QStringLiteral("Relative &humidity:"), optionalField(HumidityGiven, Humidity, this), Humidity);
+    row(QStringLiteral("&Customer:"), CustomerName, CustomerName, CustomerName);
+    row(QStringLiteral("Customer's &address:"), CustomerAddress, CustomerAddress, CustomerAddress);
+    row(QStringLiteral("Date &received:"), optionalField(ReceivedGiven, Received, this), Received, ReceivedGiven);
+    row(QStringLiteral("Condition as rec&eived:"), Condition, Condition, Condition);
+    row(QStringLiteral("Ambient &temperature:"), optionalField(TemperatureGiven, Temperature, this), Temperature,
+        TemperatureGiven);
+    row(QStringLiteral("Relative &humidity:"), optionalField(HumidityGiven, Humidity, this), Humidity, HumidityGiven);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Ca&ncel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CalibrationDetailsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CalibrationDetailsDialog::reject);
     auto *layout = new QVBoxLayout(this);

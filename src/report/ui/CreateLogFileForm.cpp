@@ -22,8 +22,9 @@ constexpr int kSerialWidthID = 1935;
 constexpr int kNameLength = 18;
 constexpr int kFieldWidth = 3615;
 
-const QString kSerialLabel = QStringLiteral("Serial Number: ");
-const QString kIdLabel = QStringLiteral("ID: ");
+// The labels carry access keys that reach their fields (Alt+S, Alt+I, Alt+N, Alt+O, Alt+C).
+const QString kSerialLabel = QStringLiteral("&Serial Number: ");
+const QString kIdLabel = QStringLiteral("&ID: ");
 // The longest entries a field usually gets: a scope's serial and a person's full name.
 const QString kUsualSerial = QStringLiteral("B0123456");
 const QString kUsualName = QStringLiteral("Maria-Theresa Okafor-Lindqvist");
@@ -64,16 +65,16 @@ void CreateLogFileForm::createControls()
 {
     Label1 = new QLabel(kSerialLabel, this);
     Text_SN = new QLineEdit(this);
-    Label2 = new QLabel(QStringLiteral("Logfile Name: "), this);
+    Label2 = new QLabel(QStringLiteral("Logfile &Name: "), this);
     Text_LogFileName = new QLineEdit(this);
     Text_LogFileName->setMaxLength(kNameLength);
-    Label3 = new QLabel(QStringLiteral("Operator: "), this);
+    Label3 = new QLabel(QStringLiteral("&Operator: "), this);
     Text_OperatorName = new QLineEdit(this);
-    Label4 = new QLabel(QStringLiteral("Comments: "), this);
+    Label4 = new QLabel(QStringLiteral("&Comments: "), this);
     Text_Comments = new QLineEdit(this);
-    Button_OK = new QPushButton(QStringLiteral("OK"), this);
-    Button_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Check_ID = new QCheckBox(QStringLiteral("ID instead of S/N"), this);
+    Button_OK = new QPushButton(QStringLiteral("O&K"), this);
+    Button_Cancel = new QPushButton(QStringLiteral("C&ancel"), this);
+    Check_ID = new QCheckBox(QStringLiteral("I&D instead of S/N"), this);
 
     Text_SN->setObjectName(QStringLiteral("Text_SN"));
     Text_LogFileName->setObjectName(QStringLiteral("Text_LogFileName"));

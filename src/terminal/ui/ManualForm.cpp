@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -179,6 +180,8 @@ void ManualForm::buildFrames()
     auto *f2 = new QGridLayout(Frame2);
     DeleteOutgoingMessageEntry = new QPushButton(QStringLiteral("X"));
     DeleteOutgoingMessageEntry->setFont(boldFont(this, 12));
+    // Alt+X is Exit's: the button's key is Alt+Delete, which a screen reader announces as its shortcut.
+    DeleteOutgoingMessageEntry->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
     DeleteOutgoingMessageEntry->setToolTip(QStringLiteral("Delete the selected entry"));
     // "X" says nothing read aloud.
     DeleteOutgoingMessageEntry->setAccessibleName(QStringLiteral("Delete Entry"));
