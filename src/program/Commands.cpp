@@ -3,6 +3,7 @@
 #include "about/ModuleVersions.h"
 #include "about/UpdateCheck.h"
 #include "station/Forms.h"
+#include "runner/AsFoundAsLeft.h"
 #include "runner/FullSequence.h"
 #include "program/MainProgram.h"
 #include "results/RunResults.h"
@@ -31,7 +32,7 @@ struct Entry
     void (*procedure)(Station &);
 };
 
-const std::array<Entry, 25> kCommands{{
+const std::array<Entry, 26> kCommands{{
     {"CreateLogFile", [](Station &s) { CreateLogFile(s, &PrintScreen); }},
     {"AppendLogFile", &AppendLogFile},
     {"CloseLogFile", &CloseLogFile},
@@ -42,6 +43,7 @@ const std::array<Entry, 25> kCommands{{
     {"Certificate", &PrintCertificate},
     {"FExit", [](Station &s) { FormUnload(s); }},
     {"FSeq", &FSeq},
+    {"AsFoundAsLeft", &AsFoundAsLeft},
     {"DisableAuto", &DisableAuto},
     {"ShowTestStatus", &ShowTestStatus},
     {"HideStatus", &ShowTestStatus},
@@ -72,9 +74,14 @@ int TestIndexOfCommand(const QString &name)
     return 0;
 }
 
+bool SequenceCommand(const QString &name)
+{
+    return name == QLatin1String("FSeq") || name == QLatin1String("AsFoundAsLeft");
+}
+
 bool VerifyingCommand(const QString &name)
 {
-    return TestIndexOfCommand(name) != 0 || name == QLatin1String("FSeq") || name == QLatin1String("SPC");
+    return TestIndexOfCommand(name) != 0 || SequenceCommand(name) || name == QLatin1String("SPC");
 }
 
 Command CommandNamed(const QString &name)

@@ -17,6 +17,8 @@ Command CommandNamed(const QString &name);
 QStringList CommandNames();
 // The index 1..9 of the test a menu item runs, 0 for any other command.
 int TestIndexOfCommand(const QString &name);
-// Whether the command verifies something (a test, the full sequence, the self calibration): a run whose
+// Whether the command runs the tests as a sequence: the full sequence, the as-found and as-left run.
+bool SequenceCommand(const QString &name);
+// Whether the command verifies something (a test, a sequence, the self calibration): a run whose
 // record the window keeps when it ends.
 bool VerifyingCommand(const QString &name);

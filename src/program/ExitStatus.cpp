@@ -8,7 +8,7 @@
 int RunExitStatus(const TestState &tests, const QStringList &commands)
 {
     const bool verifying = std::any_of(commands.begin(), commands.end(), [](const QString &name) {
-        return TestIndexOfCommand(name.trimmed()) != 0 || name.trimmed() == QLatin1String("FSeq");
+        return TestIndexOfCommand(name.trimmed()) != 0 || SequenceCommand(name.trimmed());
     });
     const bool allPassed = tests.TestsNotPassed == 0 && tests.SequencesPassed == tests.SequencesBegun
                            && tests.SelfCalsNotPassed == 0;

@@ -22,13 +22,21 @@ void runTest(Station &station, int index)
 
 void FSeq(Station &station)
 {
-    TestState &tests = station.tests;
-    if (ShowMessage(station,
-                    QStringLiteral("You have selected to do a Full Sequence PV of the ") + station.scope.ScopeModel
-                        + QStringLiteral(".\nAre you sure you want to continue ?"),
-                    MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Adjust"))
-        == MessageFlags::No)
+    if (!BeginFullSeq(station, QStringLiteral("You have selected to do a Full Sequence PV of the ")
+                                   + station.scope.ScopeModel
+                                   + QStringLiteral(".\nAre you sure you want to continue ?")))
         return;
+    RunSequencePass(station, true);
+    if (station.tests.SequenceActive)
+        EndFullSeq(station);
+}
+
+bool BeginFullSeq(Station &station, const QString &question)
+{
+    TestState &tests = station.tests;
+    if (ShowMessage(station, question, MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Adjust"))
+        == MessageFlags::No)
+        return false;
 
     AskCalibrationDetails(station);
     tests.SequenceActive = true;
@@ -39,39 +47,44 @@ void FSeq(Station &station)
                        MessageFlags::YesNo | MessageFlags::Question, QStringLiteral("Log File"))
                == MessageFlags::Yes)
         CreateLogFile(station, &PrintScreen);
+    return true;
+}
 
+void RunSequencePass(Station &station, bool selfCal)
+{
+    TestState &tests = station.tests;
     for (int i = 1; i <= TestState::kTestCount; ++i)
         tests.TestStatus[static_cast<size_t>(i)] = 0;
     TestStatusUpdate(station);
     tests.FullSeqFailed = false;
     tests.FullSeqIncomplete = false;
 
-    if (tests.SelfCalProcedure)
+    if (selfCal && tests.SelfCalProcedure)
         tests.SelfCalProcedure(station);
     for (int i = 1; i <= TestState::kTestCount && tests.SequenceActive; ++i)
         runTest(station, i);
-    if (tests.SequenceActive)
-        EndFullSeq(station);
+}
+
+QString SequenceVerdict(const TestState &tests)
+{
+    // Passed only when every test recorded PASS: a test without a verdict leaves the sequence incomplete.
+    if (tests.FullSeqFailed)
+        return QStringLiteral("Failed");
+    if (tests.FullSeqIncomplete)
+        return QStringLiteral("Incomplete");
+    return QStringLiteral("Passed");
 }
 
 void EndFullSeq(Station &station)
 {
     TestState &tests = station.tests;
-    // Passed only when every test recorded PASS: a test without a verdict leaves the sequence incomplete.
-    if (tests.FullSeqFailed) {
-        station.results.endSequence(QStringLiteral("Failed"));
-        ShowMessage(station, QStringLiteral("Full Sequence Failed."),
-                    MessageFlags::Exclamation, QStringLiteral("Full Sequence"));
-    } else if (tests.FullSeqIncomplete) {
-        station.results.endSequence(QStringLiteral("Incomplete"));
-        ShowMessage(station, QStringLiteral("Full Sequence Incomplete."),
-                    MessageFlags::Exclamation, QStringLiteral("Full Sequence"));
-    } else {
-        station.results.endSequence(QStringLiteral("Passed"));
-        ShowMessage(station, QStringLiteral("Full Sequence Passed."),
-                    MessageFlags::Information, QStringLiteral("Full Sequence"));
+    const QString verdict = SequenceVerdict(tests);
+    station.results.endSequence(verdict);
+    const bool passed = verdict == QLatin1String("Passed");
+    ShowMessage(station, QStringLiteral("Full Sequence ") + verdict + QLatin1Char('.'),
+                passed ? MessageFlags::Information : MessageFlags::Exclamation, QStringLiteral("Full Sequence"));
+    if (passed)
         ++tests.SequencesPassed;
-    }
     tests.SequenceActive = false;
     tests.FullSeqFailed = false;
     tests.FullSeqIncomplete = false;

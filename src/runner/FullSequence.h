@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 class Station;
+struct TestState;
 
 // Menu "&Full Sequence": the self calibration and the nine tests in order, one overall verdict.
 void FSeq(Station &station);
@@ -8,3 +11,15 @@ void FSeq(Station &station);
 void EndFullSeq(Station &station);
 // Menu "Disable Auto Mode": switches automatic mode off and on again.
 void DisableAuto(Station &station);
+
+// The steps a full sequence is made of, shared with the as-found and as-left run (runner/AsFoundAsLeft).
+
+// The opening: question, titled "Adjust" (No ends here and returns false), then the calibration's details,
+// the sequence begun (SequenceActive, its record's verdict "Incomplete" until it ends) and the offer of a
+// log file.
+bool BeginFullSeq(Station &station, const QString &question);
+// One pass: every verdict cleared, the self calibration first when selfCal, then the nine tests in index
+// order while SequenceActive stays true. An operator's stop clears SequenceActive.
+void RunSequencePass(Station &station, bool selfCal);
+// The verdict of the pass that ran last: "Failed", "Incomplete" (a test without a verdict) or "Passed".
+QString SequenceVerdict(const TestState &tests);

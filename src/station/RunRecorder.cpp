@@ -29,6 +29,7 @@ void RunRecorder::start()
     m_record.user = userName();
     m_testRunning = false;
     m_kept = false;
+    m_phase.clear();
     publish();
 }
 
@@ -73,6 +74,7 @@ void RunRecorder::beginTest(const QString &name)
     reopenIfKept();
     RecordTest test;
     test.name = name;
+    test.phase = m_phase;
     test.start = now();
     m_record.tests.append(test);
     m_testRunning = true;

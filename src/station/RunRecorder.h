@@ -15,6 +15,10 @@ public:
     RunRecord &record() { return m_record; }
     const RunRecord &record() const { return m_record; }
 
+    // The phase every test begun from now on carries ("as found", "as left"); "" outside an as-found and
+    // as-left run.
+    void setPhase(const QString &phase) { m_phase = phase; }
+    const QString &phase() const { return m_phase; }
     void beginTest(const QString &name);
     // A graded row of the running test; a row outside any test belongs to none and is dropped.
     void addMeasurement(const RecordMeasurement &measurement);
@@ -45,6 +49,7 @@ private:
     RunRecord m_record;
     bool m_testRunning = false;
     bool m_kept = false;
+    QString m_phase;
     mutable std::mutex m_publishedMutex;
     RunRecord m_published;
     bool m_publishedTestRunning = false;

@@ -2,6 +2,9 @@
 #include "ProgramRun.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,20 @@ TEST(ConsoleFrontEnd, FullSequenceOnTheSimulatedBenchPasses)
     EXPECT_TRUE(run.out.contains("Full Sequence Passed.")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("Performance Verification of TDS 420A, S/N: "));
     EXPECT_TRUE(run.out.contains("Please wait while the program shuts down."));
+}
+
+TEST(ConsoleFrontEnd, AsFoundAndAsLeftOnTheSimulatedBenchPassesInOneRecord)
+{
+    QTemporaryDir home;
+    const QString json = home.filePath("run.json");
+    const ProgramRun run =
+        runProgram({"--console", "--run", "AsFoundAsLeft", "--yes", "--record", json}, {}, home.path(), 240000);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("AS FOUND: PASSED.")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Full Sequence Passed."));
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object()["tests"].toArray().size(), 18);
 }
 
 TEST(ConsoleFrontEnd, AnswersComeFromStandardInput)

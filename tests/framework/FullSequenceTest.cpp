@@ -1,3 +1,6 @@
+#include "program/Commands.h"
+#include "program/ExitStatus.h"
+#include "runner/AsFoundAsLeft.h"
 #include "runner/FullSequence.h"
 #include "station/TestCatalogue.h"
 #include "runner/TestFrame.h"
@@ -141,6 +144,39 @@ TEST_F(Sequence, SelfCalibrationThatCannotRunEndsTheSequence)
     FSeq(st());
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_FALSE(titles().contains("Full Sequence"));
+}
+
+// The item fails test 3 until the self calibration has adjusted it: the run's verdict is the item's as
+// left, the as-found failure stays in the record and the log.
+TEST_F(Sequence, AsFoundAndAsLeftTakesTheAsLeftVerdictAndKeepsTheAsFoundOne)
+{
+    st().tests.TestProcedures[3] = [this](Station &station) { FakeTest{3, selfCalRan ? 0 : -1, &ran}(station); };
+    sim.op().queueAnswers({6, 7});
+    AsFoundAsLeft(st());
+    EXPECT_EQ(ran.size(), 18);
+    EXPECT_EQ(titles(), (QStringList{"Adjust", "Log File", "Full Sequence"}));
+    EXPECT_EQ(sim.op().questions()[0].flags, 36);
+    EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Passed.");
+    const RunRecord &record = st().results.record();
+    ASSERT_EQ(record.tests.size(), 18);
+    EXPECT_EQ(record.tests[2].phase, "as found");
+    EXPECT_EQ(record.tests[2].verdict, "FAIL");
+    EXPECT_EQ(record.tests[11].phase, "as left");
+    EXPECT_EQ(record.tests[11].verdict, "PASS");
+    EXPECT_EQ(record.sequenceVerdict, "Passed");
+    EXPECT_TRUE(sim.view().lines().contains("AS FOUND: FAILED."));
+    EXPECT_EQ(st().tests.TestStatus[3], 1);
+    EXPECT_EQ(RunExitStatus(st().tests, {"AsFoundAsLeft"}), 0);
+    // The window keeps the record once the whole command has ended: one record for both passes.
+    EXPECT_TRUE(VerifyingCommand("AsFoundAsLeft"));
+
+    // Failing as left too, the run fails.
+    st().tests.TestProcedures[3] = FakeTest{3, -1, &ran};
+    sim.op().queueAnswers({6, 7});
+    AsFoundAsLeft(st());
+    EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Failed.");
+    EXPECT_EQ(st().results.record().sequenceVerdict, "Failed");
+    EXPECT_EQ(RunExitStatus(st().tests, {"AsFoundAsLeft"}), 1);
 }
 
 TEST_F(Sequence, DisableAutoSwitchesTitleAndCaptionBothWays)

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 
 #include <vector>
@@ -148,6 +149,7 @@ TEST(MainFormTest, MenusHaveTheirCaptionsPlacesAndFirstStates)
         {"FExit", "F", "E&xit", true},
         {"P", "(bar)", "&P/V", true},
         {"FSeq", "P", "&Full Sequence", true},
+        {"AsFoundAsLeft", "P", "As Found and As &Left", true},
         {"SPC", "P", "&Self Cal (SPC)", true},
         {"Acq", "P", "&Acquisition", true},
         {"Offset", "Acq", "&Offset Accuracy", true},
@@ -186,6 +188,20 @@ TEST(MainFormTest, MenusHaveTheirCaptionsPlacesAndFirstStates)
     EXPECT_FALSE(form.itemChecked(MainView::Item::ShowTestStatus));
     for (const char *separator : {"Fs01", "Ps1", "Us1", "Vs1"})
         EXPECT_TRUE(form.menuItem(QLatin1String(separator))->isSeparator()) << separator;
+
+    // "As Found and As Left" stands beside "Full Sequence", and the P/V menu's access keys are its items' own.
+    const QList<QAction *> pv = form.findChild<QMenu *>(QStringLiteral("P"))->actions();
+    ASSERT_GE(pv.size(), 2);
+    EXPECT_EQ(pv[0]->objectName(), QStringLiteral("FSeq"));
+    EXPECT_EQ(pv[1]->objectName(), QStringLiteral("AsFoundAsLeft"));
+    QStringList keys;
+    for (const QAction *action : pv) {
+        const QString text = QString(action->text()).replace(QStringLiteral("&&"), QString());
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size())
+            keys.append(text.mid(amp + 1, 1).toUpper());
+    }
+    EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << keys.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(MainFormTest, ViewSwitchesReachTheirControls)
@@ -350,7 +366,7 @@ TEST(MainFormTest, EveryControlRunsTheHandlerOfItsName)
     MainForm form;
     QStringList ran;
     const QStringList menuCommands = {
-        "CreateLogFile", "AppendLogFile", "CloseLogFile", "PrintStart",      "FExit",     "FSeq",
+        "CreateLogFile", "AppendLogFile", "CloseLogFile", "PrintStart",      "FExit",     "FSeq", "AsFoundAsLeft",
         "SPC",           "Offset",        "Gain",         "BandWidth",       "DelayChannels",
         "DeltaTime",     "SampleRate",    "TrigLvl",      "TrigSensitivity", "ProbeComp", "ViewErrorLog",
         "FManual",       "DisableAuto",   "ShowTestStatus", "ClearTests",    "ShowVersions", "A",

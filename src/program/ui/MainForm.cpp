@@ -74,6 +74,7 @@ constexpr MenuEntry kMenus[] = {
     {"FExit", "F", "E&xit", Kind::Item, true},
     {"P", "", "&P/V", Kind::Menu, true},
     {"FSeq", "P", "&Full Sequence", Kind::Item, true},
+    {"AsFoundAsLeft", "P", "As Found and As &Left", Kind::Item, true},
     {"Ps1", "P", "", Kind::Separator, true},
     {"SPC", "P", "&Self Cal (SPC)", Kind::Item, true},
     {"Acq", "P", "&Acquisition", Kind::Submenu, true},
