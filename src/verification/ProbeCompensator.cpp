@@ -132,11 +132,10 @@ std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
     if (!reference || !(*reference > kSignalPresent))
         return std::nullopt;
-    const double scale = kNominalAmplitude / *reference;
-    const double corrected = amplitude.value * scale;
+    const double corrected = amplitude.value * kNominalAmplitude / *reference;
     return GradedAmplitude{static_cast<float>(corrected),
                            ReadingOf(kCalibrationGeneratorAmplitude, {DecimalOf(kNominalAmplitude)},
-                                     {Scaled(amplitudeResolution, scale),
+                                     {Scaled(amplitudeResolution, kNominalAmplitude / *reference),
                                       Scaled(referenceResolution, corrected / *reference)})};
 }
 
@@ -246,8 +245,9 @@ void ProbeComp(Station &station)
     const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, kNominalAmplitude,
                                                                  kAmplitudeTolerance, amplitude, amplitudeStatus));
     PrintScreen(station, amplitudeRow);
-    RecordMeasurement amplitudeNumbers = RowNumbers(
-        {QStringLiteral("AMPLITUDE")}, LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude, QStringLiteral("V"));
+    RecordMeasurement amplitudeNumbers = RowNumbers({QStringLiteral("AMPLITUDE")},
+                                                    LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude,
+                                                    QStringLiteral("V"));
     amplitudeNumbers.reference = graded.reference;
     RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus, amplitudeNumbers);
     // A failed row outweighs an unverifiable one.

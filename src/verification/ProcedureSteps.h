@@ -85,8 +85,9 @@ constexpr StandardUse kCalibrationGeneratorAmplitude{"calibration generator", St
 std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions);
 
 // What a graded row's reading rests on: the standard applied the points (in the row's unit), and the
-// row's value combines one scope reading per resolution given (one step of the last digit of each
-// reply, in the row's unit). The coarsest resolution stands for them all, so none is understated.
+// row's value combines one scope reading per resolution given, in the row's unit (one step of the last
+// digit of its reply, or of the search that found it). The coarsest stands for them all, so none is
+// understated.
 RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
                        const QList<std::optional<double>> &resolutions);
 

@@ -14,14 +14,15 @@
 namespace {
 
 constexpr int kYes = 6;
+constexpr int kOffsetTest = 1;
 constexpr int kDcGainTest = 2;
 constexpr int kBandwidthTest = 3;
 constexpr int kChannelDelayTest = 4;
+constexpr int kDeltaTimeTest = 5;
 constexpr int kSampleRateTest = 6;
+constexpr int kTriggerLevelTest = 7;
 constexpr int kTriggerSensitivityTest = 8;
 constexpr int kProbeCompTest = 9;
-
-using Adjust = std::function<void(BenchProfile &)>;
 
 // Accuracies large enough that every budget has a visible standard's part.
 StandardAccuracy everyFunction()
@@ -74,18 +75,19 @@ const std::map<int, Resting> &restingByTest()
 {
     const auto nominal = [](const RecordMeasurement &m, qsizetype) { return QList<double>{*m.nominal}; };
     const auto reading = [](const RecordMeasurement &m, qsizetype) { return QList<double>{*m.measured}; };
+    const auto bothLevels = [](const RecordMeasurement &, qsizetype) { return QList<double>{0.35, -0.35}; };
+    // The TDS 420A's three delays, one row each.
+    const auto delayTime = [](const RecordMeasurement &, qsizetype row) {
+        return QList<double>{QList<double>{1e-5, 1e-4, 1e-3}.value(row)};
+    };
     static const std::map<int, Resting> table{
-        {1, {"calibrator", StandardFunction::DcVoltage, nominal, 1}},
-        {kDcGainTest, {"calibrator", StandardFunction::DcVoltage,
-                       [](const RecordMeasurement &, qsizetype) { return QList<double>{0.35, -0.35}; }, 2}},
+        {kOffsetTest, {"calibrator", StandardFunction::DcVoltage, nominal, 1}},
+        {kDcGainTest, {"calibrator", StandardFunction::DcVoltage, bothLevels, 2}},
         {kBandwidthTest, {"generator", StandardFunction::Flatness, reading, 2}},
         {kChannelDelayTest, {"calibration generator", StandardFunction::Frequency, reading, 1}},
-        {5, {"calibration generator", StandardFunction::Frequency, nominal, 1}},
-        // The TDS 420A's three delays.
-        {kSampleRateTest, {"calibration generator", StandardFunction::Frequency,
-                           [](const RecordMeasurement &, qsizetype row) { return QList<double>{QList<double>{1e-5, 1e-4, 1e-3}.value(row)}; },
-                           2}},
-        {7, {"calibrator", StandardFunction::DcVoltage, nominal, 1}},
+        {kDeltaTimeTest, {"calibration generator", StandardFunction::Frequency, nominal, 1}},
+        {kSampleRateTest, {"calibration generator", StandardFunction::Frequency, delayTime, 2}},
+        {kTriggerLevelTest, {"calibrator", StandardFunction::DcVoltage, nominal, 1}},
         {kProbeCompTest, {"calibration generator", StandardFunction::Amplitude, nominal, 2}},
     };
     return table;
@@ -182,7 +184,7 @@ TEST(UncertaintyOnBench, RowsWithoutTheirStandardsAccuracyOrInstrumentSayWhy)
         }
     }
     // The manual form's rows rest on the same standards as the automatic form's.
-    for (int n : {1, kDcGainTest, kBandwidthTest, 5, 7})
+    for (int n : {kOffsetTest, kDcGainTest, kBandwidthTest, kDeltaTimeTest, kTriggerLevelTest})
         for (const RecordMeasurement &m : tests[n - 1].measurements)
             EXPECT_EQ(m.reference.role, restingByTest().at(n).role) << m.line.toStdString();
     for (const RecordMeasurement &m : tests[kChannelDelayTest - 1].measurements)
