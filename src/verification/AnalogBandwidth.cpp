@@ -12,10 +12,12 @@
 #include "verification/ProcedureSteps.h"
 
 #include <QLatin1Char>
+#include <QList>
 #include <QStringList>
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -89,9 +91,10 @@ BandwidthReading AveragedReading(Station &station)
 
 enum class ScaleResult { Done, Stopped };
 
-// The row's channel, scale and frequency, its lower limit and reading, for the run's record.
+// The row's channel, scale and frequency, its lower limit and reading, for the run's record, with the
+// resolutions of the reference and the measured reading.
 RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const BandwidthReading *reference,
-                                   const BandwidthReading *measured);
+                                   const BandwidthReading *measured, const QList<std::optional<double>> &resolutions);
 
 ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, size_t i, float divisions,
                          bool automatic, TestOutcome &outcome)
@@ -110,7 +113,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
         if (i == 0 && n > 1)
             PrintScreen(station, QString());
         outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), BandwidthLimitRow(n, s, f, reason), 1,
-                         BandwidthNumbers(n, s, f, nullptr, nullptr));
+                         BandwidthNumbers(n, s, f, nullptr, nullptr, {}));
         return ScaleResult::Done;
     };
     if (const QString limit = SetSG(station, kReferenceMHz, amplitude); !limit.isEmpty())
@@ -124,6 +127,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     const BandwidthReading reference = AveragedReading(station);
+    const std::optional<double> referenceResolution = station.tests.LastReadingResolution;
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
@@ -139,6 +143,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     const BandwidthReading measured = AveragedReading(station);
+    const std::optional<double> resolution = station.tests.LastReadingResolution;
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
@@ -148,7 +153,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     if (i == 0 && n > 1)
         PrintScreen(station, QString());
     outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
-                     BandwidthNumbers(n, s, f, &reference, &measured));
+                     BandwidthNumbers(n, s, f, &reference, &measured, {referenceResolution, resolution}));
     return ScaleResult::Done;
 }
 
@@ -233,15 +238,21 @@ QString FrequencyColumn(float frequencyMHz)
 }
 
 RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const BandwidthReading *reference,
-                                   const BandwidthReading *measured)
+                                   const BandwidthReading *measured, const QList<std::optional<double>> &resolutions)
 {
     const QStringList labels{ChannelLabel(n), FormatEng(scale, QStringLiteral("V"), 7) + QStringLiteral("/div"),
                              FrequencyColumn(frequencyMHz)};
     if (!reference || !measured)
         return RowNumbers(labels, {}, std::nullopt, QStringLiteral("V"));
     const bool gradable = reference->valid && measured->valid && reference->value > 0 && measured->value > 0;
-    return RowNumbers(labels, gradable ? LimitsOf(reference->value, 30, -1) : GradeLimits{},
-                      gradable ? std::optional<double>(measured->value) : std::nullopt, QStringLiteral("V"));
+    RecordMeasurement numbers = RowNumbers(labels, gradable ? LimitsOf(reference->value, 30, -1) : GradeLimits{},
+                                           gradable ? std::optional<double>(measured->value) : std::nullopt,
+                                           QStringLiteral("V"));
+    // Held against the reading at 50 kHz, not the generator's set amplitude: only how flat the generator
+    // stays up to the test frequency enters, as a share of the reading there.
+    if (gradable)
+        numbers.reference = ReadingOf(kGeneratorFlatness, {DecimalOf(measured->value)}, resolutions);
+    return numbers;
 }
 
 // The width of the dB figure's column.

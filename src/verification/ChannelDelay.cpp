@@ -16,6 +16,7 @@
 
 #include <QChar>
 #include <QLatin1Char>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,10 @@ constexpr float kSineVpp = 0.5f;
 constexpr float kSourceTolerance = 10.0f; // percent
 constexpr float kLowAmplitude = 0.25f;
 constexpr float kCursorPause = 0.5f;
+// The paired cursors' last pass steps this many hundredths of a nanosecond: a crossing is found to
+// within one step, which is the reading's resolution (not the digits of the position read back).
+constexpr int kFineCursorStep = 2;
+constexpr double kFineCursorResolution = kFineCursorStep * 1e-11;
 
 struct ChannelPair
 {
@@ -71,10 +76,12 @@ size_t PairCount(const Station &station)
 }
 
 // A pair's delay; not valid when a reading it rests on was missing, so the row fails whatever it shows.
+// The reference says what the readings rest on, for the run's record.
 struct Delay
 {
     float value = 0.0f;
     bool valid = true;
+    RowReference reference;
 };
 using Delays = std::array<Delay, kPairs.size()>;
 
@@ -115,10 +122,12 @@ void WriteRows(Station &station, const Delays &delays, TestOutcome &outcome)
         int status = 0;
         const QString row = DelayRow(kPairs[p], delays[p], status);
         const Delay &delay = delays[p];
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
-                         RowNumbers({ChannelLabel(kPairs[p].first), ChannelLabel(kPairs[p].second)},
-                                    LimitsOf(0.0f, -kPairs[p].limit, 0),
-                                    delay.valid ? std::optional<double>(delay.value) : std::nullopt, QStringLiteral("s")));
+        RecordMeasurement numbers = RowNumbers({ChannelLabel(kPairs[p].first), ChannelLabel(kPairs[p].second)},
+                                               LimitsOf(0.0f, -kPairs[p].limit, 0),
+                                               delay.valid ? std::optional<double>(delay.value) : std::nullopt,
+                                               QStringLiteral("s"));
+        numbers.reference = delay.reference;
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
     }
 }
 
@@ -147,12 +156,19 @@ bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
     DevWrite(station, calGen, QStringLiteral("OUT ON"));
     // Double precision: readings of 9.9E37 would overflow a single-precision sum.
     double sum = 0.0;
+    QList<double> readings;
+    QList<std::optional<double>> resolutions;
     for (int k = 1; k <= kReadingCount; ++k) {
         ShowInfo(station, QStringLiteral("Aquisition") + NumberText(static_cast<float>(k))
                               + QStringLiteral(" of 10 in progress."));
         Send(station, QStringLiteral("TRIG:MAI SETL"));
         Pause(station, kReadingPause);
-        sum += Reading(station, QStringLiteral("MEASU:MEAS1:VAL?")).value_or(kNotMeasured);
+        const std::optional<float> reading = Reading(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+        sum += reading.value_or(kNotMeasured);
+        if (reading) {
+            readings.append(DecimalOf(*reading));
+            resolutions.append(station.tests.LastReadingResolution);
+        }
         if (station.tests.TestAborted)
             break;
     }
@@ -160,9 +176,13 @@ bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
     DevWrite(station, calGen, QStringLiteral("OUT OFF"));
     if (station.tests.TestAborted)
         return false;
-    const auto &table = station.roster.SkewTable;
-    delay.value = static_cast<float>(sum / kReadingCount)
-        + table[static_cast<size_t>(pair.first)][static_cast<size_t>(pair.second)];
+    const float skew = station.roster.SkewTable[static_cast<size_t>(pair.first)][static_cast<size_t>(pair.second)];
+    delay.value = static_cast<float>(sum / kReadingCount) + skew;
+    // One edge to both channels: the generator's timing enters at the delay itself. The row's value is
+    // the mean of the readings, so their spread enters and one reading's resolution.
+    delay.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(delay.value)}, {Coarsest(resolutions)});
+    for (const double reading : readings)
+        delay.reference.repeats.append(reading + static_cast<double>(skew));
     return true;
 }
 
@@ -183,12 +203,26 @@ struct CrossingTimes
     // Double precision: the reference time is sent back to the scope as the bar's start.
     std::array<double, 5> time{};
     std::array<bool, 5> valid{};
+    std::array<std::optional<double>, 5> resolution{};
 
+    // The position read on channel n, as the crossing's time.
+    void note(size_t n, std::optional<double> position, std::optional<double> readingResolution, bool found)
+    {
+        time[n] = position.value_or(kNotMeasured);
+        valid[n] = found && position.has_value();
+        resolution[n] = readingResolution;
+    }
+
+    // The difference of two crossing times of one sine from the generator.
     Delay delay(const ChannelPair &pair) const
     {
         const auto a = static_cast<size_t>(pair.first);
         const auto b = static_cast<size_t>(pair.second);
-        return {static_cast<float>(time[b] - time[a]), valid[a] && valid[b]};
+        Delay d;
+        d.value = static_cast<float>(time[b] - time[a]);
+        d.valid = valid[a] && valid[b];
+        d.reference = ReadingOf(kGeneratorTiming, {DecimalOf(d.value)}, {resolution[a], resolution[b]});
+        return d;
     }
 };
 
@@ -292,15 +326,14 @@ bool UsesVerticalBars(const Station &station)
 const char *const KnobPrompt = "Use the General Purpose knob to move the active cursor to the positive going \n"
                                 "zero crossing closest to center screen.";
 
-// The operator puts the active bar on the crossing; nothing when cancelled or unreadable.
-void PlaceBarByHand(Station &station, double &time, bool &valid)
+// The operator puts the active bar on channel n's crossing; nothing when cancelled or unreadable.
+void PlaceBarByHand(Station &station, CrossingTimes &times, size_t n)
 {
     OperatorPrompt(station, QLatin1String(KnobPrompt), MessageFlags::OkCancel);
     if (station.tests.TestAborted)
         return;
     const std::optional<double> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"));
-    time = t.value_or(kNotMeasured);
-    valid = t.has_value();
+    times.note(n, t, station.tests.LastReadingResolution, true);
 }
 
 void FindCrossingsWithBars(Station &station, const QStringList &showCommands, CrossingTimes &times)
@@ -308,14 +341,14 @@ void FindCrossingsWithBars(Station &station, const QStringList &showCommands, Cr
     for (const QString &command : {QStringLiteral("DIS:GRA CROSSH"), QStringLiteral("CURS:FUNC VBA"),
                                    QStringLiteral("CURS:VBA:POSITION1 -1E-9"), QStringLiteral("CURS:VBA:POSITION2 -4.9E-9")})
         Send(station, command);
-    PlaceBarByHand(station, times.time[1], times.valid[1]);
+    PlaceBarByHand(station, times, 1);
     for (int n = 2; n <= TestChannelCount(station) && !station.tests.TestAborted; ++n) {
         Send(station, showCommands[n - 2]);
         DevWaitOpc(station, kWaitSetupTimeout);
         // The bar starts just before the reference crossing, so the same crossing is the nearest.
         if (times.valid[1])
             Send(station, QStringLiteral("CURS:VBA:POSITION1 ") + NumberTextDouble(times.time[1] - 1e-9));
-        PlaceBarByHand(station, times.time[static_cast<size_t>(n)], times.valid[static_cast<size_t>(n)]);
+        PlaceBarByHand(station, times, static_cast<size_t>(n));
     }
 }
 
@@ -358,13 +391,12 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
     auto atOrAboveZero = [](float h) { return h >= 0.0f; };
     int t = StepPairedCursor(station, 1, -100, 100, 20, 1.1f, atOrAboveZero, missing);
     if (!station.tests.TestAborted)
-        StepPairedCursor(station, 1, t - 20, 100, 2, 1.2f, atOrAboveZero, missing);
+        StepPairedCursor(station, 1, t - 20, 100, kFineCursorStep, 1.2f, atOrAboveZero, missing);
     if (station.tests.TestAborted)
         return;
     const std::optional<float> level = Reading(station, QStringLiteral("CURS:PAI:HPOS1?"));
     const std::optional<double> reference = CursorPosition(station, 1);
-    times.time[1] = reference.value_or(kNotMeasured);
-    times.valid[1] = !missing && minimum && level && reference;
+    times.note(1, reference, kFineCursorResolution, !missing && minimum && level);
     Send(station, QStringLiteral("CURS:PAI:SEL CURSOR2"));
 
     // Cursor 2 on each further channel: back into the trough before the crossing, then up to the level.
@@ -379,12 +411,11 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
         if (!station.tests.TestAborted)
             t = StepPairedCursor(station, 2, t, 200, 10, 1.1f, reachedLevel, missing);
         if (!station.tests.TestAborted)
-            StepPairedCursor(station, 2, t - 14, 200, 2, 1.2f, reachedLevel, missing);
+            StepPairedCursor(station, 2, t - 14, 200, kFineCursorStep, 1.2f, reachedLevel, missing);
         if (station.tests.TestAborted)
             return;
         const std::optional<double> position = CursorPosition(station, 2);
-        times.time[i] = position.value_or(kNotMeasured);
-        times.valid[i] = !missing && minimum && level && position;
+        times.note(i, position, kFineCursorResolution, !missing && minimum && level);
     }
 }
 

@@ -8,7 +8,10 @@
 #include "scope/ScopeControl.h"
 #include "verification/ProcedureSteps.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -69,12 +72,15 @@ void Gain(Station &station)
                 break;
         }
         float readings[2] = {0, 0};
+        QList<std::optional<double>> resolutions;
         bool stopped = false;
         for (int i = 0; i < 2 && !stopped; ++i) {
             SetCalibrator(station, i == 0 ? kApplied : -kApplied, QStringLiteral("V"), 0);
             stopped = station.tests.TestAborted;
-            if (!stopped)
+            if (!stopped) {
                 readings[i] = AveragedReading(station);
+                resolutions.append(station.tests.LastReadingResolution);
+            }
         }
         if (stopped) {
             if (n == 1) {
@@ -89,9 +95,12 @@ void Gain(Station &station)
             measured = 0;
         int status = 0;
         const QString row = GainRow(n, measured, status);
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
-                         RowNumbers({ChannelLabel(n), QStringLiteral("±") + FormatEng(kApplied, QStringLiteral("V"), 104)},
-                                    LimitsOf(kNominal, kTolerance, 0), measured, QStringLiteral("V")));
+        RecordMeasurement numbers =
+            RowNumbers({ChannelLabel(n), QStringLiteral("±") + FormatEng(kApplied, QStringLiteral("V"), 104)},
+                       LimitsOf(kNominal, kTolerance, 0), measured, QStringLiteral("V"));
+        // The difference of the readings at the calibrator's two levels.
+        numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kApplied), -DecimalOf(kApplied)}, resolutions);
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
         ResetCalibrator(station);
         if (station.tests.TestAborted)
             break;

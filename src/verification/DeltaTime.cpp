@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -91,12 +92,15 @@ void DeltaTime(Station &station)
     Pause(station, 3);
     // An invalid reading (9.9E37, empty) is compared as it is and fails the row.
     const float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    const std::optional<double> resolution = station.tests.LastReadingResolution;
     int status = 0;
     const QString row = DeltaTimeRow(s, tol, measured, status);
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
-                     RowNumbers({FormatEng(s.measuringScale, QStringLiteral("s/div"), 2),
-                                 FormatEng(s.markerPeriod, QStringLiteral("s"), 11)},
-                                LimitsOf(s.markerPeriod, -tol, 0), measured, QStringLiteral("s")));
+    RecordMeasurement numbers = RowNumbers({FormatEng(s.measuringScale, QStringLiteral("s/div"), 2),
+                                            FormatEng(s.markerPeriod, QStringLiteral("s"), 11)},
+                                           LimitsOf(s.markerPeriod, -tol, 0), measured, QStringLiteral("s"));
+    // The period measured is the markers' own.
+    numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(s.markerPeriod)}, {resolution});
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
     ResetCalGenerator(station);
     EndOfTest(station, kTestNumber, outcome.value());
 }

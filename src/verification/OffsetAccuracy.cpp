@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -75,14 +76,18 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
         Pause(station, step.settle);
     }
     float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    const std::optional<double> resolution = station.tests.LastReadingResolution;
     if (measured > kNoMeasurement)
         measured = step.scale * 10.0f;
     int status = 0;
     const QString row = OffsetRow(n, step, tol, measured, status);
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
-                     RowNumbers({ChannelLabel(n), FormatEng(step.scale, QStringLiteral("V"), 5) + QStringLiteral("/div"),
-                                 FormatEng(step.offset, QStringLiteral("V"), 705)},
-                                LimitsOf(step.offset, -tol, 0), measured, QStringLiteral("V")));
+    RecordMeasurement numbers =
+        RowNumbers({ChannelLabel(n), FormatEng(step.scale, QStringLiteral("V"), 5) + QStringLiteral("/div"),
+                    FormatEng(step.offset, QStringLiteral("V"), 705)},
+                   LimitsOf(step.offset, -tol, 0), measured, QStringLiteral("V"));
+    // The reading is the calibrator's level as the offset sets it.
+    numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(step.offset)}, {resolution});
+    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
     return true;
 }
 

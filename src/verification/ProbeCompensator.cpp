@@ -11,6 +11,7 @@
 
 #include <QLatin1Char>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -69,19 +70,21 @@ bool CheckPrerequisites(Station &station, Prerequisites &flags)
     return !station.tests.TestAborted;
 }
 
-// Averages the signal on CH1 and queries its amplitude.
-QString AveragedAmplitudeReply(Station &station)
+// Averages the signal on CH1 before its amplitude is queried.
+void AverageAmplitude(Station &station)
 {
     const int scope = station.scope.ScopeDevice;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD AVE;NUMAV 48"));
     DevWrite(station, scope, QStringLiteral("TRIG:MAI SETLEV"));
     Pause(station, kAverageSettle);
-    return DevQuery(station, scope, QStringLiteral("MEASU:IMM:TYP AMPL;VAL?"));
 }
+
+const char *const AmplitudeQuery = "MEASU:IMM:TYP AMPL;VAL?";
 
 float AveragedAmplitude(Station &station)
 {
-    return ReplyNumber(AveragedAmplitudeReply(station));
+    AverageAmplitude(station);
+    return QueryNumber(station, QLatin1String(AmplitudeQuery));
 }
 
 float PeakToPeak(Station &station)
@@ -104,25 +107,47 @@ bool CheckSignal(Station &station)
     return true;
 }
 
+// The amplitude as it is graded, with what it rests on: nothing until it is held against a reference.
+struct GradedAmplitude
+{
+    float value = 0;
+    RowReference reference;
+};
+
+// A step of a reading's last digit as it moves the graded value.
+std::optional<double> Scaled(std::optional<double> step, double factor)
+{
+    return step ? std::optional<double>(*step * std::fabs(factor)) : std::nullopt;
+}
+
 // The amplitude corrected against the 0.5 V reference; none when the reference shows no usable
 // signal (no reading, or 0.25 V or less), so the amplitude is never graded behind a broken path.
-std::optional<float> Corrected(float amplitude, Station &station)
+// The corrected value rests on the reference's amplitude and on both readings.
+std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::optional<double> amplitudeResolution,
+                                         Station &station)
 {
-    const std::optional<double> reference = MeasuredNumber(AveragedAmplitudeReply(station));
+    AverageAmplitude(station);
+    const std::optional<double> reference = QueryMeasured(station, QLatin1String(AmplitudeQuery));
+    const std::optional<double> referenceResolution = station.tests.LastReadingResolution;
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
     if (!reference || !(*reference > kSignalPresent))
         return std::nullopt;
-    return static_cast<float>(amplitude * kNominalAmplitude / *reference);
+    const double corrected = amplitude.value * kNominalAmplitude / *reference;
+    return GradedAmplitude{static_cast<float>(corrected),
+                           ReadingOf(kCalibrationGeneratorAmplitude, {DecimalOf(kNominalAmplitude)},
+                                     {Scaled(amplitudeResolution, kNominalAmplitude / *reference),
+                                      Scaled(referenceResolution, corrected / *reference)})};
 }
 
 // The amplitude after the reference correction. With automatic mode an unusable reference makes the
 // amplitude unverifiable; by hand the amplitude becomes verifiable only when the correction was made.
-float ReferenceCorrection(Station &station, float amplitude, Prerequisites &flags)
+GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amplitude,
+                                    std::optional<double> resolution, Prerequisites &flags)
 {
     if (station.tests.AutoMode) {
         SetRoute(station, QStringLiteral("CH1,CG"));
         DevWrite(station, station.roster.CalGenDevice, QStringLiteral("MODE V;U/D  5.0E-1;OUT ON"));
-        const std::optional<float> corrected = Corrected(amplitude, station);
+        const std::optional<GradedAmplitude> corrected = Corrected(amplitude, resolution, station);
         if (!corrected)
             flags.amplitudeUnverifiable = true;
         return corrected.value_or(amplitude);
@@ -138,7 +163,7 @@ float ReferenceCorrection(Station &station, float amplitude, Prerequisites &flag
     }
     if (!(PeakToPeak(station) > kSignalPresent))
         return amplitude;
-    const std::optional<float> corrected = Corrected(amplitude, station);
+    const std::optional<GradedAmplitude> corrected = Corrected(amplitude, resolution, station);
     if (!corrected)
         return amplitude;
     flags.amplitudeUnverifiable = false;
@@ -196,10 +221,12 @@ void ProbeComp(Station &station)
                   [&]() { return ConnectSignal(station, QStringLiteral("CH1,PRCAL"), connect) && CheckSignal(station); }))
         return;
     const int scope = station.scope.ScopeDevice;
-    float amplitude = AveragedAmplitude(station);
+    const GradedAmplitude measured{AveragedAmplitude(station), {}};
+    const std::optional<double> amplitudeResolution = station.tests.LastReadingResolution;
     const float frequency = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"));
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
-    amplitude = ReferenceCorrection(station, amplitude, flags);
+    const GradedAmplitude graded = ReferenceCorrection(station, measured, amplitudeResolution, flags);
+    const float amplitude = graded.value;
     // Readings that never came (a failed bus call the operator went on past) grade nothing.
     if (ReadingLost(station)) {
         flags.frequencyUnverifiable = true;
@@ -218,9 +245,11 @@ void ProbeComp(Station &station)
     const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, kNominalAmplitude,
                                                                  kAmplitudeTolerance, amplitude, amplitudeStatus));
     PrintScreen(station, amplitudeRow);
-    RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus,
-              RowNumbers({QStringLiteral("AMPLITUDE")}, LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude,
-                         QStringLiteral("V")));
+    RecordMeasurement amplitudeNumbers = RowNumbers({QStringLiteral("AMPLITUDE")},
+                                                    LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude,
+                                                    QStringLiteral("V"));
+    amplitudeNumbers.reference = graded.reference;
+    RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus, amplitudeNumbers);
     // A failed row outweighs an unverifiable one.
     int outcome = 0;
     if (flags.frequencyUnverifiable || flags.amplitudeUnverifiable)

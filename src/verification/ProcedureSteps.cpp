@@ -103,6 +103,27 @@ RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limit
     return numbers;
 }
 
+RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
+                       const QList<std::optional<double>> &resolutions)
+{
+    RowReference reference;
+    reference.role = QLatin1String(standard.role);
+    reference.function = standard.function;
+    reference.points = points;
+    reference.readings = static_cast<int>(resolutions.size());
+    reference.resolution = Coarsest(resolutions);
+    return reference;
+}
+
+std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions)
+{
+    std::optional<double> coarsest;
+    for (const std::optional<double> &resolution : resolutions)
+        if (resolution && (!coarsest || std::fabs(*resolution) > *coarsest))
+            coarsest = std::fabs(*resolution);
+    return coarsest;
+}
+
 void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers)
 {
     numbers.verdict = status == -1 ? QStringLiteral("FAIL") : status == 0 ? QStringLiteral("PASS") : QString();

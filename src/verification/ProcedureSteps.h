@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "station/RunRecord.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -42,7 +43,8 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
 // The text that asks the operator to connect the calibrator to CH 1.
 QString CalibratorConnectText(const Station &station);
 
-// Queries the oscilloscope and returns the number of its reply.
+// Queries the oscilloscope and returns the number of its reply. Both queries note the reply's
+// resolution in LastReadingResolution, for the row the reading goes into.
 float QueryNumber(Station &station, const QString &query);
 
 // The number of a reply when the instrument measured one; none for an empty or unreadable reply or the
@@ -65,6 +67,29 @@ QString BenchLimitVerdict(const QString &reason);
 // the significant digits the row shows its numbers with.
 RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
                              const QString &unit, int digits = RecordMeasurement::kDefaultDigits);
+
+// A reference standard as a row's reading uses it: its role on the bench, as the run's record names
+// the instrument, and the function of it the reading rests on.
+struct StandardUse
+{
+    const char *role;
+    StandardFunction function;
+};
+constexpr StandardUse kCalibratorDcLevel{"calibrator", StandardFunction::DcVoltage};
+constexpr StandardUse kGeneratorFlatness{"generator", StandardFunction::Flatness};
+constexpr StandardUse kGeneratorTiming{"generator", StandardFunction::Frequency};
+constexpr StandardUse kCalibrationGeneratorTiming{"calibration generator", StandardFunction::Frequency};
+constexpr StandardUse kCalibrationGeneratorAmplitude{"calibration generator", StandardFunction::Amplitude};
+
+// The coarsest of the resolutions of several readings; none when no reading had one.
+std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions);
+
+// What a graded row's reading rests on: the standard applied the points (in the row's unit), and the
+// row's value combines one scope reading per resolution given, in the row's unit (one step of the last
+// digit of its reply, or of the search that found it). The coarsest stands for them all, so none is
+// understated.
+RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
+                       const QList<std::optional<double>> &resolutions);
 
 // A graded row as written into the run's record: its numbers with the verdict of its status (-1 FAIL,
 // 0 PASS, 1 none) and the row as shown.

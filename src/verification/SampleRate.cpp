@@ -102,6 +102,9 @@ struct SweepResult
 {
     std::optional<float> at; // divisions where the voltage first reached the level
     bool stopped = false;    // the operator stopped the test
+    // Seconds of one step of the pass that found the edge: the edge lies within the step before it, so
+    // this, not the digits of the position read back, is the reading's resolution.
+    std::optional<double> resolution;
 };
 
 // Moves the cursor from `from` to `to` divisions until the voltage under it reaches the level. An
@@ -113,7 +116,7 @@ SweepResult Sweep(Station &station, const CursorSweep &sweep, float from, float 
     const int steps = static_cast<int>(std::floor((to - from) / step + 1e-3f));
     for (int i = 0; i <= steps; ++i) {
         if (station.tests.TestAborted)
-            return {std::nullopt, true};
+            return {std::nullopt, true, std::nullopt};
         const double exact = static_cast<double>(from) + static_cast<double>(i) * static_cast<double>(step);
         const float t = static_cast<float>(std::round(exact * 1e4) / 1e4);
         Send(station, sweep.place + NumberText(sweep.scale * t));
@@ -122,9 +125,9 @@ SweepResult Sweep(Station &station, const CursorSweep &sweep, float from, float 
         if (!voltage)
             return {};
         if (*voltage >= level)
-            return {t, false};
+            return {t, false, static_cast<double>(step) * static_cast<double>(sweep.scale)};
     }
-    return {std::nullopt, station.tests.TestAborted};
+    return {std::nullopt, station.tests.TestAborted, std::nullopt};
 }
 
 // A coarse pass, then a fine one from just before its hit. `at` is empty when either found nothing.
@@ -179,8 +182,10 @@ void AverageAndStop(Station &station)
     Send(station, QStringLiteral("ACQ:STATE OFF"));
 }
 
-// The edge on the TDS 410, 420 and 460. False when the operator stopped the test.
-bool MeasureLongDelay(Station &station, std::optional<float> level, std::optional<float> &position)
+// The edge on the TDS 410, 420 and 460, and the resolution of its reading: the search's step, or the
+// reply's digits where the operator placed the cursor. False when the operator stopped the test.
+bool MeasureLongDelay(Station &station, std::optional<float> level, std::optional<float> &position,
+                      std::optional<double> &resolution)
 {
     Send(station, QStringLiteral("HOR:SCA") + NumberText(kLongMainScale) + QStringLiteral(";POS 25;TRIG:POS 25"));
     Send(station, QStringLiteral("HOR:MOD DELAYE;DELA:SCA") + NumberText(kLongDelayedScale));
@@ -204,6 +209,7 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
         if (station.tests.TestAborted)
             return false;
         reading = QueryMeasured(station, QStringLiteral("CURSOR:VBA:POSITION2?"));
+        resolution = station.tests.LastReadingResolution;
     } else {
         SweepResult edge;
         if (level) {
@@ -216,6 +222,7 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
             return false;
         if (edge.at)
             reading = QueryMeasured(station, QStringLiteral("CURSOR:PAI:POSITION2?"));
+        resolution = edge.resolution;
     }
     if (reading)
         position = static_cast<float>(*reading);
@@ -230,6 +237,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
     AverageAndStop(station);
 
     std::optional<double> reference;
+    std::optional<double> referenceResolution;
     if (level) {
         const CursorSweep onMain{QStringLiteral("CURS:PAI:POSITION1 "), QStringLiteral("CURS:PAI:HPOS1?"),
                                  kDelaySteps[0].mainScale, kReferenceSettle};
@@ -238,6 +246,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
             return;
         if (ref.at)
             reference = QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION1?"));
+        referenceResolution = ref.resolution;
     }
     Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
     Send(station, QStringLiteral("HOR:MOD DELAYE"));
@@ -269,12 +278,16 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         int status = 0;
         const QString row = DelayStepRow(static_cast<int>(i) + 1, difference, status);
         const bool measurable = difference && std::abs(*difference) < step.halfWidth * kDelayedScale;
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status,
-                         RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
-                                     FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
-                                    LimitsOf(0, -step.limit, 0),
-                                    measurable ? std::optional<double>(static_cast<float>(*difference)) : std::nullopt,
-                                    QStringLiteral("s")));
+        RecordMeasurement numbers =
+            RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
+                        FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
+                       LimitsOf(0, -step.limit, 0),
+                       measurable ? std::optional<double>(static_cast<float>(*difference)) : std::nullopt,
+                       QStringLiteral("s"));
+        // The edge on the delayed sweep against the one at the trigger: the markers' interval over the delay.
+        numbers.reference =
+            ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(step.delayTime)}, {referenceResolution, edge.resolution});
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status, numbers);
     }
 }
 
@@ -344,18 +357,22 @@ void SampleRate(Station &station)
         MeasureDelaySteps(station, level, family, outcome);
     } else {
         std::optional<float> position;
-        if (!MeasureLongDelay(station, level, position)) {
+        std::optional<double> resolution;
+        if (!MeasureLongDelay(station, level, position, resolution)) {
             EndOfTest(station, -1, 1);
             return;
         }
         int status = 0;
         const QString row = LongDelayRow(position, status);
         const bool measurable = position && std::abs(*position) < kLongHalfWidth * kLongDelayedScale;
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status,
-                         RowNumbers({FormatEng(kLongMainScale, QStringLiteral("s/div"), 4),
-                                     FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)},
-                                    LimitsOf(0, -kLongLimit, 0), measurable ? std::optional<double>(*position) : std::nullopt,
-                                    QStringLiteral("s")));
+        RecordMeasurement numbers =
+            RowNumbers({FormatEng(kLongMainScale, QStringLiteral("s/div"), 4),
+                        FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)},
+                       LimitsOf(0, -kLongLimit, 0), measurable ? std::optional<double>(*position) : std::nullopt,
+                       QStringLiteral("s"));
+        // The delayed sweep starts a whole marker interval after the trigger.
+        numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(kLongDelayTime)}, {resolution});
+        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status, numbers);
     }
     ResetCalGenerator(station);
     outcome.finish(station, kTestNumber);

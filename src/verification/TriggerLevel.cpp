@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -75,11 +76,14 @@ void TrigLvl(Station &station)
         DevWaitOpc(station, 13);
         Pause(station, 2);
         const float level = QueryNumber(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"));
+        const std::optional<double> resolution = station.tests.LastReadingResolution;
         int status = 0;
         const QString row = LevelRow(r, level, status);
-        outcome.writeRow(station, QLatin1String(Subtitle), Header(), row, status,
-                         RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)}, LimitsOf(kLevel, -kTolerance, 0), level,
-                                    QStringLiteral("V")));
+        RecordMeasurement numbers = RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)},
+                                               LimitsOf(kLevel, -kTolerance, 0), level, QStringLiteral("V"));
+        // The level the trigger settles on is the calibrator's.
+        numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kLevel)}, {resolution});
+        outcome.writeRow(station, QLatin1String(Subtitle), Header(), row, status, numbers);
         if (station.tests.TestAborted)
             break;
     }
