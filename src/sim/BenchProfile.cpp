@@ -16,7 +16,7 @@ constexpr int kMaxBaseDepth = 4;
 constexpr qint64 kMaxProfileBytes = 1 << 20;
 
 // The full bench of automatic mode. Errors are those of a healthy, calibrated bench.
-const char *const AutoProfile = R"(; The full bench of automatic mode
+const char *const kAutoProfile = R"(; The full bench of automatic mode
 [Scope]
 Address=1
 Model=420A
@@ -52,7 +52,7 @@ CableDelayAUX=6.000E-9
 )";
 
 // The oscilloscope alone: every setting and every cable is the technician's.
-const char *const ManualProfile = R"(; The oscilloscope alone
+const char *const kManualProfile = R"(; The oscilloscope alone
 [Scope]
 Address=1
 Model=420A
@@ -96,13 +96,13 @@ std::optional<BenchProfile> BenchProfile::builtIn(const QString &name)
     const QString lower = name.trimmed().toLower();
     std::optional<BenchProfile> profile;
     if (lower == QLatin1String("auto")) {
-        profile = fromText(QString::fromLatin1(AutoProfile));
+        profile = fromText(QString::fromLatin1(kAutoProfile));
     } else if (lower == QLatin1String("manual")) {
-        profile = fromText(QString::fromLatin1(ManualProfile));
+        profile = fromText(QString::fromLatin1(kManualProfile));
     } else {
         for (const ModelProfile &m : kModelProfiles) {
             if (lower == QLatin1String(m.name)) {
-                profile = fromText(QString::fromLatin1(AutoProfile));
+                profile = fromText(QString::fromLatin1(kAutoProfile));
                 profile->set(QStringLiteral("Scope"), QStringLiteral("Model"), QLatin1String(m.model));
             }
         }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const InputNames[] = {"CH1", "CH2", "CH3", "CH4", "AUX"};
+const char *const kInputNames[] = {"CH1", "CH2", "CH3", "CH4", "AUX"};
 
 // "CH 2" or "CH2" to the input.
 std::optional<ScopeInput> inputOf(const QString &label)
@@ -24,11 +24,11 @@ std::optional<ScopeInput> inputOf(const QString &label)
 
 QString nameOf(ScopeInput input)
 {
-    return QLatin1String(InputNames[static_cast<int>(input)]);
+    return QLatin1String(kInputNames[static_cast<int>(input)]);
 }
 
 // Messages that ask nothing of the bench: questions, notices, verdicts and the driver's reports.
-const char *const KnownMessages[] = {
+const char *const kKnownMessages[] = {
     "A hint as you are doing this test manually",
     "Low amplitude",
     "Due to a F/W bug",
@@ -134,7 +134,7 @@ std::optional<double> SimTechnician::engineeringValue(const QString &text, const
 
 bool SimTechnician::isKnownMessage(const QString &text)
 {
-    for (const char *known : KnownMessages) {
+    for (const char *known : kKnownMessages) {
         if (text.startsWith(QLatin1String(known)))
             return true;
     }

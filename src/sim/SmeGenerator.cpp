@@ -55,11 +55,11 @@ bool matches(const QByteArray &header, const char *pattern)
     return matchPath(nodes, 0, QByteArray(pattern).split(':'), 0);
 }
 
-const char *const FrequencyPath = "[SOURce]:FREQuency:[CW|FIXed]";
-const char *const PowerPath = "[SOURce]:POWer:[LEVel]:[IMMediate]:[AMPLitude]";
-const char *const OutputPath = "OUTPut:[STATe]";
-const char *const UnitPath = "UNIT:POWer";
-const char *const ErrorPath = "SYSTem:ERRor";
+const char *const kFrequencyPath = "[SOURce]:FREQuency:[CW|FIXed]";
+const char *const kPowerPath = "[SOURce]:POWer:[LEVel]:[IMMediate]:[AMPLitude]";
+const char *const kOutputPath = "OUTPut:[STATe]";
+const char *const kUnitPath = "UNIT:POWer";
+const char *const kErrorPath = "SYSTem:ERRor";
 
 } // namespace
 
@@ -162,17 +162,17 @@ void SmeGenerator::handleCommand(const QByteArray &command)
     const QByteArray header = query ? c.header.left(c.header.size() - 1) : c.header;
     if (query && !c.argument.isEmpty())
         return commandError(command, QStringLiteral("a query takes no argument here"));
-    if (matches(header, FrequencyPath)) {
+    if (matches(header, kFrequencyPath)) {
         if (query)
             addReply(QByteArray::number(m_frequency, 'f', 1));
         else
             setFrequency(command, c.argument);
-    } else if (matches(header, PowerPath)) {
+    } else if (matches(header, kPowerPath)) {
         if (query)
             addReply(levelText());
         else
             setLevel(command, c.argument);
-    } else if (matches(header, OutputPath)) {
+    } else if (matches(header, kOutputPath)) {
         const QByteArray arg = c.argument.toUpper();
         if (query)
             addReply(m_outputOn ? "1" : "0");
@@ -182,7 +182,7 @@ void SmeGenerator::handleCommand(const QByteArray &command)
             m_outputOn = false;
         else
             commandError(command, QStringLiteral("ON or OFF expected"));
-    } else if (matches(header, UnitPath)) {
+    } else if (matches(header, kUnitPath)) {
         const QByteArray arg = c.argument.toUpper();
         if (query)
             addReply(m_powerUnit == PowerUnit::Volts ? "V" : m_powerUnit == PowerUnit::Dbm ? "DBM" : "DBUV");
@@ -194,7 +194,7 @@ void SmeGenerator::handleCommand(const QByteArray &command)
             m_powerUnit = PowerUnit::DbMicroVolts;
         else
             commandError(command, QStringLiteral("V, DBM or DBUV expected"));
-    } else if (query && matches(header, ErrorPath)) {
+    } else if (query && matches(header, kErrorPath)) {
         addReply(takeScpiError());
     } else {
         commandError(command, QStringLiteral("undefined header"));

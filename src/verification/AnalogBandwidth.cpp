@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int kTestNumber = 3;
-const char *const Subtitle = "Test ACQ / 3 of 4";
-const char *const Header = "CHANNEL  VERT SCALE  REF @ 50 kHz   -3 dB       MEASURED         FREQ  PASS/FAIL";
+const char *const kSubtitle = "Test ACQ / 3 of 4";
+const char *const kHeader = "CHANNEL  VERT SCALE  REF @ 50 kHz   -3 dB       MEASURED         FREQ  PASS/FAIL";
 constexpr float kReferenceMHz = 0.05f;
 constexpr float kThreeDb = 0.708f;
 // A reading of this or more is no valid amplitude.
@@ -66,7 +66,7 @@ float TestFrequency(const BandwidthEntry &entry, size_t scaleIndex)
     return entry.bandwidth;
 }
 
-const char *const ManualHint =
+const char *const kManualHint =
     "A hint as you are doing this test manually is to start with two X10, one X2.5 and one X2 attenuator connected\n"
     "to the generator output.  For each attenutor setting you then remove, in turn, the X2 then the X2.5 and last\n"
     "a X10.  As a X10 is removed you reconnect the X2 and the X2.5.  If done like this you only have to set the \n"
@@ -112,7 +112,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     const auto benchLimit = [&](const QString &reason) {
         if (i == 0 && n > 1)
             PrintScreen(station, QString());
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), BandwidthLimitRow(n, s, f, reason), 1,
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), BandwidthLimitRow(n, s, f, reason), 1,
                          BandwidthNumbers(n, s, f, nullptr, nullptr, {}));
         return ScaleResult::Done;
     };
@@ -152,7 +152,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     const QString row = BandwidthRow(n, s, reference, measured, f, status);
     if (i == 0 && n > 1)
         PrintScreen(station, QString());
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status,
+    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status,
                      BandwidthNumbers(n, s, f, &reference, &measured, {referenceResolution, resolution}));
     return ScaleResult::Done;
 }
@@ -186,7 +186,7 @@ void BandWidth(Station &station)
     TestOutcome outcome;
     const bool automatic = station.tests.AutoMode && station.tests.CompDataLoaded;
     const QString connect = QStringLiteral("Connect the ") + station.roster.SGName + QStringLiteral(" to CH 1.");
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF"), QStringLiteral("HOR:TRIG:POS 30"),
                    QStringLiteral("MEASU:MEAS1:TYP PK2;STATE ON"), QStringLiteral("MEASU:MEAS2:TYP FREQ;STATE ON"),
                    QStringLiteral("MEASU:METH MINM")},
@@ -199,7 +199,7 @@ void BandWidth(Station &station)
         const QString c = ChannelName(n);
         float divisions = 6;
         if (n == 1 && station.roster.SGDevice == 0)
-            OperatorPrompt(station, QLatin1String(ManualHint), MessageFlags::OkOnly);
+            OperatorPrompt(station, QLatin1String(kManualHint), MessageFlags::OkOnly);
         if (n > 1) {
             SelectChannel(station, c);
             if (automatic) {

@@ -28,8 +28,8 @@
 namespace {
 
 constexpr int kTestNumber = 4;
-const char *const Subtitle = "Test ACQ / 4 of 4";
-const char *const Header = "DELAY BETWEEN           LIMITS                 MEASURED                PASS/FAIL";
+const char *const kSubtitle = "Test ACQ / 4 of 4";
+const char *const kHeader = "DELAY BETWEEN           LIMITS                 MEASURED                PASS/FAIL";
 
 constexpr int kWaitSetupTimeout = 13;    // 10 s
 constexpr int kWaitSequenceTimeout = 15; // 100 s
@@ -127,7 +127,7 @@ void WriteRows(Station &station, const Delays &delays, TestOutcome &outcome)
                                                delay.valid ? std::optional<double>(delay.value) : std::nullopt,
                                                QStringLiteral("s"));
         numbers.reference = delay.reference;
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
     }
 }
 
@@ -323,13 +323,13 @@ bool UsesVerticalBars(const Station &station)
     return ReplyNumber(station.scope.ScopeFirmware) < 2 && station.scope.ScopeType < 5;
 }
 
-const char *const KnobPrompt = "Use the General Purpose knob to move the active cursor to the positive going \n"
+const char *const kKnobPrompt = "Use the General Purpose knob to move the active cursor to the positive going \n"
                                 "zero crossing closest to center screen.";
 
 // The operator puts the active bar on channel n's crossing; nothing when cancelled or unreadable.
 void PlaceBarByHand(Station &station, CrossingTimes &times, size_t n)
 {
-    OperatorPrompt(station, QLatin1String(KnobPrompt), MessageFlags::OkCancel);
+    OperatorPrompt(station, QLatin1String(kKnobPrompt), MessageFlags::OkCancel);
     if (station.tests.TestAborted)
         return;
     const std::optional<double> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"));
@@ -468,7 +468,7 @@ void DelayChannels(Station &station)
 {
     const bool automatic = station.tests.AutoMode && station.tests.SkewDataLoaded;
     TestOutcome outcome;
-    StartTest(station, kTestNumber, QLatin1String(Subtitle));
+    StartTest(station, kTestNumber, QLatin1String(kSubtitle));
     Send(station, QStringLiteral("DIS:GRA FRA"));
     Send(station, QStringLiteral("TRIG:MAI:MOD NORM"));
 
@@ -481,7 +481,7 @@ void DelayChannels(Station &station)
         if (MeasureManual(station, delays, benchLimit) == ManualResult::StoppedEarly) {
             // A sine the generator cannot give: said on the display, and the test has no verdict.
             if (!benchLimit.isEmpty())
-                outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header),
+                outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader),
                                  BenchLimitVerdict(benchLimit), 1);
             EndOfTest(station, -1, 1);
             return;

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int kTestNumber = 2;
-const char *const Subtitle = "Test ACQ / 2 of 4";
-const char *const Header =
+const char *const kSubtitle = "Test ACQ / 2 of 4";
+const char *const kHeader =
     "CHANNEL         DC VOLTAGE           LIMITS            MEASURED        PASS/FAIL";
 constexpr float kApplied = 0.35f;
 constexpr float kTolerance = -0.0208f; // absolute
@@ -53,7 +53,7 @@ float AveragedReading(Station &station)
 void Gain(Station &station)
 {
     TestOutcome outcome;
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
                    QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")},
                   QStringLiteral("CALIB,CH1"), CalibratorConnectText(station)))
@@ -100,7 +100,7 @@ void Gain(Station &station)
                        LimitsOf(kNominal, kTolerance, 0), measured, QStringLiteral("V"));
         // The difference of the readings at the calibrator's two levels.
         numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kApplied), -DecimalOf(kApplied)}, resolutions);
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
         ResetCalibrator(station);
         if (station.tests.TestAborted)
             break;

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int kTestNumber = 5;
-const char *const Subtitle = "Timebase / 1 of 2";
-const char *const Header = "HOR SCALE     TIME MARKERS       LIMITS           MEASURED             PASS/FAIL";
+const char *const kSubtitle = "Timebase / 1 of 2";
+const char *const kHeader = "HOR SCALE     TIME MARKERS       LIMITS           MEASURED             PASS/FAIL";
 
 struct TimebaseSettings
 {
@@ -73,7 +73,7 @@ void DeltaTime(Station &station)
     const TimebaseSettings &s = kFamilies[aModel ? 1 : 0];
     const float tol = Tolerance(s);
     TestOutcome outcome;
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:IMP FIF;SCA .5;POS -1.5"),
                    QStringLiteral("TRIG:MAI:LEV .5"), QStringLiteral("HOR:MAI:SCA ") + QLatin1String(s.initialScale)},
                   [&]() { return ConnectMarkers(station, s); }))
@@ -100,7 +100,7 @@ void DeltaTime(Station &station)
                                            LimitsOf(s.markerPeriod, -tol, 0), measured, QStringLiteral("s"));
     // The period measured is the markers' own.
     numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(s.markerPeriod)}, {resolution});
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
+    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
     ResetCalGenerator(station);
     EndOfTest(station, kTestNumber, outcome.value());
 }

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int kTestNumber = 1;
-const char *const Subtitle = "Test ACQ / 1 of 4";
-const char *const Header =
+const char *const kSubtitle = "Test ACQ / 1 of 4";
+const char *const kHeader =
     "CHANNEL  VERT SCALE   OFFSET/DC VOLT      LIMITS           MEASURED    PASS/FAIL";
 // Above this the oscilloscope had no valid measurement.
 constexpr float kNoMeasurement = 100000.0f;
@@ -87,7 +87,7 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
                    LimitsOf(step.offset, -tol, 0), measured, QStringLiteral("V"));
     // The reading is the calibrator's level as the offset sets it.
     numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(step.offset)}, {resolution});
-    outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(Header), row, status, numbers);
+    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
     return true;
 }
 
@@ -96,7 +96,7 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
 void Offset(Station &station)
 {
     TestOutcome outcome;
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("HOR:MAI:SCA 1e-3"), QStringLiteral("TRIG:MAIN:EDGE:SOU LINE"),
                    QStringLiteral("MEASU:MEAS1:TYP MEAN;STATE ON"), QStringLiteral("MEASU:METH MINM")},
                   QStringLiteral("CH1,CALIB"), CalibratorConnectText(station)))

@@ -19,9 +19,9 @@ namespace {
 constexpr int kTestNumber = 9;
 constexpr int kDcGainTestNumber = 2;
 constexpr int kDeltaTimeTestNumber = 5;
-const char *const Subtitle = "Test Output Signals / 1 of 1";
-const char *const Header = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
-const char *const Unverifiable = " ????";
+const char *const kSubtitle = "Test Output Signals / 1 of 1";
+const char *const kHeader = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
+const char *const kUnverifiable = " ????";
 
 constexpr float kNominalFrequency = 1000.0f;
 constexpr float kFrequencyTolerance = 50.0f;
@@ -79,12 +79,12 @@ void AverageAmplitude(Station &station)
     Pause(station, kAverageSettle);
 }
 
-const char *const AmplitudeQuery = "MEASU:IMM:TYP AMPL;VAL?";
+const char *const kAmplitudeQuery = "MEASU:IMM:TYP AMPL;VAL?";
 
 float AveragedAmplitude(Station &station)
 {
     AverageAmplitude(station);
-    return QueryNumber(station, QLatin1String(AmplitudeQuery));
+    return QueryNumber(station, QLatin1String(kAmplitudeQuery));
 }
 
 float PeakToPeak(Station &station)
@@ -127,7 +127,7 @@ std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::
                                          Station &station)
 {
     AverageAmplitude(station);
-    const std::optional<double> reference = QueryMeasured(station, QLatin1String(AmplitudeQuery));
+    const std::optional<double> reference = QueryMeasured(station, QLatin1String(kAmplitudeQuery));
     const std::optional<double> referenceResolution = station.tests.LastReadingResolution;
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
     if (!reference || !(*reference > kSignalPresent))
@@ -173,7 +173,7 @@ GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amp
 QString Verdict(bool unverifiable, float nominal, float tol, float measured, int &status)
 {
     if (unverifiable)
-        return QLatin1String(Unverifiable);
+        return QLatin1String(kUnverifiable);
     return CheckLimits(nominal, -tol, 0, measured, status);
 }
 
@@ -214,7 +214,7 @@ void ProbeComp(Station &station)
     }
     const QString connect = QStringLiteral("Connect a BNC cable with a BNC-to-clips adapter to CH 1.\n"
                                            "Connect the red clip to PROBE COMP and the black to GND.");
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .1;OFFS .25;BAND TWE"),
                    QStringLiteral("HOR:MAI:SCA 200E-6"), QStringLiteral("TRIG:MAI:EDGE:COUP HFR"),
                    QStringLiteral("TRIG:MAI:LEV .25"), QStringLiteral("MEASU:METH MINM")},
@@ -233,7 +233,7 @@ void ProbeComp(Station &station)
         flags.amplitudeUnverifiable = true;
     }
 
-    PrintFirst(station, QLatin1String(Subtitle), QLatin1String(Header));
+    PrintFirst(station, QLatin1String(kSubtitle), QLatin1String(kHeader));
     int frequencyStatus = 0;
     int amplitudeStatus = 0;
     const QString frequencyRow = FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, kNominalFrequency,

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kTestNumber = 6;
-const char *const Subtitle = "Test T/B / 2 of 2";
+const char *const kSubtitle = "Test T/B / 2 of 2";
 constexpr int kWaitSetupTimeout = 13; // 10 s
 // Long-term accuracy of the sample clock: 150 ppm.
 constexpr float kRateTolerance = 0.00015f;
@@ -287,7 +287,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         // The edge on the delayed sweep against the one at the trigger: the markers' interval over the delay.
         numbers.reference =
             ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(step.delayTime)}, {referenceResolution, edge.resolution});
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, status, numbers);
     }
 }
 
@@ -337,7 +337,7 @@ void SampleRate(Station &station)
     const bool aModel = IsASeries(station.scope.ScopeType);
     const Family &family = kFamilies[aModel ? 1 : 0];
     TestOutcome outcome;
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle),
                   {QStringLiteral("DIS:GRA FRA"),
                    station.tests.AutoMode ? QStringLiteral("CH1:SCA .2;IMP FIF;POS -2.5")
                                           : QStringLiteral("CH1:SCA .5;IMP FIF;POS -1.5"),
@@ -372,7 +372,7 @@ void SampleRate(Station &station)
                        QStringLiteral("s"));
         // The delayed sweep starts a whole marker interval after the trigger.
         numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(kLongDelayTime)}, {resolution});
-        outcome.writeRow(station, QLatin1String(Subtitle), QLatin1String(family.header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, status, numbers);
     }
     ResetCalGenerator(station);
     outcome.finish(station, kTestNumber);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kTestNumber = 7;
-const char *const Subtitle = "Test Trig / 1 of 2";
+const char *const kSubtitle = "Test Trig / 1 of 2";
 constexpr float kLevel = 0.3f;
 constexpr float kTolerance = kLevel * 0.02f + 0.01f + 0.0015f + 0.005f;
 
@@ -56,7 +56,7 @@ QString LevelRow(const TriggerRow &r, float level, int &status)
 void TrigLvl(Station &station)
 {
     TestOutcome outcome;
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle),
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle),
                   {QStringLiteral("DIS:GRA FRA"), QStringLiteral("CH1:SCA .05"), QStringLiteral("HOR:DEL:MOD TRIGA"),
                    QStringLiteral("ACQ:MODE HIR")},
                   QStringLiteral("CH1,CALIB"), CalibratorConnectText(station)))
@@ -83,7 +83,7 @@ void TrigLvl(Station &station)
                                                LimitsOf(kLevel, -kTolerance, 0), level, QStringLiteral("V"));
         // The level the trigger settles on is the calibrator's.
         numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kLevel)}, {resolution});
-        outcome.writeRow(station, QLatin1String(Subtitle), Header(), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), Header(), row, status, numbers);
         if (station.tests.TestAborted)
             break;
     }

@@ -21,8 +21,8 @@
 namespace {
 
 constexpr int kTestNumber = 8;
-const char *const Subtitle = "Test Trig / 2 of 2";
-const char *const Header =
+const char *const kSubtitle = "Test Trig / 2 of 2";
+const char *const kHeader =
     "AMPLITUDE    FREQUENCY    TRIGGER SYSTEM    SLOPE    TRIG'D @ LEVEL    PASS/FAIL";
 
 // One step of the test: the signal, how it is checked, and how the trigger is searched.
@@ -304,7 +304,7 @@ bool SensitivityRun::testSlope(const SensitivityStep &step, const TriggerSystem 
     }
     int status = 0;
     const QString text = row(step, system, falling, count, status);
-    m_outcome.writeRow(m_station, QLatin1String(Subtitle), QLatin1String(Header), text, status,
+    m_outcome.writeRow(m_station, QLatin1String(kSubtitle), QLatin1String(kHeader), text, status,
                        numbers(step, system, falling, count));
     if (falling)
         send(QStringLiteral("TRIG:") + prefix + QStringLiteral(":EDGE:SLO RIS"));
@@ -417,7 +417,7 @@ void SensitivityRun::writeLimitRows(const SensitivityStep &step)
         if (system == &kDelayedSystem && step.systems < 2)
             break;
         for (const bool falling : {false, true})
-            m_outcome.writeRow(m_station, QLatin1String(Subtitle), QLatin1String(Header),
+            m_outcome.writeRow(m_station, QLatin1String(kSubtitle), QLatin1String(kHeader),
                                rowStart(step, *system, falling) + Blanks(20 + 6) + BenchLimitVerdict(m_benchLimit), 1,
                                numbers(step, *system, falling, std::nullopt));
     }
@@ -462,7 +462,7 @@ int MidLevel(int negLevel, int posLevel)
 void TrigSensitivity(Station &station)
 {
     SensitivityRun run(station);
-    if (!OpenTest(station, kTestNumber, QLatin1String(Subtitle), run.setup(), [&]() { return run.connect(); }))
+    if (!OpenTest(station, kTestNumber, QLatin1String(kSubtitle), run.setup(), [&]() { return run.connect(); }))
         return;
     run.runSteps();
     run.finish();

@@ -22,7 +22,7 @@ Adjust model(const char *code)
     return [code](BenchProfile &p) { p.set("Scope", "Model", code); };
 }
 
-const char *const Header = "CHANNEL  VERT SCALE  REF @ 50 kHz   -3 dB       MEASURED         FREQ  PASS/FAIL";
+const char *const kHeader = "CHANNEL  VERT SCALE  REF @ 50 kHz   -3 dB       MEASURED         FREQ  PASS/FAIL";
 
 struct ModeCase
 {
@@ -47,7 +47,7 @@ TEST(AnalogBandwidth, NominalRunPassesWithTenRowsAChannel)
         BandWidth(t.b.station());
         const QStringList lines = t.added();
         ASSERT_EQ(lines.size(), 4 + m.channels * 10 + (m.channels - 1)) << lines.join("\n").toStdString();
-        EXPECT_EQ(lines[2], Header);
+        EXPECT_EQ(lines[2], kHeader);
         qsizetype i = 4;
         for (int n = 1; n <= m.channels; ++n) {
             if (n > 1) {

@@ -16,15 +16,15 @@ namespace {
 
 using Adjust = StartedBench::Adjust;
 
-constexpr int TestNumber = 4;
-const char *const Header = "DELAY BETWEEN           LIMITS                 MEASURED                PASS/FAIL";
-const char *const KnobPrompt = "Use the General Purpose knob to move the active cursor to the positive going \n"
+constexpr int kTestNumber = 4;
+const char *const kHeader = "DELAY BETWEEN           LIMITS                 MEASURED                PASS/FAIL";
+const char *const kKnobPrompt = "Use the General Purpose knob to move the active cursor to the positive going \n"
                                 "zero crossing closest to center screen.";
 
 struct Bench : StartedBench
 {
     using StartedBench::StartedBench;
-    int status() const { return b.station().tests.TestStatus[TestNumber]; }
+    int status() const { return b.station().tests.TestStatus[kTestNumber]; }
     int asked(const QString &start) const
     {
         int count = 0;
@@ -56,7 +56,7 @@ Adjust model(const char *code, const Adjust &more = {})
 }
 
 // The fixed start of each pair's row: label, ten blanks and the limit.
-const char *const RowStarts[] = {
+const char *const kRowStarts[] = {
     " CH 1 - CH 2            \u00b1200 ps",
     " CH 1 - CH 3            \u00b1450 ps",
     " CH 1 - CH 4            \u00b1450 ps",
@@ -78,13 +78,13 @@ std::vector<Row> resultRows(const Bench &t, size_t expectedRows)
     if (static_cast<size_t>(lines.size()) < 4 + expectedRows)
         return rows;
     EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1], t.b.station().app.TestNames[TestNumber] + " - Test ACQ / 4 of 4");
-    EXPECT_EQ(lines[2], Header);
+    EXPECT_EQ(lines[1], t.b.station().app.TestNames[kTestNumber] + " - Test ACQ / 4 of 4");
+    EXPECT_EQ(lines[2], kHeader);
     EXPECT_EQ(lines[3], "");
     for (size_t i = 0; i < expectedRows; ++i) {
         const QString row = lines[static_cast<qsizetype>(4 + i)];
         SCOPED_TRACE(row.toStdString());
-        const QString start = QString::fromUtf8(RowStarts[i]);
+        const QString start = QString::fromUtf8(kRowStarts[i]);
         const QString tail = QString(19, ' ');
         EXPECT_TRUE(row.startsWith(start));
         const QString verdict = row.right(5);
@@ -113,8 +113,8 @@ qsizetype countContaining(const QList<QByteArray> &sent, const char *part)
 }
 
 // The cursor searches of the manual form step 20 ps at their finest; the automatic form reads the skew.
-constexpr double CursorResolution = 25e-12;
-constexpr double ReadingResolution = 2e-12;
+constexpr double kCursorResolution = 25e-12;
+constexpr double kReadingResolution = 2e-12;
 
 struct FormCase
 {
@@ -127,7 +127,7 @@ struct FormCase
     bool automatic;
 };
 
-const FormCase Forms[] = {
+const FormCase kForms[] = {
     {"automatic, four channels", "auto", 6, model("420A"), 4, false, true},
     {"automatic, non-A four channels", "tds420", 6, {}, 4, false, true},
     {"automatic, two channels", "tds410a", 6, {}, 1, false, true},
@@ -141,19 +141,19 @@ const FormCase Forms[] = {
 
 TEST(DelayChannels, NominalRunPassesInEveryForm)
 {
-    for (const FormCase &f : Forms) {
+    for (const FormCase &f : kForms) {
         SCOPED_TRACE(f.name);
         Bench t(f.profile, f.autoAnswer, f.adjust);
         DelayChannels(t.b.station());
         const std::vector<Row> rows = resultRows(t, f.rows);
-        expectDelays(rows, std::vector<double>(f.rows, 0.0), f.automatic ? ReadingResolution : CursorResolution);
+        expectDelays(rows, std::vector<double>(f.rows, 0.0), f.automatic ? kReadingResolution : kCursorResolution);
         for (const Row &r : rows)
             EXPECT_EQ(r.verdict, " PASS");
         EXPECT_EQ(t.status(), 1);
-        EXPECT_EQ(t.b.station().tests.CurrentTest, TestNumber);
+        EXPECT_EQ(t.b.station().tests.CurrentTest, kTestNumber);
         // The operator places the bar once on each channel's stored waveform.
         const int channels = f.rows == 1 ? 2 : 4;
-        EXPECT_EQ(t.asked(QString::fromLatin1(KnobPrompt)), f.knob ? channels : 0) << t.questions().toStdString();
+        EXPECT_EQ(t.asked(QString::fromLatin1(kKnobPrompt)), f.knob ? channels : 0) << t.questions().toStdString();
         EXPECT_EQ(t.asked("Move the signal from"), !f.automatic && f.rows == 4 ? 2 : 0);
         EXPECT_EQ(t.asked("Connect a Dual-Input-Coupler"), f.automatic ? 0 : 1);
         t.expectCleanBench();
@@ -214,7 +214,7 @@ TEST(DelayChannels, ManualPromptsNameTheSourceAndTheChannels)
     DelayChannels(routed.b.station());
     EXPECT_EQ(routed.asked(coupler + "Connect the system CH1 cable to the 50 ohm termination."), 1)
         << routed.questions().toStdString();
-    expectDelays(resultRows(routed, 4), {0, 0, 0, 0}, CursorResolution);
+    expectDelays(resultRows(routed, 4), {0, 0, 0, 0}, kCursorResolution);
     EXPECT_EQ(routed.status(), 1);
     routed.expectCleanBench();
 }
@@ -244,14 +244,14 @@ TEST(DelayChannels, ASkewedChannelFailsItsPairsOnly)
     };
     const Case cases[] = {
         {"automatic, CH2 late", "auto", 6, scope("CH2.Skew", "300e-12"), {300e-12, 0, 0, 0},
-         {true, false, false, false}, ReadingResolution},
+         {true, false, false, false}, kReadingResolution},
         {"automatic, CH3 early", "auto", 6, scope("CH3.Skew", "-500e-12"), {0, -500e-12, 0, 500e-12},
-         {false, true, false, true}, ReadingResolution},
+         {false, true, false, true}, kReadingResolution},
         {"paired cursors, CH4 late", "manual", 0, model("420A", scope("CH4.Skew", "300e-12")), {0, 0, 300e-12, 300e-12},
-         {false, false, false, true}, CursorResolution},
+         {false, false, false, true}, kCursorResolution},
         {"vertical bars, CH3 early", "manual", 0, model("420", scope("CH3.Skew", "-300e-12")), {0, -300e-12, 0, 300e-12},
-         {false, false, false, true}, CursorResolution},
-        {"two channels, CH1 late", "tds410", 6, scope("CH1.Skew", "250e-12"), {-250e-12}, {true}, ReadingResolution},
+         {false, false, false, true}, kCursorResolution},
+        {"two channels, CH1 late", "tds410", 6, scope("CH1.Skew", "250e-12"), {-250e-12}, {true}, kReadingResolution},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,7 +339,7 @@ TEST(DelayChannels, CancelEndsWithoutAVerdict)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.prompt);
         Bench t("manual", 0, c.adjust);
-        t.b.station().tests.TestStatus[TestNumber] = -1;
+        t.b.station().tests.TestStatus[kTestNumber] = -1;
         const QString start = QString::fromLatin1(c.prompt);
         t.b.op().setRule([start](const ScriptedOperator::Question &q) {
             return q.text.startsWith(start) ? MessageFlags::Cancel : 0;
@@ -371,7 +371,7 @@ TEST(DelayChannels, ExitTestStopsTheLongLoops)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Bench t(c.profile, c.prompt ? 0 : 6, c.adjust);
-        t.b.station().tests.TestStatus[TestNumber] = -1;
+        t.b.station().tests.TestStatus[kTestNumber] = -1;
         Station &station = t.b.station();
         VirtualClock &clock = t.b.clock();
         double pressedAt = -1;
@@ -411,7 +411,7 @@ TEST(DelayChannels, ALowAmplitudeIsRetriedThenGivenUp)
 {
     // CH2 barely passes 250 MHz: the operator always confirms, the amplitude never comes up.
     Bench t("manual", 0, model("410A", scope("CH2.Bandwidth", "60e6")));
-    t.b.station().tests.TestStatus[TestNumber] = -1;
+    t.b.station().tests.TestStatus[kTestNumber] = -1;
     DelayChannels(t.b.station());
     EXPECT_EQ(t.asked("Low amplitude on CH 2.\nCheck setup !"), 10) << t.questions().toStdString();
     EXPECT_TRUE(t.added().isEmpty());

@@ -38,7 +38,7 @@ Adjust model(const char *code, const Adjust &more = {})
     };
 }
 
-const char *const Header = "HOR SCALE     TIME MARKERS       LIMITS           MEASURED             PASS/FAIL";
+const char *const kHeader = "HOR SCALE     TIME MARKERS       LIMITS           MEASURED             PASS/FAIL";
 
 // The row's values for a family, the limits written out as the accuracy formula gives them.
 struct Family
@@ -48,8 +48,8 @@ struct Family
     float low;
     float high;
 };
-const Family AFamily{2e-9f, 10e-9f, 9.6585e-9f, 10.3415e-9f};
-const Family OtherFamily{5e-9f, 50e-9f, 49.5925e-9f, 50.4075e-9f};
+const Family kAFamily{2e-9f, 10e-9f, 9.6585e-9f, 10.3415e-9f};
+const Family kOtherFamily{5e-9f, 50e-9f, 49.5925e-9f, 50.4075e-9f};
 
 // The single row: heading, fixed columns, the measured field, thirteen blanks and the verdict.
 void expectResult(const Bench &t, const Family &f, const QString &verdict)
@@ -58,7 +58,7 @@ void expectResult(const Bench &t, const Family &f, const QString &verdict)
     ASSERT_GE(lines.size(), 5) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], t.b.station().app.TestNames[5] + " - Timebase / 1 of 2");
-    EXPECT_EQ(lines[2], Header);
+    EXPECT_EQ(lines[2], kHeader);
     EXPECT_EQ(lines[3], "");
     const QString row = lines[4];
     SCOPED_TRACE(row.toStdString());
@@ -83,18 +83,18 @@ struct ModeCase
     const char *model;
     const Family *family;
 };
-const ModeCase Modes[] = {
-    {"auto", 6, "420A", &AFamily},   // automatic mode
-    {"manual", 0, "420A", &AFamily}, // the oscilloscope alone
-    {"auto", 6, "420", &OtherFamily},
-    {"manual", 0, "420", &OtherFamily},
-    {"tds410", 6, "410", &OtherFamily},
-    {"manual", 0, "410", &OtherFamily},
+const ModeCase kModes[] = {
+    {"auto", 6, "420A", &kAFamily},   // automatic mode
+    {"manual", 0, "420A", &kAFamily}, // the oscilloscope alone
+    {"auto", 6, "420", &kOtherFamily},
+    {"manual", 0, "420", &kOtherFamily},
+    {"tds410", 6, "410", &kOtherFamily},
+    {"manual", 0, "410", &kOtherFamily},
 };
 
 TEST(DeltaTime, NominalRunPassesOnEveryBenchAndFamily)
 {
-    for (const ModeCase &m : Modes) {
+    for (const ModeCase &m : kModes) {
         SCOPED_TRACE(std::string(m.profile) + " " + m.model);
         Bench t(m.profile, m.autoAnswer, model(m.model));
         DeltaTime(t.b.station());
@@ -143,7 +143,7 @@ TEST(DeltaTime, AFaultyTimebaseOrMarkerFailsTheRow)
     for (const Adjust &fault : faults) {
         Bench t("auto", 6, model("420A", fault));
         DeltaTime(t.b.station());
-        expectResult(t, AFamily, " FAIL");
+        expectResult(t, kAFamily, " FAIL");
         EXPECT_EQ(t.status(), -1);
         t.expectCleanBench();
     }

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr float Inf = std::numeric_limits<float>::infinity();
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float Denormal = std::numeric_limits<float>::denorm_min();
-constexpr float Largest = std::numeric_limits<float>::max();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+constexpr float kLargest = std::numeric_limits<float>::max();
 
 // Texts compared as UTF-8 so a mismatch prints readably.
 std::string s(const QString &text)
@@ -20,7 +20,7 @@ std::string s(const QString &text)
     return text.toStdString();
 }
 
-const std::string Micro = "\u00B5";
+const std::string kMicro = "\u00B5";
 
 // ---- Number-to-text rule --------------------------------------------------------------------------
 
@@ -53,10 +53,10 @@ TEST(NumberText, FollowsTheRuleInSinglePrecision)
         {0.00001f, " 1E-05"},
         {-1.5e-7f, "-1.5E-07"},
         {1e38f, " 1E+38"},
-        {Denormal, " 1.401298E-45"},
-        {Inf, " INF"},
-        {-Inf, "-INF"},
-        {NaN, " NaN"},
+        {kDenormal, " 1.401298E-45"},
+        {kInf, " INF"},
+        {-kInf, "-INF"},
+        {kNaN, " NaN"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(s(NumberText(c.value)), c.text) << "value " << c.value;
@@ -187,24 +187,24 @@ TEST(FormatNumber, ValuesAtTheEdgesOfSinglePrecision)
     const std::string largest = "3402823" + std::string(32, '0');
     expectNumbers({
         {-0.0f, 4.1f, "   0.0"},
-        {Denormal, 4.1f, "   0.0"},
-        {-Denormal, 4.1f, "  -0.0"},
-        {Denormal, 103, " 0.00"},
-        {Denormal, 0, " 1.401298E-45"},
+        {kDenormal, 4.1f, "   0.0"},
+        {-kDenormal, 4.1f, "  -0.0"},
+        {kDenormal, 103, " 0.00"},
+        {kDenormal, 0, " 1.401298E-45"},
         {1e38f, 4.1f, " " + tenTo38 + ".0"},
         {-1e38f, -4.1f, "-" + tenTo38 + ".0"},
-        {Largest, 11, " " + largest},
-        {Largest, 1004, std::string(10, ' ') + largest},  // digits above the 7th are zeros, not noise
+        {kLargest, 11, " " + largest},
+        {kLargest, 1004, std::string(10, ' ') + largest},  // digits above the 7th are zeros, not noise
         {1e20f, 5.3f, " 100000000000000000000.000"},
-        {Inf, 4.1f, "   INF"},
-        {-Inf, 5.2f, "    -INF"},
-        {NaN, 4.1f, "   NaN"},
-        {Inf, 103, "  INF"},
-        {Inf, 2, " INF"},
-        {NaN, 0, " NaN"},
-        {-Inf, 0, "-INF"},
-        {1.5f, NaN, " 1.5"},            // a code that is no number: free format
-        {1.5f, Inf, " 1.5"},
+        {kInf, 4.1f, "   INF"},
+        {-kInf, 5.2f, "    -INF"},
+        {kNaN, 4.1f, "   NaN"},
+        {kInf, 103, "  INF"},
+        {kInf, 2, " INF"},
+        {kNaN, 0, " NaN"},
+        {-kInf, 0, "-INF"},
+        {1.5f, kNaN, " 1.5"},            // a code that is no number: free format
+        {1.5f, kInf, " 1.5"},
     });
 }
 
@@ -212,14 +212,14 @@ TEST(FormatNumber, InfinityAndNaNFillTheFieldANumberWouldHave)
 {
     for (float code : {4.1f, -4.1f, 5.2f, 11.0f, 103.0f, -1004.0f}) {
         const qsizetype width = FormatNumber(1, code).size();
-        for (float bad : {Inf, -Inf, NaN})
+        for (float bad : {kInf, -kInf, kNaN})
             EXPECT_EQ(FormatNumber(bad, code).size(), width) << bad << " code " << code;
     }
 }
 
 TEST(FormatNumber, HugeCodesStayBounded)
 {
-    for (float code : {1e30f, -1e30f, Largest, 99999.0f}) {
+    for (float code : {1e30f, -1e30f, kLargest, 99999.0f}) {
         const QString text = FormatNumber(1.5f, code);
         EXPECT_FALSE(text.isEmpty()) << code;
         EXPECT_LE(text.size(), 300) << code;
@@ -248,7 +248,7 @@ TEST(FormatEng, PrefixesAndUnitMarkers)
     expectEng({
         {0.0123f, "V", 4.1f, "  12.3 mV"},
         {1.5e-9f, "s", 4.2f, "   1.50 ns"},
-        {2.2e-6f, "s", 4.2f, "   2.20 " + Micro + "s"},
+        {2.2e-6f, "s", 4.2f, "   2.20 " + kMicro + "s"},
         {2.5e6f, "Hz", 4.1f, "   2.5 MHz"},
         {5, "V", 4.1f, "   5.0 V "},
         {5, "V;", 4.1f, "   5.0 V"},
@@ -298,7 +298,7 @@ TEST(FormatEng, ThresholdsAreSinglePrecision)
 {
     expectEng({
         {1e-9f, "s", 4.1f, "   1.0 ns"},
-        {1e-6f, "s", 4.1f, "   1.0 " + Micro + "s"},
+        {1e-6f, "s", 4.1f, "   1.0 " + kMicro + "s"},
         {1e-3f, "V", 4.1f, "   1.0 mV"},
         {1, "V", 4.1f, "   1.0 V "},
         {1e3f, "Hz", 4.1f, "   1.0 kHz"},
@@ -324,15 +324,15 @@ TEST(FormatEng, BadValuesGiveReadableText)
     expectEng({
         {0, "V", 4.1f, "   0.0 V "},
         {-0.0f, "V", 4.1f, "   0.0 V "},
-        {Denormal, "V", 4.1f, "   0.0 pV"},
+        {kDenormal, "V", 4.1f, "   0.0 pV"},
         {1e20f, "Hz", 4.1f, " 100000000.0 THz"},
-        {Inf, "V", 4.1f, "   INF V "},
-        {-Inf, "V;", 4.1f, "  -INF V"},
-        {NaN, "s", 4.2f, "    NaN s "},
-        {NaN, "", 4.1f, "   NaN "},
-        {Inf, ";V", 0, "INF V "},
+        {kInf, "V", 4.1f, "   INF V "},
+        {-kInf, "V;", 4.1f, "  -INF V"},
+        {kNaN, "s", 4.2f, "    NaN s "},
+        {kNaN, "", 4.1f, "   NaN "},
+        {kInf, ";V", 0, "INF V "},
     });
-    for (float huge : {1e38f, Largest, -Largest}) {
+    for (float huge : {1e38f, kLargest, -kLargest}) {
         const QString text = FormatEng(huge, QStringLiteral("V"), 4.1f);
         EXPECT_TRUE(text.endsWith(QStringLiteral(".0 TV"))) << s(text);
     }
@@ -401,7 +401,7 @@ TEST(CheckLimits, TwoSidedWithGuardBand)
         {-10, 5, 0, -10.4f, ">PASS", 0},
         {-10, 5, 0, -9.6f, ">PASS", 0},
         {-10, 5, 0, -10.6f, " FAIL", -1},
-        {10, 5, 0, NaN, " FAIL", -1},
+        {10, 5, 0, kNaN, " FAIL", -1},
     });
 }
 
@@ -420,8 +420,8 @@ TEST(CheckLimits, GuardBandAndLimitsAreInclusive)
         {-10, -0.5f, -0.35f},
         {0.25f, 10, 7},
     };
-    const float up = Inf;
-    const float down = -Inf;
+    const float up = kInf;
+    const float down = -kInf;
     for (const Case &c : cases) {
         const float guardLow = LowerLimit(c.nominal, c.guardTol);
         const float guardHigh = UpperLimit(c.nominal, c.guardTol);
@@ -475,10 +475,10 @@ TEST(CheckLimits, OneSided)
         {5, -0.5f, 3, 5.5f, " PASS", 0},
         {5, -0.5f, 3, 5.6f, " FAIL", -1},
         // A measurement that is no number never passes.
-        {2, 0, 1, NaN, " FAIL", -1},
-        {2, 0, -1, NaN, " FAIL", -1},
-        {100, 30, -1, NaN, " FAIL", -1},
-        {100, 30, 1, NaN, " FAIL", -1},
+        {2, 0, 1, kNaN, " FAIL", -1},
+        {2, 0, -1, kNaN, " FAIL", -1},
+        {100, 30, -1, kNaN, " FAIL", -1},
+        {100, 30, 1, kNaN, " FAIL", -1},
     });
 }
 

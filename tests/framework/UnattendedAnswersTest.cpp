@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int YesNo = 4 + 16;
-constexpr int OkCancel = 1 + 48;
+constexpr int kYesNo = MessageFlags::YesNo | MessageFlags::Critical;
+constexpr int kOkCancel = MessageFlags::OkCancel | MessageFlags::Exclamation;
 
 // Asks the questions in turn, round after round, until one is declined; returns the answers.
 QList<int> askUntilDeclined(AutoAnswer &answers, const QList<QPair<QString, int>> &loop, int rounds)
@@ -30,7 +30,7 @@ TEST(AutoAnswer, AQuestionThatKeepsComingBackIsDeclinedAfterTenAffirmativeAnswer
 {
     {
         AutoAnswer answers;
-        const QList<int> codes = askUntilDeclined(answers, {{"Try again ?", YesNo}}, 50);
+        const QList<int> codes = askUntilDeclined(answers, {{"Try again ?", kYesNo}}, 50);
         ASSERT_EQ(codes.size(), AutoAnswer::kMaxRepeats + 1);
         EXPECT_EQ(codes.count(MessageFlags::Yes), AutoAnswer::kMaxRepeats);
         EXPECT_EQ(codes.last(), MessageFlags::No);
@@ -38,7 +38,7 @@ TEST(AutoAnswer, AQuestionThatKeepsComingBackIsDeclinedAfterTenAffirmativeAnswer
     {
         // Two questions taking turns in one loop: Cancel where the box has it.
         AutoAnswer answers;
-        const QList<int> codes = askUntilDeclined(answers, {{"Continue ?", YesNo}, {"Increase it.", OkCancel}}, 50);
+        const QList<int> codes = askUntilDeclined(answers, {{"Continue ?", kYesNo}, {"Increase it.", kOkCancel}}, 50);
         EXPECT_EQ(codes.size(), 2 * AutoAnswer::kMaxRepeats + 1);
         EXPECT_EQ(codes.last(), MessageFlags::No);
     }
@@ -52,8 +52,8 @@ TEST(AutoAnswer, AQuestionThatKeepsComingBackIsDeclinedAfterTenAffirmativeAnswer
         AutoAnswer answers;
         QList<QPair<QString, int>> progress;
         for (int i = 0; i < 4; ++i)
-            progress.append({QStringLiteral("Step %1").arg(i), OkCancel});
-        progress.append({"Set the generator.", OkCancel});
+            progress.append({QStringLiteral("Step %1").arg(i), kOkCancel});
+        progress.append({"Set the generator.", kOkCancel});
         EXPECT_EQ(askUntilDeclined(answers, progress, 20).size(), 5 * 20);
     }
 }
@@ -66,13 +66,13 @@ TEST(AutoAnswer, NoToOverwritingStoredResultsUnlessTheScriptChoseIt)
         answers.setOverwrite(chosen);
         int ended = 0;
         answers.setKeptHandler([&ended] { ++ended; });
-        const AutoAnswer::Answer a = answers.answer(overwrite, YesNo, "File Error");
+        const AutoAnswer::Answer a = answers.answer(overwrite, kYesNo, "File Error");
         answers.shown(a);
         EXPECT_EQ(a.code, chosen ? MessageFlags::Yes : MessageFlags::No);
         EXPECT_EQ(a.kept, !chosen);
         EXPECT_EQ(ended, chosen ? 0 : 1);
         // Other questions keep their affirmative answer.
-        const AutoAnswer::Answer other = answers.answer("Do you really want to close logfile: Night", YesNo, "Close");
+        const AutoAnswer::Answer other = answers.answer("Do you really want to close logfile: Night", kYesNo, "Close");
         answers.shown(other);
         EXPECT_EQ(other.code, MessageFlags::Yes);
         EXPECT_EQ(ended, chosen ? 0 : 1);

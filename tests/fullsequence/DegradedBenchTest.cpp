@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int BandwidthTest = 3;
-constexpr int DelayChannelsTest = 4;
-constexpr int SampleRateTest = 6;
-constexpr int TrigSensitivityTest = 8;
-constexpr int ProbeCompTest = 9;
+constexpr int kBandwidthTest = 3;
+constexpr int kDelayChannelsTest = 4;
+constexpr int kSampleRateTest = 6;
+constexpr int kTrigSensitivityTest = 8;
+constexpr int kProbeCompTest = 9;
 
 // Starts the program on the bench; every question is answered affirmatively, so automatic mode is
 // accepted when it is offered.
@@ -86,8 +86,8 @@ TEST(DegradedBench, GeneratorsOfEveryFamilyRunTheAutomaticSequenceToItsEnd)
         EXPECT_TRUE(unverified.first().endsWith(QLatin1String(g.firstLimit))) << unverified.first().toStdString();
         for (const QString &line : unverified)
             EXPECT_FALSE(line.contains(QLatin1String("PASS")) || line.contains(QLatin1String("FAIL")));
-        EXPECT_EQ(status(b, BandwidthTest), 0);
-        EXPECT_EQ(status(b, TrigSensitivityTest), 0);
+        EXPECT_EQ(status(b, kBandwidthTest), 0);
+        EXPECT_EQ(status(b, kTrigSensitivityTest), 0);
         for (int test : {1, 2, 4, 5, 6, 7, 9})
             EXPECT_EQ(status(b, test), 1) << "test " << test << "\n" << shown(b).toStdString();
         // Nothing it sent was refused: a setting beyond the generator is never sent.
@@ -112,8 +112,8 @@ TEST(DegradedBench, AClockOffByMoreThanItsToleranceFailsTheSampleRateTest)
         SCOPED_TRACE(std::string(c.profile) + " " + c.ppm + " ppm");
         BenchStation b(QLatin1String(c.profile), [&c](BenchProfile &p) { p.set("Scope", "TimeBaseErrorPpm", c.ppm); });
         start(b);
-        runTest(b, SampleRateTest);
-        EXPECT_EQ(status(b, SampleRateTest), c.expected) << shown(b).toStdString();
+        runTest(b, kSampleRateTest);
+        EXPECT_EQ(status(b, kSampleRateTest), c.expected) << shown(b).toStdString();
     }
 }
 
@@ -121,11 +121,11 @@ TEST(DegradedBench, AnUnusableAmplitudeReferenceLeavesTheProbeCompensatorUnverif
 {
     BenchStation b(QStringLiteral("auto"), [](BenchProfile &p) { p.set("CalibrationGenerator", "AmplitudeError", "-0.6"); });
     start(b);
-    runTest(b, ProbeCompTest);
+    runTest(b, kProbeCompTest);
     const QStringList amplitude = linesWith(b, QStringLiteral("AMPLITUDE"));
     ASSERT_EQ(amplitude.size(), 1) << shown(b).toStdString();
     EXPECT_TRUE(amplitude.first().endsWith(QLatin1String(" ????"))) << amplitude.first().toStdString();
-    EXPECT_EQ(status(b, ProbeCompTest), 0);
+    EXPECT_EQ(status(b, kProbeCompTest), 0);
 }
 
 TEST(DegradedBench, AfterTheManualBandwidthFormTheNextTestHasItsSystemCablesBack)
@@ -139,13 +139,13 @@ TEST(DegradedBench, AfterTheManualBandwidthFormTheNextTestHasItsSystemCablesBack
     ASSERT_TRUE(b.station().tests.AutoMode);
     ASSERT_FALSE(b.station().tests.CompDataLoaded);
 
-    runTest(b, BandwidthTest);
-    EXPECT_EQ(status(b, BandwidthTest), 1) << shown(b).toStdString();
+    runTest(b, kBandwidthTest);
+    EXPECT_EQ(status(b, kBandwidthTest), 1) << shown(b).toStdString();
     b.op().clearRecord();
-    runTest(b, DelayChannelsTest);
+    runTest(b, kDelayChannelsTest);
     ASSERT_FALSE(b.op().questions().isEmpty());
     EXPECT_EQ(b.op().questions().first().title, "Setup");
-    EXPECT_EQ(status(b, DelayChannelsTest), 1) << shown(b).toStdString();
+    EXPECT_EQ(status(b, kDelayChannelsTest), 1) << shown(b).toStdString();
     EXPECT_TRUE(b.technician().notUnderstood().isEmpty()) << b.technician().notUnderstood().join("\n").toStdString();
 }
 

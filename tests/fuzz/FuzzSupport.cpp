@@ -50,7 +50,7 @@ QList<QByteArray> parts(const QByteArray &input, int count)
     QList<QByteArray> result;
     qsizetype from = 0;
     while (result.size() < count - 1) {
-        const qsizetype at = input.indexOf(Separator, from);
+        const qsizetype at = input.indexOf(kSeparator, from);
         if (at < 0)
             break;
         result.append(input.mid(from, at - from));

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 namespace Fuzz {
 
 // One input holds several files or replies: they are separated by this byte (ASCII's record separator).
-constexpr char Separator = '\x1e';
+constexpr char kSeparator = '\x1e';
 
 QByteArray bytes(const uint8_t *data, size_t size);
 

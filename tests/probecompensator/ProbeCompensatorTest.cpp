@@ -33,9 +33,9 @@ Adjust model(const char *code)
     return [code](BenchProfile &p) { p.set("Scope", "Model", code); };
 }
 
-const char *const Header = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
-const QString FrequencyPrefix = "FREQUENCY" + FormatEng(950, "Hz", 1204) + "-" + FormatEng(1050, "Hz", 104);
-const QString AmplitudePrefix = "AMPLITUDE" + FormatEng(0.475f, "V", 16) + " - " + FormatEng(0.525f, ";V", 3);
+const char *const kHeader = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
+const QString kFrequencyPrefix = "FREQUENCY" + FormatEng(950, "Hz", 1204) + "-" + FormatEng(1050, "Hz", 104);
+const QString kAmplitudePrefix = "AMPLITUDE" + FormatEng(0.475f, "V", 16) + " - " + FormatEng(0.525f, ";V", 3);
 
 // The two rows after the heading: fixed text, the measured field, the gap and a verdict.
 void expectRows(const Bench &t, const QString &frequencyVerdicts, const QString &amplitudeVerdicts)
@@ -44,17 +44,17 @@ void expectRows(const Bench &t, const QString &frequencyVerdicts, const QString 
     ASSERT_EQ(lines.size(), 6) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], t.b.station().app.TestNames[9] + " - Test Output Signals / 1 of 1");
-    EXPECT_EQ(lines[2], Header);
+    EXPECT_EQ(lines[2], kHeader);
     EXPECT_EQ(lines[3], "");
     const QString frequency = lines[4];
     const QString amplitude = lines[5];
-    EXPECT_TRUE(frequency.startsWith(FrequencyPrefix)) << frequency.toStdString();
-    EXPECT_TRUE(amplitude.startsWith(AmplitudePrefix)) << amplitude.toStdString();
-    EXPECT_EQ(frequency.size(), FrequencyPrefix.size() + FormatEng(1000, "Hz", 904).size() + 16 + 5);
-    EXPECT_EQ(amplitude.size(), AmplitudePrefix.size() + FormatEng(0.5f, "V", 16).size() + 17 + 5);
+    EXPECT_TRUE(frequency.startsWith(kFrequencyPrefix)) << frequency.toStdString();
+    EXPECT_TRUE(amplitude.startsWith(kAmplitudePrefix)) << amplitude.toStdString();
+    EXPECT_EQ(frequency.size(), kFrequencyPrefix.size() + FormatEng(1000, "Hz", 904).size() + 16 + 5);
+    EXPECT_EQ(amplitude.size(), kAmplitudePrefix.size() + FormatEng(0.5f, "V", 16).size() + 17 + 5);
     EXPECT_TRUE(frequencyVerdicts.contains(frequency.right(5))) << frequency.toStdString();
     EXPECT_TRUE(amplitudeVerdicts.contains(amplitude.right(5))) << amplitude.toStdString();
-    EXPECT_EQ(frequency.mid(FrequencyPrefix.size() + FormatEng(1000, "Hz", 904).size(), 16), QString(16, ' '));
+    EXPECT_EQ(frequency.mid(kFrequencyPrefix.size() + FormatEng(1000, "Hz", 904).size(), 16), QString(16, ' '));
 }
 
 struct ModeCase
@@ -63,7 +63,7 @@ struct ModeCase
     int autoAnswer;
     const char *model;
 };
-const ModeCase Modes[] = {
+const ModeCase kModes[] = {
     {"auto", 6, "420A"},
     {"manual", 0, "420A"},
     {"tds410", 6, "410"},
@@ -72,7 +72,7 @@ const ModeCase Modes[] = {
 
 TEST(ProbeCompensator, NominalRunPassesInEveryMode)
 {
-    for (const ModeCase &m : Modes) {
+    for (const ModeCase &m : kModes) {
         SCOPED_TRACE(std::string(m.profile) + " " + m.model);
         Bench t(m.profile, m.autoAnswer, model(m.model));
         t.setStatus(2, 1);
@@ -96,7 +96,7 @@ TEST(ProbeCompensator, ProfileFaultFailsTheRow)
     const Case cases[] = {{"ProbeCompFrequency", "1060", true}, {"ProbeCompAmplitude", "0.56", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        for (const ModeCase &m : {Modes[0], Modes[1]}) {
+        for (const ModeCase &m : {kModes[0], kModes[1]}) {
             Bench t(m.profile, m.autoAnswer, [&c](BenchProfile &p) { p.set("Scope", c.key, c.value); });
             t.setStatus(2, 1);
             t.setStatus(5, 1);

@@ -32,7 +32,7 @@ class FakeAdapter
 {
 public:
     using Script = std::function<FakeAnswer(const QByteArray &line)>;
-    static constexpr const char *Version = "Prologix GPIB-ETHERNET version 1.6.6.0";
+    static constexpr const char *kVersion = "Prologix GPIB-ETHERNET version 1.6.6.0";
 
     // Listens on a loopback port.
     explicit FakeAdapter(Script script)
@@ -86,7 +86,7 @@ public:
     static FakeAnswer standard(const QByteArray &line)
     {
         if (line == "++ver")
-            return {QByteArray(Version) + "\r\n"};
+            return {QByteArray(kVersion) + "\r\n"};
         return {};
     }
 

@@ -101,7 +101,7 @@ TEST(PrologixDriver, SetsUpTheAdapterAndEscapesTheData)
     Rig rig;
     const int ud = rig.device(5);
     ASSERT_GT(ud, 0);
-    EXPECT_EQ(rig.driver.adapterVersion(), QLatin1String(FakeAdapter::Version));
+    EXPECT_EQ(rig.driver.adapterVersion(), QLatin1String(FakeAdapter::kVersion));
     for (const char *line : {"++savecfg 0", "++mode 1", "++auto 0", "++eoi 1", "++eos 3", "++eot_enable 1", "++eot_char 4", "++ver"})
         EXPECT_EQ(rig.adapter.count(line), 1) << line;
 
@@ -322,7 +322,7 @@ TEST(PrologixDriver, StrayPromptsAroundTheAnswersAreSkipped)
 {
     auto answers = [](const QByteArray &line) -> FakeAnswer {
         if (line == "++ver")
-            return {QByteArray("> \r\n") + FakeAdapter::Version + "\r\n"};
+            return {QByteArray("> \r\n") + FakeAdapter::kVersion + "\r\n"};
         if (line == "++spoll 3")
             return {"> 16\r\n"};
         if (line == "++spoll 4")

@@ -17,18 +17,18 @@ namespace {
 
 using Adjust = StartedBench::Adjust;
 
-constexpr int TestNumber = 6;
-const char *const NonAHeader = "MAIN SCALE  DLYD SCALE  DELAY TIME         LIMIT           MEASURED    PASS/FAIL";
-const char *const AHeader = "MAIN SCALE    DLYD SCALE   DELAY TIME      LIMIT        MEASURED       PASS/FAIL";
+constexpr int kTestNumber = 6;
+const char *const kNonAHeader = "MAIN SCALE  DLYD SCALE  DELAY TIME         LIMIT           MEASURED    PASS/FAIL";
+const char *const kAHeader = "MAIN SCALE    DLYD SCALE   DELAY TIME      LIMIT        MEASURED       PASS/FAIL";
 // The fixed columns of the rows, up to the measured value.
-const char *const NonAColumns = "  1 ms/div  500 ns/div  10.00000 ms  ±1.50 µs/±150 ppm ";
-const char *const AColumns[] = {
+const char *const kNonAColumns = "  1 ms/div  500 ns/div  10.00000 ms  ±1.50 µs/±150 ppm ";
+const char *const kAColumns[] = {
     "100 ns/div    100 ns/div    10.00 µs       ±50 ns  ",
     " 50 µs/div    100 ns/div   100.00 µs       ±50 ns  ",
     "500 µs/div    100 ns/div     1.00 ms      ±150 ns  ",
 };
-const char *const NonANotMeasurable = " NOT MEASURABLE    FAIL";
-const char *const ANotMeasurable = "  NOT MEASURABLE       FAIL";
+const char *const kNonANotMeasurable = " NOT MEASURABLE    FAIL";
+const char *const kANotMeasurable = "  NOT MEASURABLE       FAIL";
 
 // Stands between the program and an instrument on the bus: passes everything through, records what the
 // instrument was sent, and can replace a reply or act when a message arrives (as a person pressing a
@@ -105,7 +105,7 @@ struct Bench : StartedBench
         }
     }
 
-    int status() const { return StartedBench::status(TestNumber); }
+    int status() const { return StartedBench::status(kTestNumber); }
     // The result rows after the heading (blank line, title, column header, blank line).
     QStringList rows() const { return added().mid(4); }
     bool asked(const QString &start) const
@@ -145,7 +145,7 @@ void expectHeading(const Bench &t, const char *header)
     const QStringList lines = t.added();
     ASSERT_GE(lines.size(), 4) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1], t.b.station().app.TestNames[TestNumber] + " - Test T/B / 2 of 2");
+    EXPECT_EQ(lines[1], t.b.station().app.TestNames[kTestNumber] + " - Test T/B / 2 of 2");
     EXPECT_EQ(lines[2], QString::fromUtf8(header));
     EXPECT_EQ(lines[3], "");
 }
@@ -169,26 +169,26 @@ void expectMeasured(const QString &row, const char *columns, const QString &padd
 
 void expectNonARow(const Bench &t, std::optional<double> expected, double within = 20e-9)
 {
-    expectHeading(t, NonAHeader);
+    expectHeading(t, kNonAHeader);
     const QStringList rows = t.rows();
     ASSERT_EQ(rows.size(), 1) << rows.join("\n").toStdString();
     if (expected)
-        expectMeasured(rows[0], NonAColumns, "", *expected, within);
+        expectMeasured(rows[0], kNonAColumns, "", *expected, within);
     else
-        EXPECT_EQ(rows[0], QString::fromUtf8(NonAColumns) + NonANotMeasurable);
+        EXPECT_EQ(rows[0], QString::fromUtf8(kNonAColumns) + kNonANotMeasurable);
 }
 
 // expected: the difference of each step, none for a row that is not measurable.
 void expectARows(const Bench &t, const std::array<std::optional<double>, 3> &expected, double within = 4e-9)
 {
-    expectHeading(t, AHeader);
+    expectHeading(t, kAHeader);
     const QStringList rows = t.rows();
     ASSERT_EQ(rows.size(), 3) << rows.join("\n").toStdString();
     for (int i = 0; i < 3; ++i) {
         if (expected[i])
-            expectMeasured(rows[i], AColumns[i], "          ", *expected[i], within);
+            expectMeasured(rows[i], kAColumns[i], "          ", *expected[i], within);
         else
-            EXPECT_EQ(rows[i], QString::fromUtf8(AColumns[i]) + ANotMeasurable);
+            EXPECT_EQ(rows[i], QString::fromUtf8(kAColumns[i]) + kANotMeasurable);
     }
 }
 
@@ -209,14 +209,14 @@ TEST(SampleRateRows, NonAModelRowIsGradedAgainstItsPrintedLimit)
         {-2.2e-6f, "-2.20 µs/-220 ppm  FAIL", -1},   // inside the window, beyond the printed limit
         {5e-9f, " 5.00 ns/1 ppm     PASS", 0},       // 0.5 ppm, written with no decimals
         {0.0f, " 0.00 s /0 ppm     PASS", 0},
-        {2.3e-6f, NonANotMeasurable, -1},             // window 2.25 us
-        {-2.25e-6f, NonANotMeasurable, -1},           // on the window's edge
-        {std::nullopt, NonANotMeasurable, -1},        // no edge found
+        {2.3e-6f, kNonANotMeasurable, -1},             // window 2.25 us
+        {-2.25e-6f, kNonANotMeasurable, -1},           // on the window's edge
+        {std::nullopt, kNonANotMeasurable, -1},        // no edge found
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.measured);
         int status = 0;
-        EXPECT_EQ(LongDelayRow(c.position, status), QString::fromUtf8(NonAColumns) + QString::fromUtf8(c.measured));
+        EXPECT_EQ(LongDelayRow(c.position, status), QString::fromUtf8(kNonAColumns) + QString::fromUtf8(c.measured));
         EXPECT_EQ(status, c.status);
     }
 }
@@ -234,18 +234,18 @@ TEST(SampleRateRows, AModelRowIsGradedAgainstItsStepsLimit)
         {3, 190e-9, "      190 ns           FAIL", -1},   // inside the window of 2.0 divisions, beyond 150 ns
         {3, -120e-9, "     -120 ns          >PASS", 0},   // outside 70 % of 150 ns
         {3, 100e-9, "      100 ns           PASS", 0},
-        {3, 210e-9, ANotMeasurable, -1},
+        {3, 210e-9, kANotMeasurable, -1},
         {1, 140e-9, "      140 ns           FAIL", -1},   // inside the window of 1.5 divisions, beyond 50 ns
         {1, 40e-9, "       40 ns          >PASS", 0},
-        {2, -160e-9, ANotMeasurable, -1},
+        {2, -160e-9, kANotMeasurable, -1},
         {1, 0.0, "        0 s            PASS", 0},
-        {2, std::nullopt, ANotMeasurable, -1},
+        {2, std::nullopt, kANotMeasurable, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.step) + c.measured);
         int status = 0;
         EXPECT_EQ(DelayStepRow(c.step, c.difference, status),
-                  QString::fromUtf8(AColumns[c.step - 1]) + QString::fromUtf8(c.measured));
+                  QString::fromUtf8(kAColumns[c.step - 1]) + QString::fromUtf8(c.measured));
         EXPECT_EQ(status, c.status);
     }
 }
@@ -284,7 +284,7 @@ TEST(SampleRate, NominalRunPassesOnEveryFamilyBenchAndCursorKind)
         else
             expectNonARow(t, autoMode ? -10e-9 : 0.0);
         EXPECT_EQ(t.status(), 1);
-        EXPECT_EQ(t.b.station().tests.CurrentTest, TestNumber);
+        EXPECT_EQ(t.b.station().tests.CurrentTest, kTestNumber);
         EXPECT_EQ(t.asked("Turn the General Purpose knob to align the active cursor with the rising edge of the "
                           "time marker."),
                   c.knob);
@@ -341,7 +341,7 @@ TEST(SampleRate, TimebaseErrorFailsTheRowsBeyondTheirLimit)
     Bench t("auto", 6, scopeOf("420", "2.1", 104, 0));
     SampleRate(t.b.station());
     ASSERT_EQ(t.rows().size(), 1);
-    EXPECT_EQ(t.rows()[0], QString::fromUtf8(NonAColumns) + " 1.04 µs/104 ppm   PASS");
+    EXPECT_EQ(t.rows()[0], QString::fromUtf8(kNonAColumns) + " 1.04 µs/104 ppm   PASS");
 }
 
 // A reply that cannot be used at any point of the search gives a row that is not measurable, never a
@@ -437,7 +437,7 @@ TEST(SampleRate, StopsWithoutVerdictBeforeTheFirstRow)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + (c.cancelAt ? c.cancelAt : c.exitAtQuery));
         Bench t(c.profile, c.profile == std::string("auto") ? 6 : 0, scopeOf(c.model, c.firmware));
-        t.b.station().tests.TestStatus[TestNumber] = -1;
+        t.b.station().tests.TestStatus[kTestNumber] = -1;
         if (c.cancelAt) {
             const QString start = QString::fromLatin1(c.cancelAt);
             t.b.op().setRule([start](const ScriptedOperator::Question &q) {
@@ -465,8 +465,8 @@ TEST(SampleRate, ExitDuringALaterStepKeepsTheRowsAlreadyWritten)
     SampleRate(t.b.station());
     const QStringList lines = t.added();
     ASSERT_EQ(lines.size(), 8) << lines.join("\n").toStdString();
-    EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8(AColumns[0])));
-    EXPECT_TRUE(lines[5].startsWith(QString::fromUtf8(AColumns[1])));
+    EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8(kAColumns[0])));
+    EXPECT_TRUE(lines[5].startsWith(QString::fromUtf8(kAColumns[1])));
     EXPECT_EQ(lines[7], "TEST SEQUENCE TERMINATED BY OPERATOR.");
     EXPECT_EQ(t.status(), 0);
     t.expectCleanBench();

@@ -15,7 +15,7 @@ struct Target
     const char *section;
 };
 
-const Target Targets[] = {
+const Target kTargets[] = {
     {"AT5010", "SME03", "Attenuator"},
     {"CG5011", "SME03", "CalibrationGenerator"},
     {"FLUKE5100", "SME03", "Calibrator"},
@@ -45,7 +45,7 @@ TEST_F(InstrumentCommandsTest, EveryCommandOfTheProgramIsAccepted)
         ASSERT_GT(tab, 0) << line.constData();
         commands[line.left(tab)].append(line.mid(tab + 1));
     }
-    for (const Target &t : Targets) {
+    for (const Target &t : kTargets) {
         SCOPED_TRACE(t.tag);
         ASSERT_FALSE(commands.value(t.tag).isEmpty());
         build(QStringLiteral("auto"), [&](BenchProfile &p) {

@@ -23,7 +23,7 @@ struct IdCase
     bool exact;
 };
 
-const IdCase IdCases[] = {
+const IdCase kIdCases[] = {
     {"SME03", "Attenuator", "ID?", "AT5010", false},
     {"SME03", "CalibrationGenerator", "ID?", "CG50", false},
     {"SME03", "Calibrator", "ID?", "0.", true},
@@ -44,7 +44,7 @@ class InstrumentTest : public BenchFixture
 
 TEST_F(InstrumentTest, EachInstrumentIdentifiesItselfAsDiscoveryAsks)
 {
-    for (const IdCase &c : IdCases) {
+    for (const IdCase &c : kIdCases) {
         SCOPED_TRACE(std::string(c.generator) + " " + c.section + " " + c.query);
         build(QStringLiteral("auto"), [&](BenchProfile &p) {
             p.set(QStringLiteral("Generator"), QStringLiteral("Model"), QLatin1String(c.generator));
@@ -102,7 +102,7 @@ struct ErrorCase
     bool replyExpected;      // part of the message still answers
 };
 
-const ErrorCase ErrorCases[] = {
+const ErrorCase kErrorCases[] = {
     {"Generator", "*ESE 32;*SRE 48", "FREQ:BOGUS 5", 96, false},
     {"Generator", "*ESE 32;*SRE 48", "*IDN?;OUTP MAYBE", 112, true},
     {"Generator", "*ESE 32;*SRE 48", "POWER:LEV?:X", 96, false},
@@ -118,7 +118,7 @@ const ErrorCase ErrorCases[] = {
 
 TEST_F(InstrumentTest, ARefusedCommandSetsTheStatusBitsIsRecordedAndAnswersNothing)
 {
-    for (const ErrorCase &c : ErrorCases) {
+    for (const ErrorCase &c : kErrorCases) {
         SCOPED_TRACE(std::string(c.section) + ": " + c.message);
         build();
         const int ud = open(QLatin1String(c.section));
@@ -213,7 +213,7 @@ struct LimitCase
     const char *message;
 };
 
-const LimitCase LimitCases[] = {
+const LimitCase kLimitCases[] = {
     {"SME03", "Attenuator", "ATT 2000"},
     {"SME03", "Attenuator", "ATT .5"},
     {"SME03", "Generator", "POW 2V"},
@@ -233,7 +233,7 @@ const LimitCase LimitCases[] = {
 
 TEST_F(InstrumentTest, SettingsOutsideTheRangeAreRefusedAndChangeNothing)
 {
-    for (const LimitCase &c : LimitCases) {
+    for (const LimitCase &c : kLimitCases) {
         SCOPED_TRACE(std::string(c.generator) + " " + c.section + ": " + c.message);
         build(QStringLiteral("auto"), [&](BenchProfile &p) {
             p.set(QStringLiteral("Generator"), QStringLiteral("Model"), QLatin1String(c.generator));

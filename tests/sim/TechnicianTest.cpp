@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int OkCancelInfo = 1 + 64;
-const QChar Micro(0x00B5);
+constexpr int kOkCancelInfo = MessageFlags::OkCancel | MessageFlags::Information;
+const QChar kMicro(0x00B5);
 
 } // namespace
 
@@ -23,7 +23,7 @@ protected:
 
     int say(const QString &text, const QString &title = QStringLiteral("Offset"))
     {
-        return technician->ask(text, OkCancelInfo, title);
+        return technician->ask(text, kOkCancelInfo, title);
     }
 
     Signal at(ScopeInput input) { return bench->signalPath().signalAt(input); }
@@ -126,7 +126,7 @@ TEST(TechnicianValues, EngineeringTextIsReadWithItsPrefix)
         {QStringLiteral("10.00 ns"), "s", 1e-8},
         {QStringLiteral("250 MHz"), "Hz", 250e6},
         {QStringLiteral("50 kHz"), "Hz", 50e3},
-        {QStringLiteral("6.000 ") + Micro + QStringLiteral("V"), "V", 6e-6},
+        {QStringLiteral("6.000 ") + kMicro + QStringLiteral("V"), "V", 6e-6},
         {QStringLiteral("2.4 V pp (848.5mVrms)"), "V pp", 2.4},
     };
     for (const auto &c : cases) {

@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr int ScopeAddress = 1;
-const QString Increase = QStringLiteral("Increase the Delayed Trig Level");
-const QString Decrease = QStringLiteral("Decrease the Delayed Trig Level");
+constexpr int kScopeAddress = 1;
+const QString kIncrease = QStringLiteral("Increase the Delayed Trig Level");
+const QString kDecrease = QStringLiteral("Decrease the Delayed Trig Level");
 
 // A station whose oscilloscope only records what it is sent.
 struct DialogBench
@@ -39,8 +39,8 @@ struct DialogBench
     explicit DialogBench(int level = 0)
     {
         scope = std::make_shared<RecordingDevice>();
-        s.bus().attach(ScopeAddress, scope);
-        s.station().scope.ScopeDevice = static_cast<int16_t>(s.openDevice(ScopeAddress));
+        s.bus().attach(kScopeAddress, scope);
+        s.station().scope.ScopeDevice = static_cast<int16_t>(s.openDevice(kScopeAddress));
         s.station().tests.DelayedTrigLevel = static_cast<int16_t>(level);
     }
     int level() { return s.station().tests.DelayedTrigLevel; }
@@ -69,8 +69,8 @@ TEST(DelayedTrigDialog, OnlyTheButtonsOfTheAskedDirectionStartEnabledAndAnyClick
         std::array<bool, 4> atStart;
     };
     const Case cases[] = {
-        {Increase, {true, false, true, false}},
-        {Decrease, {false, true, false, true}},
+        {kIncrease, {true, false, true, false}},
+        {kDecrease, {false, true, false, true}},
         {QStringLiteral("Set the level"), {false, true, false, true}}, // anything but "In..." goes down
     };
     for (const Case &c : cases) {
@@ -93,7 +93,7 @@ TEST(DelayedTrigDialog, OnlyTheButtonsOfTheAskedDirectionStartEnabledAndAnyClick
 TEST(DelayedTrigDialog, EachClickMovesTheLevelAndSendsItInMillivolts)
 {
     DialogBench b(-50);
-    DelayedTrigDialog d(b.s.station(), Increase);
+    DelayedTrigDialog d(b.s.station(), kIncrease);
     d.activate();
     d.clickLevel(DelayedTrigDialog::CoarseUp);   // -40
     d.clickLevel(DelayedTrigDialog::CoarseDown); // -50
@@ -130,8 +130,8 @@ TEST(DelayedTrigDialog, ClosesItselfOnlyBeyond400MillivoltsEitherWay)
         SCOPED_TRACE(c.start);
         DialogBench b(c.start);
         DelayedTrigDialog d(b.s.station(), c.button == DelayedTrigDialog::CoarseUp || c.button == DelayedTrigDialog::FineUp
-                                               ? Increase
-                                               : Decrease);
+                                               ? kIncrease
+                                               : kDecrease);
         d.activate();
         d.clickLevel(c.button);
         EXPECT_EQ(b.level(), c.level);
@@ -166,7 +166,7 @@ TEST(DelayedTrigDialog, ClosingButtons)
     };
     for (const Case &c : cases) {
         DialogBench b(-30);
-        DelayedTrigDialog d(b.s.station(), Increase);
+        DelayedTrigDialog d(b.s.station(), kIncrease);
         d.activate();
         (d.*c.press)();
         EXPECT_FALSE(d.isOpen());
@@ -180,7 +180,7 @@ TEST(DelayedTrigDialog, ClosingButtons)
 TEST(DelayedTrigDialog, ScriptedFormsWithoutAnAnswerSayWontTrig)
 {
     DialogBench b(-50);
-    DelayedTrigDialog opened(b.s.station(), Increase);
+    DelayedTrigDialog opened(b.s.station(), kIncrease);
     b.s.station().forms().DlydTrigManualForm(opened);
     EXPECT_EQ(b.level(), 400);
 
@@ -191,11 +191,11 @@ TEST(DelayedTrigDialog, ScriptedFormsWithoutAnAnswerSayWontTrig)
         seen = enabled(d);
         d.clickLevel(DelayedTrigDialog::CoarseUp);
     });
-    DelayedTrigDialog handled(h.s.station(), Increase);
+    DelayedTrigDialog handled(h.s.station(), kIncrease);
     h.s.station().forms().DlydTrigManualForm(handled);
     EXPECT_EQ(seen, (std::array<bool, 4>{true, false, true, false}));
     EXPECT_EQ(h.level(), 400);
-    EXPECT_EQ(h.s.forms().delayedTrigCaptions(), QStringList{Increase});
+    EXPECT_EQ(h.s.forms().delayedTrigCaptions(), QStringList{kIncrease});
     EXPECT_FALSE(h.s.station().tests.TestAborted);
 }
 
@@ -229,7 +229,7 @@ TEST(DelayedTrigDialog, ConsoleTakesButtonLettersAndNeverWaitsForEver)
         FILE *out = fopen("/dev/null", "w");
         {
             ConsoleForms forms(c.answerYes, in, out);
-            DelayedTrigDialog opened(b.s.station(), Increase);
+            DelayedTrigDialog opened(b.s.station(), kIncrease);
             forms.DlydTrigManualForm(opened);
         }
         fclose(in);
@@ -242,7 +242,7 @@ TEST(DelayedTrigDialog, ConsoleTakesButtonLettersAndNeverWaitsForEver)
 TEST(DlydTrigManualForm, ControlsSitAtTheirPlacesInTwips)
 {
     DialogBench b;
-    DelayedTrigDialog d(b.s.station(), Decrease);
+    DelayedTrigDialog d(b.s.station(), kDecrease);
     DlydTrigManualForm form(d);
     // The design places, grown as a whole where the font needs it (never shrunk).
     const QSizeF k = form.layoutScale();
@@ -260,7 +260,7 @@ TEST(DlydTrigManualForm, ControlsSitAtTheirPlacesInTwips)
         return std::abs(a.x() - b.x()) <= 30 && std::abs(a.y() - b.y()) <= 30 && std::abs(a.width() - b.width()) <= 30
             && std::abs(a.height() - b.height()) <= 30;
     };
-    EXPECT_EQ(form.windowTitle(), Decrease);
+    EXPECT_EQ(form.windowTitle(), kDecrease);
     EXPECT_TRUE(near(QRect(0, 0, 4815, Twips::fromPixelsY(static_cast<int>(form.height() / k.height()), &form)),
                      QRect(0, 0, 4815, 2295)));
     EXPECT_GE(form.width() + 1, static_cast<int>(Twips::toPixelsX(4815, &form) * k.width()));
@@ -299,7 +299,7 @@ TEST(DlydTrigManualForm, ControlsSitAtTheirPlacesInTwips)
 TEST(DlydTrigManualForm, ButtonsAndLabelsDriveTheDialogUntilItCloses)
 {
     DialogBench b(50);
-    DelayedTrigDialog d(b.s.station(), Decrease);
+    DelayedTrigDialog d(b.s.station(), kDecrease);
     DlydTrigManualForm form(d);
     QTimer::singleShot(0, &form, [&form] {
         EXPECT_FALSE(form.TrgLevel[0]->isEnabled());
@@ -320,7 +320,7 @@ TEST(DlydTrigManualForm, ButtonsAndLabelsDriveTheDialogUntilItCloses)
 
     // Esc is Cancel.
     DialogBench c(50);
-    DelayedTrigDialog cancelled(c.s.station(), Decrease);
+    DelayedTrigDialog cancelled(c.s.station(), kDecrease);
     DlydTrigManualForm other(cancelled);
     QTimer::singleShot(0, &other, [&other] { other.reject(); });
     EXPECT_EQ(other.exec(), QDialog::Rejected);
@@ -330,7 +330,7 @@ TEST(DlydTrigManualForm, ButtonsAndLabelsDriveTheDialogUntilItCloses)
 TEST(DlydTrigManualForm, ScreenReaderNamesTheLevelButtonsByTheirLabels)
 {
     DialogBench b(50);
-    DelayedTrigDialog d(b.s.station(), Decrease);
+    DelayedTrigDialog d(b.s.station(), kDecrease);
     DlydTrigManualForm form(d);
     QTimer::singleShot(0, &form, [&form] {
         form.activateWindow();
@@ -355,7 +355,7 @@ void pressEnter(QWidget *target)
 TEST(DlydTrigManualForm, EnterPressesOnlyAButtonTheFocusWasMovedTo)
 {
     DialogBench b(50);
-    DelayedTrigDialog d(b.s.station(), Decrease);
+    DelayedTrigDialog d(b.s.station(), kDecrease);
     DlydTrigManualForm form(d);
     QTimer::singleShot(0, &form, [&] {
         // As it opens, Enter ends nothing: the test goes on.
@@ -376,7 +376,7 @@ TEST(DlydTrigManualForm, EnterPressesOnlyAButtonTheFocusWasMovedTo)
 TEST(DlydTrigManualForm, EveryTextFitsItsControlInTheFontInUse)
 {
     DialogBench b;
-    for (const QString &caption : {Decrease, Increase}) {
+    for (const QString &caption : {kDecrease, kIncrease}) {
         DelayedTrigDialog d(b.s.station(), caption);
         DlydTrigManualForm form(d);
         SCOPED_TRACE(caption.toStdString());

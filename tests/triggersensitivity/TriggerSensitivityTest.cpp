@@ -17,10 +17,10 @@ namespace {
 
 using Adjust = StartedBench::Adjust;
 
-const char *const Header = "AMPLITUDE    FREQUENCY    TRIGGER SYSTEM    SLOPE    TRIG'D @ LEVEL    PASS/FAIL";
-const QString Notice = QStringLiteral("Due to a F/W bug the delayed trig level must be set manually.");
-const QString Increase = QStringLiteral("Increase the Delayed Trig Level");
-const QString Decrease = QStringLiteral("Decrease the Delayed Trig Level");
+const char *const kHeader = "AMPLITUDE    FREQUENCY    TRIGGER SYSTEM    SLOPE    TRIG'D @ LEVEL    PASS/FAIL";
+const QString kNotice = QStringLiteral("Due to a F/W bug the delayed trig level must be set manually.");
+const QString kIncrease = QStringLiteral("Increase the Delayed Trig Level");
+const QString kDecrease = QStringLiteral("Decrease the Delayed Trig Level");
 
 struct Bench : StartedBench
 {
@@ -109,7 +109,7 @@ void expectHeading(const Bench &t)
     ASSERT_GE(lines.size(), 4) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], t.b.station().app.TestNames[8] + " - Test Trig / 2 of 2");
-    EXPECT_EQ(lines[2], Header);
+    EXPECT_EQ(lines[2], kHeader);
     EXPECT_EQ(lines[3], "");
 }
 
@@ -122,7 +122,7 @@ struct BenchCase
     const char *fullMHz;
     bool byHand; // the delayed levels are set in the dialog
 };
-const BenchCase Benches[] = {
+const BenchCase kBenches[] = {
     {"auto", 6, "420A", "1.0e", "    350", false},
     {"manual", 0, "420A", "1.0e", "    350", false},
     {"auto", 6, "460", "3.1", "    500", false},   // a non-A model with newer firmware searches by itself
@@ -132,7 +132,7 @@ const BenchCase Benches[] = {
 
 TEST(TrigSensitivity, HealthyBenchPassesAllTenRowsInEveryMode)
 {
-    for (const BenchCase &c : Benches) {
+    for (const BenchCase &c : kBenches) {
         SCOPED_TRACE(std::string(c.profile) + " " + c.model + " " + c.firmware);
         Bench t(c.profile, c.autoAnswer, scope(c.model, c.firmware));
         t.run();
@@ -147,8 +147,8 @@ TEST(TrigSensitivity, HealthyBenchPassesAllTenRowsInEveryMode)
         EXPECT_EQ(t.rows().join("\n").toStdString(), HealthyRows(c.fullMHz, full).join("\n").toStdString());
         EXPECT_EQ(t.status(), 1);
         EXPECT_EQ(t.b.station().tests.CurrentTest, 8);
-        EXPECT_EQ(t.asked(Notice), c.byHand ? 1 : 0);
-        const QStringList byHand{Increase, Decrease, Increase, Decrease, Increase, Decrease, Increase, Decrease};
+        EXPECT_EQ(t.asked(kNotice), c.byHand ? 1 : 0);
+        const QStringList byHand{kIncrease, kDecrease, kIncrease, kDecrease, kIncrease, kDecrease, kIncrease, kDecrease};
         EXPECT_EQ(t.captions(), c.byHand ? byHand : QStringList{});
         t.expectCleanBench();
     }
@@ -280,7 +280,7 @@ TEST(TrigSensitivity, NoTriggerWhileIncreasingSkipsTheDecreaseAndFailsTheRow)
         expected[2] = NotTriggered(expected[2]);
         EXPECT_EQ(t.rows().join("\n").toStdString(), expected.join("\n").toStdString());
         EXPECT_EQ(t.captions().size(), 7);
-        EXPECT_EQ(t.captions().mid(0, 2), (QStringList{Increase, Increase}));
+        EXPECT_EQ(t.captions().mid(0, 2), (QStringList{kIncrease, kIncrease}));
         EXPECT_EQ(t.status(), -1);
         t.expectCleanBench();
     }
@@ -333,7 +333,7 @@ TEST(TrigSensitivity, CancelKeepsTheRowsWrittenAndStops)
     };
     const Case cases[] = {
         {"connection", "Connect the Signal Generator to CH 1.", false, 0, 0},
-        {"firmware notice", Notice, false, 2, 0},
+        {"firmware notice", kNotice, false, 2, 0},
         {"dialog", {}, true, 2, 1},
         {"AUX wiring", "Disconnect the Signal Generator from CH 1", false, 8, 8},
     };

@@ -60,7 +60,7 @@ struct OffsetStepValues
     float offset;
     float tol;
 };
-const OffsetStepValues OffsetSteps[] = {{0.001f, 1.0f, 0.005f}, {0.1f, 10.0f, 0.065f}, {1.0f, 99.9f, 0.6496f}};
+const OffsetStepValues kOffsetSteps[] = {{0.001f, 1.0f, 0.005f}, {0.1f, 10.0f, 0.065f}, {1.0f, 99.9f, 0.6496f}};
 
 RowShape offsetShape(int n, const OffsetStepValues &s)
 {
@@ -96,8 +96,8 @@ void expectHeading(const Station &station, const QStringList &lines, int test, c
     EXPECT_EQ(lines[3], "");
 }
 
-const char *const OffsetHeader = "CHANNEL  VERT SCALE   OFFSET/DC VOLT      LIMITS           MEASURED    PASS/FAIL";
-const char *const GainHeader = "CHANNEL         DC VOLTAGE           LIMITS            MEASURED        PASS/FAIL";
+const char *const kOffsetHeader = "CHANNEL  VERT SCALE   OFFSET/DC VOLT      LIMITS           MEASURED    PASS/FAIL";
+const char *const kGainHeader = "CHANNEL         DC VOLTAGE           LIMITS            MEASURED        PASS/FAIL";
 
 // The offset rows of channels 1..channels: three each, a blank line before every channel after the first.
 void expectOffsetRows(const QStringList &rows, int channels, const QList<int> &failing = {})
@@ -108,7 +108,7 @@ void expectOffsetRows(const QStringList &rows, int channels, const QList<int> &f
             ASSERT_LT(i, rows.size());
             EXPECT_EQ(rows[i++], "");
         }
-        for (const OffsetStepValues &s : OffsetSteps) {
+        for (const OffsetStepValues &s : kOffsetSteps) {
             ASSERT_LT(i, rows.size());
             expectRow(rows[i++], offsetShape(n, s), failing.contains(n) ? " FAIL" : " PASS");
         }
@@ -123,7 +123,7 @@ struct ModeCase
     const char *model;
     int channels;
 };
-const ModeCase Modes[] = {
+const ModeCase kModes[] = {
     {"auto", 6, "420A", 4},   // automatic mode
     {"auto", 7, "420A", 4},   // calibrator on the bus, cables by hand
     {"manual", 0, "420A", 4}, // the oscilloscope alone
@@ -138,12 +138,12 @@ std::string describe(const ModeCase &m)
 
 TEST(OffsetAccuracy, PassesOnEveryBenchWithEveryRowInItsColumns)
 {
-    for (const ModeCase &m : Modes) {
+    for (const ModeCase &m : kModes) {
         SCOPED_TRACE(describe(m));
         Bench t(m.profile, m.autoAnswer, model(m.model));
         Offset(t.b.station());
         const QStringList lines = t.added();
-        expectHeading(t.b.station(), lines, 1, "Test ACQ / 1 of 4", OffsetHeader);
+        expectHeading(t.b.station(), lines, 1, "Test ACQ / 1 of 4", kOffsetHeader);
         expectOffsetRows(lines.mid(4), m.channels);
         EXPECT_EQ(t.status(1), 1);
         EXPECT_EQ(t.b.station().tests.CurrentTest, 1);
@@ -190,10 +190,10 @@ TEST(OffsetAccuracy, NoValidMeasurementCountsAsTenDivisions)
     Offset(t.b.station());
     const QStringList rows = t.added().mid(4);
     ASSERT_GE(rows.size(), 3);
-    expectRow(rows[0], offsetShape(1, OffsetSteps[0]), " PASS");
+    expectRow(rows[0], offsetShape(1, kOffsetSteps[0]), " PASS");
     for (int i = 1; i < 3; ++i) {
-        const RowShape shape = offsetShape(1, OffsetSteps[i]);
-        EXPECT_EQ(rows[i], shape.prefix + FormatEng(OffsetSteps[i].scale * 10, "V", 405) + shape.gap + " FAIL");
+        const RowShape shape = offsetShape(1, kOffsetSteps[i]);
+        EXPECT_EQ(rows[i], shape.prefix + FormatEng(kOffsetSteps[i].scale * 10, "V", 405) + shape.gap + " FAIL");
     }
     EXPECT_EQ(t.status(1), -1);
 }
@@ -325,12 +325,12 @@ TEST(CalibratorTests, ExitTestDuringAWaitEndsTheTestAtItsNextCheck)
 
 TEST(DcVoltageAccuracy, PassesOnEveryBenchOneRowPerChannel)
 {
-    for (const ModeCase &m : Modes) {
+    for (const ModeCase &m : kModes) {
         SCOPED_TRACE(describe(m));
         Bench t(m.profile, m.autoAnswer, model(m.model));
         Gain(t.b.station());
         const QStringList lines = t.added();
-        expectHeading(t.b.station(), lines, 2, "Test ACQ / 2 of 4", GainHeader);
+        expectHeading(t.b.station(), lines, 2, "Test ACQ / 2 of 4", kGainHeader);
         ASSERT_EQ(lines.size(), 4 + m.channels);
         for (int n = 1; n <= m.channels; ++n)
             expectRow(lines[3 + n], gainShape(n), " PASS");
@@ -409,7 +409,7 @@ TEST(DcVoltageAccuracy, ALevelThatNeverWentNegativeFails)
 
 TEST(TriggerLevel, PassesInBothModesWithFourRows)
 {
-    for (const ModeCase &m : Modes) {
+    for (const ModeCase &m : kModes) {
         SCOPED_TRACE(describe(m));
         Bench t(m.profile, m.autoAnswer, model(m.model));
         TrigLvl(t.b.station());
