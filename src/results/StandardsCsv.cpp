@@ -49,7 +49,6 @@ QString spokenName(const Column &column)
                          : QString::fromLatin1(column.name).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
-
 } // namespace
 
 QStringList StandardsCsv::columns()
@@ -196,11 +195,13 @@ std::optional<QList<RecordStandard>> StandardsCsv::read(const QByteArray &csv, Q
             if (column.text)
                 s.*column.text = (*cells)[c];
             else if (column.date && !readDate((*cells)[c], &(s.*column.date)))
-                return fail(n + 1, QStringLiteral("the %1 \"%2\" is no date (YYYY-MM-DD)")
-                                       .arg(spokenName(column), (*cells)[c]));
+                return fail(
+                    n + 1,
+                    QStringLiteral("the %1 \"%2\" is no date (YYYY-MM-DD)").arg(spokenName(column), (*cells)[c]));
             else if (column.accuracy && !readAccuracy((*cells)[c], &(s.accuracy.*column.accuracy)))
-                return fail(n + 1, QStringLiteral("the %1 \"%2\" is no accuracy (a number, 0 or more)")
-                                       .arg(spokenName(column), (*cells)[c]));
+                return fail(n + 1,
+                            QStringLiteral("the %1 \"%2\" is no accuracy (a number, 0 or more)")
+                                .arg(spokenName(column), (*cells)[c]));
         }
         if (const QString why = problem(s); !why.isEmpty())
             return fail(n + 1, why);

@@ -63,8 +63,9 @@ TEST(ScreenshotWindows, TheLaboratoryAndReferenceStandardsDialogs)
     for (int column = 0; column + 1 < table->columnCount(); ++column) {
         EXPECT_GE(table->columnWidth(column), table->fontMetrics().horizontalAdvance(table->item(0, column)->text()))
             << column;
-        EXPECT_GE(table->columnWidth(column),
-                  table->horizontalHeader()->fontMetrics().horizontalAdvance(table->horizontalHeaderItem(column)->text()))
+        EXPECT_GE(
+            table->columnWidth(column),
+            table->horizontalHeader()->fontMetrics().horizontalAdvance(table->horizontalHeaderItem(column)->text()))
             << column;
     }
     EXPECT_FALSE(table->horizontalScrollBar()->isVisible());

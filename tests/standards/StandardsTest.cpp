@@ -36,7 +36,8 @@ namespace {
 RecordStandard standard(const QString &role, const QString &makeModel, const QString &serial, const QDate &due,
                         const QString &certificate = QStringLiteral("C-1"), const StandardAccuracy &accuracy = {})
 {
-    return {role, makeModel, serial, certificate, QStringLiteral("Cal Lab Nord"), due.addYears(-1), due, true, accuracy};
+    return {role, makeModel, serial, certificate, QStringLiteral("Cal Lab Nord"), due.addYears(-1), due, true,
+            accuracy};
 }
 
 // A calibrator's accuracies as a lab enters them, and a generator's, which has no DC function.
@@ -45,7 +46,8 @@ const StandardAccuracy kGeneratorAccuracy{std::nullopt, std::nullopt, 1.0 / 3.0,
 
 // The head line files were exported with before the accuracies were kept, and the one written now.
 const QByteArray kHead = "role,make_model,serial,calibration_date,due_date,certificate_number,calibrating_laboratory\n";
-const QByteArray kAccuracyHead = kHead.trimmed() + ",dc_percent,dc_floor_volts,frequency_ppm,amplitude_percent,flatness_percent\n";
+const QByteArray kAccuracyHead =
+    kHead.trimmed() + ",dc_percent,dc_floor_volts,frequency_ppm,amplitude_percent,flatness_percent\n";
 
 class Register : public ::testing::Test
 {
@@ -56,7 +58,8 @@ protected:
 TEST(StandardsCsv, WritesAndReadsBackTheSameRegister)
 {
     const QList<RecordStandard> standards{
-        standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 31), "DKD-K-12345, 2026-01", kCalibratorAccuracy),
+        standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 31), "DKD-K-12345, 2026-01",
+                 kCalibratorAccuracy),
         standard("generator", "Tektronix SG 5030", "B0\"30\"", QDate(2026, 6, 30), "C-1", kGeneratorAccuracy),
         {"", "Tektronix AT 5010", "B011", "", "", QDate(), QDate(), true, {}},
     };
@@ -160,12 +163,14 @@ TEST_F(Register, KeepsTheStandardsAndEachStationsChoice)
 {
     ResultStore store(ResultsDatabaseTarget());
     ReferenceRegister reg(store);
-    ASSERT_TRUE(reg.replace({standard("calibrator", "Fluke 5100A/B", "1", QDate(2027, 1, 1), "C-1", kCalibratorAccuracy),
-                             standard("calibrator", "Fluke 5100A/B", "2", QDate(2027, 2, 1), "C-1", kCalibratorAccuracy)}))
+    ASSERT_TRUE(
+        reg.replace({standard("calibrator", "Fluke 5100A/B", "1", QDate(2027, 1, 1), "C-1", kCalibratorAccuracy),
+                     standard("calibrator", "Fluke 5100A/B", "2", QDate(2027, 2, 1), "C-1", kCalibratorAccuracy)}))
         << reg.error().toStdString();
     // An import adds and replaces by make, model and serial; the others stay.
-    ASSERT_TRUE(reg.merge({standard("calibrator", "Fluke 5100A/B", "2", QDate(2028, 2, 1), "C-2"),
-                           standard("generator", "Tektronix SG 5030", "7", QDate(2027, 3, 1), "C-1", kGeneratorAccuracy)}));
+    ASSERT_TRUE(
+        reg.merge({standard("calibrator", "Fluke 5100A/B", "2", QDate(2028, 2, 1), "C-2"),
+                   standard("generator", "Tektronix SG 5030", "7", QDate(2027, 3, 1), "C-1", kGeneratorAccuracy)}));
     const auto standards = reg.standards();
     ASSERT_TRUE(standards);
     ASSERT_EQ(standards->size(), 3);
@@ -270,7 +275,8 @@ TEST_F(Register, TheConsoleImportsListsAndExportsItAndABadFileImportsNothing)
     QTemporaryDir dir;
     QFile good(dir.filePath("good.csv"));
     ASSERT_TRUE(good.open(QIODevice::WriteOnly));
-    good.write(kAccuracyHead + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,5e-6,1,1.5,1\n"
+    good.write(kAccuracyHead
+               + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,5e-6,1,1.5,1\n"
                + "generator,Tektronix SG 5030,B7,2025-01-10,,K-18,Cal Lab Nord,,,2.5,,\n");
     good.close();
     QFile bad(dir.filePath("bad.csv"));
@@ -284,22 +290,24 @@ TEST_F(Register, TheConsoleImportsListsAndExportsItAndABadFileImportsNothing)
     ListReferences(b.station());
     EXPECT_FALSE(b.station().app.CommandFailed) << b.view().lines().join('\n').toStdString();
     const QStringList lines = b.view().lines();
-    EXPECT_EQ(lines.mid(2).join('\n'), "Register of reference standards: 2 standard(s)\n"
-                                       "calibrator  Fluke 5100A/B  serial 4711  calibrated 2025-01-10  due 2026-01-10  "
-                                       "certificate K-17  by Cal Lab Nord\n"
-                                       "    accuracy DC 0.005 % + 5 µV, frequency 1 ppm, amplitude 1.5 %, flatness 1 %\n"
-                                       "    calibration overdue since 2026-01-10\n"
-                                       "generator  Tektronix SG 5030  serial B7  calibrated 2025-01-10  due -  "
-                                       "certificate K-18  by Cal Lab Nord\n"
-                                       "    accuracy frequency 2.5 ppm\n"
-                                       "    due date not in the register")
+    EXPECT_EQ(lines.mid(2).join('\n'),
+              "Register of reference standards: 2 standard(s)\n"
+              "calibrator  Fluke 5100A/B  serial 4711  calibrated 2025-01-10  due 2026-01-10  "
+              "certificate K-17  by Cal Lab Nord\n"
+              "    accuracy DC 0.005 % + 5 µV, frequency 1 ppm, amplitude 1.5 %, flatness 1 %\n"
+              "    calibration overdue since 2026-01-10\n"
+              "generator  Tektronix SG 5030  serial B7  calibrated 2025-01-10  due -  "
+              "certificate K-18  by Cal Lab Nord\n"
+              "    accuracy frequency 2.5 ppm\n"
+              "    due date not in the register")
         << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "References: 2 standard(s) imported from " + good.fileName() + ".");
     QFile out(dir.filePath("out.csv"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(out.readAll(), kAccuracyHead.trimmed() + "\r\n"
-                                 "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,5e-06,1,1.5,1\r\n"
-                                 "generator,Tektronix SG 5030,B7,2025-01-10,,K-18,Cal Lab Nord,,,2.5,,\r\n");
+    EXPECT_EQ(out.readAll(),
+              kAccuracyHead.trimmed() + "\r\n"
+                  + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,5e-06,1,1.5,1\r\n"
+                  + "generator,Tektronix SG 5030,B7,2025-01-10,,K-18,Cal Lab Nord,,,2.5,,\r\n");
 
     BenchStation again(QStringLiteral("auto"));
     again.station().app.ReferencesImport = bad.fileName();
@@ -399,8 +407,9 @@ TEST_F(Register, TheDialogNamesABadLineAndSavesNothing)
     // An accuracy is said by its line and its column's title, and its cell is chosen.
     dialog.StandardList->setItem(1, 8, new QTableWidgetItem("-5e-6"));
     dialog.accept();
-    EXPECT_EQ(dialog.Problem->text(), "Nothing was saved: line 2, column \"DC floor (V)\": \"-5e-6\" is no accuracy (a "
-                                      "number, 0 or more; empty where none was entered)");
+    EXPECT_EQ(dialog.Problem->text(),
+              "Nothing was saved: line 2, column \"DC floor (V)\": \"-5e-6\" is no accuracy (a "
+              "number, 0 or more; empty where none was entered)");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.StandardList->currentRow(), 1);
     EXPECT_EQ(dialog.StandardList->currentColumn(), 8);

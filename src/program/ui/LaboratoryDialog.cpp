@@ -62,7 +62,8 @@ void LaboratoryDialog::build()
     DecisionRuleBox = new QComboBox(this);
     DecisionRuleBox->setObjectName(QStringLiteral("DecisionRuleBox"));
     DecisionRuleBox->addItem(QStringLiteral("Simple acceptance"), static_cast<int>(DecisionRule::SimpleAcceptance));
-    DecisionRuleBox->addItem(QStringLiteral("Guarded acceptance (w = U)"), static_cast<int>(DecisionRule::GuardedAcceptance));
+    DecisionRuleBox->addItem(QStringLiteral("Guarded acceptance (w = U)"),
+                             static_cast<int>(DecisionRule::GuardedAcceptance));
     DecisionRuleBox->setCurrentIndex(DecisionRuleBox->findData(static_cast<int>(lab.decisionRule)));
 
     auto *form = new QFormLayout;

@@ -26,12 +26,17 @@
 namespace {
 
 // The table's columns, in the CSV file's order; the accuracies last, each in the unit the file holds.
-const QStringList kColumnTitles{QStringLiteral("Role"),          QStringLiteral("Make and model"),
-                                QStringLiteral("Serial"),        QStringLiteral("Calibrated"),
-                                QStringLiteral("Due"),           QStringLiteral("Certificate"),
+const QStringList kColumnTitles{QStringLiteral("Role"),
+                                QStringLiteral("Make and model"),
+                                QStringLiteral("Serial"),
+                                QStringLiteral("Calibrated"),
+                                QStringLiteral("Due"),
+                                QStringLiteral("Certificate"),
                                 QStringLiteral("Calibrating laboratory"),
-                                QStringLiteral("DC (% of output)"), QStringLiteral("DC floor (V)"),
-                                QStringLiteral("Frequency (ppm)"),  QStringLiteral("Amplitude (%)"),
+                                QStringLiteral("DC (% of output)"),
+                                QStringLiteral("DC floor (V)"),
+                                QStringLiteral("Frequency (ppm)"),
+                                QStringLiteral("Amplitude (%)"),
                                 QStringLiteral("Flatness (%)")};
 constexpr int kMakeModelColumn = 1;
 constexpr int kSerialColumn = 2;
@@ -93,7 +98,8 @@ void ReferenceStandardsDialog::build()
     auto *cancel = button(QStringLiteral("CancelButton"), QStringLiteral("Cancel"), this);
     // The table's own label, so Alt+S reaches it as the buttons are reached.
     auto *listLabel = new QLabel(
-        QStringLiteral("&Standards (dates YYYY-MM-DD; an accuracy in its column's unit, empty where none was entered):"),
+        QStringLiteral(
+            "&Standards (dates YYYY-MM-DD; an accuracy in its column's unit, empty where none was entered):"),
         this);
     listLabel->setBuddy(StandardList);
     Problem = new QLabel(this);
@@ -173,7 +179,7 @@ void ReferenceStandardsDialog::widenForColumns()
 {
     // Every column whole where the screen has the room; on a narrower one the table scrolls sideways.
     const int table = StandardList->horizontalHeader()->length() + 2 * StandardList->frameWidth()
-                      + StandardList->verticalScrollBar()->sizeHint().width();
+        + StandardList->verticalScrollBar()->sizeHint().width();
     const QMargins margins = layout()->contentsMargins();
     const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
     const QMargins frame = WindowGuard::frameMargins(owner);
@@ -205,10 +211,11 @@ bool ReferenceStandardsDialog::accuraciesRead()
             std::optional<double> value;
             if (StandardsCsv::readAccuracy(text, &value))
                 continue;
-            Problem->setText(QStringLiteral("Nothing was saved: line %1, column \"%2\": \"%3\" is no accuracy (a number, "
-                                            "0 or more; empty where none was entered)")
-                                 .arg(row + 1)
-                                 .arg(kColumnTitles[c], text));
+            Problem->setText(
+                QStringLiteral("Nothing was saved: line %1, column \"%2\": \"%3\" is no accuracy (a number, "
+                               "0 or more; empty where none was entered)")
+                    .arg(row + 1)
+                    .arg(kColumnTitles[c], text));
             StandardList->setCurrentCell(row, c);
             return false;
         }
