@@ -1,6 +1,7 @@
 #include "results/ReferenceCheck.h"
 
 #include "core/ConsoleText.h"
+#include "core/Format.h"
 #include "core/MessageFlags.h"
 #include "results/ReferenceRegister.h"
 #include "results/ResultStore.h"
@@ -148,6 +149,30 @@ void CheckReferenceStandards(Station &station)
                 MessageFlags::OkOnly | MessageFlags::Exclamation, QStringLiteral("Reference Standards"));
 }
 
+QString AccuracyText(const StandardAccuracy &accuracy)
+{
+    const auto plain = [](double value, const QString &unit) {
+        return StandardsCsv::accuracyText(value) + QLatin1Char(' ') + unit;
+    };
+    QString dc;
+    if (accuracy.dcPercent)
+        dc = plain(*accuracy.dcPercent, QStringLiteral("%"));
+    if (accuracy.dcFloor) {
+        const QString floor = FormatEng(static_cast<float>(*accuracy.dcFloor), QStringLiteral("V"), 0).trimmed();
+        dc += dc.isEmpty() ? QStringLiteral("floor ") + floor : QStringLiteral(" + ") + floor;
+    }
+    QStringList parts;
+    if (!dc.isEmpty())
+        parts.append(QStringLiteral("DC ") + dc);
+    if (accuracy.frequencyPpm)
+        parts.append(QStringLiteral("frequency ") + plain(*accuracy.frequencyPpm, QStringLiteral("ppm")));
+    if (accuracy.amplitudePercent)
+        parts.append(QStringLiteral("amplitude ") + plain(*accuracy.amplitudePercent, QStringLiteral("%")));
+    if (accuracy.flatnessPercent)
+        parts.append(QStringLiteral("flatness ") + plain(*accuracy.flatnessPercent, QStringLiteral("%")));
+    return parts.join(QStringLiteral(", "));
+}
+
 QStringList ReferenceLines(const QList<RecordStandard> &standards, const QDate &day)
 {
     QStringList lines{QStringLiteral("Register of reference standards: %1 standard(s)").arg(standards.size())};
@@ -158,6 +183,8 @@ QStringList ReferenceLines(const QList<RecordStandard> &standards, const QDate &
                               ConsoleText(s.serial), dateText(s.calibrated), dateText(s.due),
                               ConsoleText(s.certificate.isEmpty() ? QStringLiteral("-") : s.certificate),
                               ConsoleText(s.calibratingLab.isEmpty() ? QStringLiteral("-") : s.calibratingLab)));
+        if (const QString accuracy = AccuracyText(s.accuracy); !accuracy.isEmpty())
+            lines.append(QStringLiteral("    accuracy ") + accuracy);
         if (const QString problem = StandardProblem(s, day); !problem.isEmpty())
             lines.append(QStringLiteral("    ") + problem);
     }

@@ -23,7 +23,10 @@ QString StandardProblem(const RecordStandard &standard, const QDate &day);
 // unregistered ones are said in one box, and the run goes on. The standards matched become this station's
 // choice of their model.
 void CheckReferenceStandards(Station &station);
-// The register as lines of text, with what is wrong with each on the day.
+// A standard's accuracies where entered, as a line says them ("DC 0.005 % + 5 µV, frequency 1 ppm,
+// amplitude 1.5 %, flatness 1 %"); "" when none was entered.
+QString AccuracyText(const StandardAccuracy &accuracy);
+// The register as lines of text, each standard with its accuracies and what is wrong with it on the day.
 QStringList ReferenceLines(const QList<RecordStandard> &standards, const QDate &day);
 // Menu "References" (console: --run References): an import (--references-import) and an export
 // (--references-export) if asked for, then the register listed.

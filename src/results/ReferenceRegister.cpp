@@ -6,7 +6,53 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <array>
+#include <cmath>
+
 namespace {
+
+// The accuracy columns, in their order after the calibration's, and the field each holds.
+struct AccuracyColumn
+{
+    const char *name;
+    std::optional<double> StandardAccuracy::*field;
+};
+
+constexpr std::array<AccuracyColumn, 5> kAccuracyColumns{{
+    {"dc_percent", &StandardAccuracy::dcPercent},
+    {"dc_floor", &StandardAccuracy::dcFloor},
+    {"frequency_ppm", &StandardAccuracy::frequencyPpm},
+    {"amplitude_percent", &StandardAccuracy::amplitudePercent},
+    {"flatness_percent", &StandardAccuracy::flatnessPercent},
+}};
+
+// ", dc_percent, dc_floor, ..." for a statement's column list.
+QString accuracyColumnList()
+{
+    QString list;
+    for (const AccuracyColumn &column : kAccuracyColumns)
+        list += QStringLiteral(", ") + QLatin1String(column.name);
+    return list;
+}
+
+// Not entered is NULL, never a number standing for none; nor is a value that is no number.
+QVariant numberValue(const std::optional<double> &value)
+{
+    return value && std::isfinite(*value) ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
+}
+
+StandardAccuracy accuracyOf(const QSqlQuery &q, int first)
+{
+    StandardAccuracy accuracy;
+    for (int i = 0; i < static_cast<int>(kAccuracyColumns.size()); ++i) {
+        const QVariant value = q.value(first + i);
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!value.isNull() && ok)
+            accuracy.*kAccuracyColumns[i].field = number;
+    }
+    return accuracy;
+}
 
 QVariant dateValue(const QDate &date)
 {
@@ -45,14 +91,15 @@ std::optional<QList<RecordStandard>> ReferenceRegister::standards()
     QSqlQuery q(m_store.database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
-                               " due_date FROM reference_standards ORDER BY make_model, serial"))) {
+                               " due_date%1 FROM reference_standards ORDER BY make_model, serial")
+                    .arg(accuracyColumnList()))) {
         fail(q.lastError().text().trimmed());
         return std::nullopt;
     }
     QList<RecordStandard> list;
     while (q.next())
         list.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString(), dateOf(q.value(5)), dateOf(q.value(6)), true, {}});
+                     q.value(4).toString(), dateOf(q.value(5)), dateOf(q.value(6)), true, accuracyOf(q, 7)});
     return list;
 }
 
@@ -76,7 +123,8 @@ bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clear
               && m_store.prepare(remove, QStringLiteral("DELETE FROM reference_standards WHERE make_model = ? AND serial = ?"))
               && m_store.prepare(insert, QStringLiteral(
                      "INSERT INTO reference_standards (role, make_model, serial, certificate_number, calibrating_lab,"
-                     " calibration_date, due_date) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                     " calibration_date, due_date%1) VALUES (?, ?, ?, ?, ?, ?, ?%2)")
+                     .arg(accuracyColumnList(), QStringLiteral(", ?").repeated(kAccuracyColumns.size())));
     for (qsizetype i = 0; ok && i < standards.size(); ++i) {
         const RecordStandard &s = standards[i];
         remove.addBindValue(s.makeModel);
@@ -84,6 +132,8 @@ bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clear
         for (const QVariant &value : {QVariant(s.role), QVariant(s.makeModel), QVariant(s.serial), QVariant(s.certificate),
                                       QVariant(s.calibratingLab), dateValue(s.calibrated), dateValue(s.due)})
             insert.addBindValue(value);
+        for (const AccuracyColumn &column : kAccuracyColumns)
+            insert.addBindValue(numberValue(s.accuracy.*column.field));
         ok = m_store.exec(remove) && m_store.exec(insert);
     }
     return m_store.endTransaction(ok) || fail(m_store.error());

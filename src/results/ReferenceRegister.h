@@ -11,8 +11,9 @@
 class ResultStore;
 
 // The lab's register of reference standards in the results database: one entry per make and model and
-// serial, with its calibration (date, due date, certificate, calibrating laboratory), and per station the
-// standard of each model it last used. Every statement takes its values bound.
+// serial, with its calibration (date, due date, certificate, calibrating laboratory) and its specified
+// accuracy per function (NULL where the lab entered none), and per station the standard of each model it
+// last used. Every statement takes its values bound.
 class ReferenceRegister
 {
 public:

@@ -1,27 +1,40 @@
 #include "results/StandardsCsv.h"
 
+#include <QLocale>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace {
 
-// The columns in order and the field of the standard each holds.
+// The columns in order and the field of the standard each holds: a text, a date or an accuracy.
 struct Column
 {
     const char *name;
-    QString RecordStandard::*text;   // none for a date
-    QDate RecordStandard::*date;
+    QString RecordStandard::*text = nullptr;
+    QDate RecordStandard::*date = nullptr;
+    std::optional<double> StandardAccuracy::*accuracy = nullptr;
+    const char *spoken = nullptr;   // an accuracy's name in a message
 };
 
 const Column kColumns[] = {
-    {"role", &RecordStandard::role, nullptr},
-    {"make_model", &RecordStandard::makeModel, nullptr},
-    {"serial", &RecordStandard::serial, nullptr},
+    {"role", &RecordStandard::role},
+    {"make_model", &RecordStandard::makeModel},
+    {"serial", &RecordStandard::serial},
     {"calibration_date", nullptr, &RecordStandard::calibrated},
     {"due_date", nullptr, &RecordStandard::due},
-    {"certificate_number", &RecordStandard::certificate, nullptr},
-    {"calibrating_laboratory", &RecordStandard::calibratingLab, nullptr},
+    {"certificate_number", &RecordStandard::certificate},
+    {"calibrating_laboratory", &RecordStandard::calibratingLab},
+    {"dc_percent", nullptr, nullptr, &StandardAccuracy::dcPercent, "DC percent"},
+    {"dc_floor_volts", nullptr, nullptr, &StandardAccuracy::dcFloor, "DC floor in volts"},
+    {"frequency_ppm", nullptr, nullptr, &StandardAccuracy::frequencyPpm, "frequency in ppm"},
+    {"amplitude_percent", nullptr, nullptr, &StandardAccuracy::amplitudePercent, "amplitude percent"},
+    {"flatness_percent", nullptr, nullptr, &StandardAccuracy::flatnessPercent, "flatness percent"},
 };
+
+// Files exported before the register kept accuracies have these first columns only; labs keep them.
+constexpr qsizetype kFirstColumns = 7;
 
 QString quoted(const QString &text)
 {
@@ -30,9 +43,10 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-QString spokenName(const char *column)
+QString spokenName(const Column &column)
 {
-    return QString::fromLatin1(column).replace(QLatin1Char('_'), QLatin1Char(' '));
+    return column.spoken ? QLatin1String(column.spoken)
+                         : QString::fromLatin1(column.name).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 } // namespace
@@ -45,14 +59,30 @@ QStringList StandardsCsv::columns()
     return names;
 }
 
+QStringList StandardsCsv::cells(const RecordStandard &s)
+{
+    QStringList cells;
+    for (const Column &column : kColumns) {
+        if (column.text)
+            cells.append(s.*column.text);
+        else if (column.date)
+            cells.append((s.*column.date).toString(Qt::ISODate));
+        else if (const std::optional<double> &value = s.accuracy.*column.accuracy)
+            cells.append(accuracyText(*value));
+        else
+            cells.append(QString());
+    }
+    return cells;
+}
+
 QByteArray StandardsCsv::write(const QList<RecordStandard> &standards)
 {
     QStringList lines{columns().join(QLatin1Char(','))};
     for (const RecordStandard &s : standards) {
-        QStringList cells;
-        for (const Column &column : kColumns)
-            cells.append(quoted(column.text ? s.*column.text : (s.*column.date).toString(Qt::ISODate)));
-        lines.append(cells.join(QLatin1Char(',')));
+        QStringList line;
+        for (const QString &cell : cells(s))
+            line.append(quoted(cell));
+        lines.append(line.join(QLatin1Char(',')));
     }
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
@@ -67,6 +97,27 @@ bool StandardsCsv::readDate(const QString &text, QDate *date)
         return false;
     *date = QDate::fromString(text, Qt::ISODate);
     return date->isValid();
+}
+
+bool StandardsCsv::readAccuracy(const QString &text, std::optional<double> *value)
+{
+    value->reset();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    bool ok = false;
+    const double number = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number < 0)
+        return false;
+    // "-0" is no accuracy of its own: it is kept, and shown, as 0.
+    *value = number + 0.0;
+    return true;
+}
+
+QString StandardsCsv::accuracyText(double value)
+{
+    // The shortest text that reads back as the same number.
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 std::optional<QStringList> StandardsCsv::fields(const QString &line)
@@ -117,9 +168,15 @@ std::optional<QList<RecordStandard>> StandardsCsv::read(const QByteArray &csv, Q
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList all = columns();
     const std::optional<QStringList> head = lines.isEmpty() ? std::nullopt : fields(lines[0].trimmed());
-    if (!head || *head != columns())
-        return fail(1, QStringLiteral("the head line must be \"%1\"").arg(columns().join(QLatin1Char(','))));
+    qsizetype count = 0;
+    if (head && *head == all)
+        count = all.size();
+    else if (head && *head == all.first(kFirstColumns))
+        count = kFirstColumns;
+    else
+        return fail(1, QStringLiteral("the head line must be \"%1\"").arg(all.join(QLatin1Char(','))));
     QList<RecordStandard> standards;
     QSet<QString> seen;
     for (qsizetype n = 1; n < lines.size(); ++n) {
@@ -129,17 +186,22 @@ std::optional<QList<RecordStandard>> StandardsCsv::read(const QByteArray &csv, Q
         const std::optional<QStringList> cells = fields(line);
         if (!cells)
             return fail(n + 1, QStringLiteral("a quote is not closed"));
-        if (cells->size() != columns().size())
-            return fail(n + 1, QStringLiteral("%1 fields where %2 are expected").arg(cells->size()).arg(columns().size()));
+        if (cells->size() != count)
+            return fail(n + 1, QStringLiteral("%1 fields where %2 are expected").arg(cells->size()).arg(count));
         RecordStandard s;
         s.registered = true;
         for (qsizetype c = 0; c < cells->size(); ++c) {
             const Column &column = kColumns[c];
             if (column.text)
                 s.*column.text = (*cells)[c];
-            else if (!readDate((*cells)[c], &(s.*column.date)))
-                return fail(n + 1, QStringLiteral("the %1 \"%2\" is no date (YYYY-MM-DD)")
-                                       .arg(spokenName(column.name), (*cells)[c]));
+            else if (column.date && !readDate((*cells)[c], &(s.*column.date)))
+                return fail(
+                    n + 1,
+                    QStringLiteral("the %1 \"%2\" is no date (YYYY-MM-DD)").arg(spokenName(column), (*cells)[c]));
+            else if (column.accuracy && !readAccuracy((*cells)[c], &(s.accuracy.*column.accuracy)))
+                return fail(n + 1,
+                            QStringLiteral("the %1 \"%2\" is no accuracy (a number, 0 or more)")
+                                .arg(spokenName(column), (*cells)[c]));
         }
         if (const QString why = problem(s); !why.isEmpty())
             return fail(n + 1, why);

@@ -1,5 +1,5 @@
 // File / Laboratory... and File / Reference Standards... under a real window manager, filled as a lab
-// fills them. Run by ScreenshotTest on a display of its own, at each scale.
+// fills them, the register with its accuracies. Run by ScreenshotTest on a display of its own, at each scale.
 #include "WindowProbe.h"
 
 #include "core/ui/WindowGuard.h"
@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace {
@@ -34,6 +35,7 @@ TEST(ScreenshotWindows, TheLaboratoryAndReferenceStandardsDialogs)
     station.lab.certificatePrefix = QStringLiteral("KLN");
     station.lab.signatoryName = QStringLiteral("Dr. A. Berg");
     station.lab.signatoryFunction = QStringLiteral("Head of Laboratory");
+    station.lab.decisionRule = DecisionRule::GuardedAcceptance;
     MainForm form;
     station.setView(&form);
     form.setTitle(station.app.MainCaption);
@@ -49,18 +51,24 @@ TEST(ScreenshotWindows, TheLaboratoryAndReferenceStandardsDialogs)
     ReferenceStandardsDialog standards(station, &form);
     const QDate today = QDate::currentDate();
     standards.show({{"calibrator", "Fluke 5100A/B", "4711", "K-17/2026", "Cal Lab Nord", today.addYears(-1).addDays(20),
-                     today.addDays(20), true},
+                     today.addDays(20), true, {0.005, 5e-6, 1.0, 1.5, 1.0}},
                     {"generator", "Tektronix SG 5030", "B021144", "K-22/2026", "Cal Lab Nord", today.addMonths(-13),
-                     today.addMonths(-1), true},
+                     today.addMonths(-1), true, {std::nullopt, std::nullopt, 0.25, 3.0, 1.5}},
                     {"attenuator", "Tektronix AT 5010", "B010377", "T-9/2026", "Tek Service", today.addMonths(-2),
-                     today.addMonths(10), true}});
+                     today.addMonths(10), true, {}}});
     expectWholeTitle(&standards, QStringLiteral("standards"));
     EXPECT_TRUE(onScreen(&standards, area));
-    // Every column shows its widest cell whole.
-    for (int column = 0; column + 1 < standards.StandardList->columnCount(); ++column)
-        EXPECT_GE(standards.StandardList->columnWidth(column),
-                  standards.StandardList->fontMetrics().horizontalAdvance(standards.StandardList->item(0, column)->text()))
+    // Every column shows its widest cell and its title whole, and the table needs no scrolling sideways.
+    QTableWidget *table = standards.StandardList;
+    for (int column = 0; column + 1 < table->columnCount(); ++column) {
+        EXPECT_GE(table->columnWidth(column), table->fontMetrics().horizontalAdvance(table->item(0, column)->text()))
             << column;
+        EXPECT_GE(
+            table->columnWidth(column),
+            table->horizontalHeader()->fontMetrics().horizontalAdvance(table->horizontalHeaderItem(column)->text()))
+            << column;
+    }
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
     saveShot(&standards, QStringLiteral("standards"));
     standards.hide();
 }

@@ -1,6 +1,6 @@
 // The lab's register of reference standards and its settings: the register's CSV form (every line or
 // none), the register in the results database, instruments matched to it, the start-up's one box for an
-// overdue or unregistered standard, the laboratory's settings, and both dialogs.
+// overdue or unregistered standard, the laboratory's settings with its decision rule, and both dialogs.
 #include "core/DataFolders.h"
 #include "core/Settings.h"
 #include "program/MainProgram.h"
@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -34,12 +35,20 @@
 namespace {
 
 RecordStandard standard(const QString &role, const QString &makeModel, const QString &serial, const QDate &due,
-                        const QString &certificate = QStringLiteral("C-1"))
+                        const QString &certificate = QStringLiteral("C-1"), const StandardAccuracy &accuracy = {})
 {
-    return {role, makeModel, serial, certificate, QStringLiteral("Cal Lab Nord"), due.addYears(-1), due, true};
+    return {role, makeModel, serial, certificate, QStringLiteral("Cal Lab Nord"), due.addYears(-1), due, true,
+            accuracy};
 }
 
+// A calibrator's accuracies as a lab enters them, and a generator's, which has no DC function.
+const StandardAccuracy kCalibratorAccuracy{0.005, 5e-6, 1.0, 1.5, 1.0};
+const StandardAccuracy kGeneratorAccuracy{std::nullopt, std::nullopt, 1.0 / 3.0, 0.9, std::nullopt};
+
+// The head line files were exported with before the accuracies were kept, and the one written now.
 const QByteArray kHead = "role,make_model,serial,calibration_date,due_date,certificate_number,calibrating_laboratory\n";
+const QByteArray kAccuracyHead =
+    kHead.trimmed() + ",dc_percent,dc_floor_volts,frequency_ppm,amplitude_percent,flatness_percent\n";
 
 class Register : public ::testing::Test
 {
@@ -50,13 +59,16 @@ protected:
 TEST(StandardsCsv, WritesAndReadsBackTheSameRegister)
 {
     const QList<RecordStandard> standards{
-        standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 31), "DKD-K-12345, 2026-01"),
-        standard("generator", "Tektronix SG 5030", "B0\"30\"", QDate(2026, 6, 30)),
-        {"", "Tektronix AT 5010", "B011", "", "", QDate(), QDate(), true},
+        standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 31), "DKD-K-12345, 2026-01",
+                 kCalibratorAccuracy),
+        standard("generator", "Tektronix SG 5030", "B0\"30\"", QDate(2026, 6, 30), "C-1", kGeneratorAccuracy),
+        {"", "Tektronix AT 5010", "B011", "", "", QDate(), QDate(), true, {}},
     };
     const QByteArray csv = StandardsCsv::write(standards);
-    EXPECT_TRUE(csv.startsWith(kHead.trimmed() + "\r\n")) << csv.toStdString();
+    EXPECT_TRUE(csv.startsWith(kAccuracyHead.trimmed() + "\r\n")) << csv.toStdString();
     EXPECT_TRUE(csv.contains("\"DKD-K-12345, 2026-01\"")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(",Cal Lab Nord,0.005,5e-06,1,1.5,1\r\n")) << csv.toStdString();
+    EXPECT_TRUE(csv.endsWith(",B011,,,,,,,,,\r\n")) << csv.toStdString();
     QString error;
     const auto back = StandardsCsv::read(csv, &error);
     ASSERT_TRUE(back) << error.toStdString();
@@ -69,7 +81,51 @@ TEST(StandardsCsv, WritesAndReadsBackTheSameRegister)
         EXPECT_EQ((*back)[i].calibratingLab, standards[i].calibratingLab);
         EXPECT_EQ((*back)[i].calibrated, standards[i].calibrated);
         EXPECT_EQ((*back)[i].due, standards[i].due);
+        EXPECT_EQ((*back)[i].accuracy, standards[i].accuracy);
         EXPECT_TRUE((*back)[i].registered);
+    }
+}
+
+TEST(StandardsCsv, AFileWithTheOldHeadLineReadsWithNoAccuracyEntered)
+{
+    QString error;
+    const auto old = StandardsCsv::read(kHead + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,L\n", &error);
+    ASSERT_TRUE(old) << error.toStdString();
+    ASSERT_EQ(old->size(), 1);
+    EXPECT_EQ((*old)[0].serial, "4711");
+    EXPECT_TRUE((*old)[0].accuracy.isEmpty());
+    // Each head line takes its own number of fields.
+    EXPECT_FALSE(StandardsCsv::read(kHead + "a,M,1,,,C,L,1,,,,\n", &error));
+    EXPECT_EQ(error, "line 2: 12 fields where 7 are expected");
+    EXPECT_FALSE(StandardsCsv::read(kAccuracyHead + "a,M,1,,,C,L\n", &error));
+    EXPECT_EQ(error, "line 2: 7 fields where 12 are expected");
+}
+
+TEST(StandardsCsv, AnAccuracyThatIsNoNumberOfZeroOrMoreNamesItsLineAndColumnAndNothingIsRead)
+{
+    const struct
+    {
+        int column;   // among the five accuracies
+        const char *value;
+        const char *error;
+    } cases[] = {
+        {0, "x", "line 3: the DC percent \"x\" is no accuracy (a number, 0 or more)"},
+        {1, "-1e-6", "line 3: the DC floor in volts \"-1e-6\" is no accuracy (a number, 0 or more)"},
+        {2, "nan", "line 3: the frequency in ppm \"nan\" is no accuracy (a number, 0 or more)"},
+        {3, "inf", "line 3: the amplitude percent \"inf\" is no accuracy (a number, 0 or more)"},
+        {4, "1e400", "line 3: the flatness percent \"1e400\" is no accuracy (a number, 0 or more)"},
+        {0, "\"1,5\"", "line 3: the DC percent \"1,5\" is no accuracy (a number, 0 or more)"},
+        {3, "1.5 %", "line 3: the amplitude percent \"1.5 %\" is no accuracy (a number, 0 or more)"},
+        {2, "0x10", "line 3: the frequency in ppm \"0x10\" is no accuracy (a number, 0 or more)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        QStringList accuracies(5);
+        accuracies[c.column] = QLatin1String(c.value);
+        const QByteArray csv = kAccuracyHead + "a,M,1,,,C,L,1,,,,\nb,M,2,,,C,L," + accuracies.join(',').toUtf8() + "\n";
+        QString error;
+        EXPECT_FALSE(StandardsCsv::read(csv, &error));
+        EXPECT_EQ(error, QLatin1String(c.error));
     }
 }
 
@@ -108,17 +164,23 @@ TEST_F(Register, KeepsTheStandardsAndEachStationsChoice)
 {
     ResultStore store(ResultsDatabaseTarget());
     ReferenceRegister reg(store);
-    ASSERT_TRUE(reg.replace({standard("calibrator", "Fluke 5100A/B", "1", QDate(2027, 1, 1)),
-                             standard("calibrator", "Fluke 5100A/B", "2", QDate(2027, 2, 1))}))
+    ASSERT_TRUE(
+        reg.replace({standard("calibrator", "Fluke 5100A/B", "1", QDate(2027, 1, 1), "C-1", kCalibratorAccuracy),
+                     standard("calibrator", "Fluke 5100A/B", "2", QDate(2027, 2, 1), "C-1", kCalibratorAccuracy)}))
         << reg.error().toStdString();
     // An import adds and replaces by make, model and serial; the others stay.
-    ASSERT_TRUE(reg.merge({standard("calibrator", "Fluke 5100A/B", "2", QDate(2028, 2, 1), "C-2"),
-                           standard("generator", "Tektronix SG 5030", "7", QDate(2027, 3, 1))}));
+    ASSERT_TRUE(
+        reg.merge({standard("calibrator", "Fluke 5100A/B", "2", QDate(2028, 2, 1), "C-2"),
+                   standard("generator", "Tektronix SG 5030", "7", QDate(2027, 3, 1), "C-1", kGeneratorAccuracy)}));
     const auto standards = reg.standards();
     ASSERT_TRUE(standards);
     ASSERT_EQ(standards->size(), 3);
     EXPECT_EQ((*standards)[1].due, QDate(2028, 2, 1));
     EXPECT_EQ((*standards)[1].certificate, "C-2");
+    // Each accuracy as entered, and none where none was: a merged entry brings its own.
+    EXPECT_EQ((*standards)[0].accuracy, kCalibratorAccuracy);
+    EXPECT_EQ((*standards)[1].accuracy, StandardAccuracy{});
+    EXPECT_EQ((*standards)[2].accuracy, kGeneratorAccuracy);
     EXPECT_TRUE(reg.choose("bench7", "Fluke 5100A/B", "2"));
     EXPECT_TRUE(reg.choose("bench7", "Fluke 5100A/B", "1"));
     EXPECT_TRUE(reg.choose("bench8", "Fluke 5100A/B", "2"));
@@ -131,10 +193,11 @@ TEST_F(Register, KeepsTheStandardsAndEachStationsChoice)
 
 TEST(MatchStandards, ByModelBySerialAndByTheStationsChoice)
 {
+    const StandardAccuracy second{0.01, 1e-5, std::nullopt, std::nullopt, std::nullopt};
     const QList<RecordStandard> registered{
-        standard("calibrator", "Fluke 5100A/B", "1", QDate(2027, 1, 1)),
-        standard("calibrator", "Fluke 5100A/B", "2", QDate(2027, 1, 1)),
-        standard("generator", "Rohde&Schwarz SME03", "832145/011", QDate(2027, 1, 1)),
+        standard("calibrator", "Fluke 5100A/B", "1", QDate(2027, 1, 1), "C-1", kCalibratorAccuracy),
+        standard("calibrator", "Fluke 5100A/B", "2", QDate(2027, 1, 1), "C-1", second),
+        standard("generator", "Rohde&Schwarz SME03", "832145/011", QDate(2027, 1, 1), "C-1", kGeneratorAccuracy),
         standard("attenuator", "Tektronix AT 5010", "B0", QDate(2027, 1, 1)),
     };
     const struct
@@ -144,14 +207,15 @@ TEST(MatchStandards, ByModelBySerialAndByTheStationsChoice)
         QHash<QString, QString> chosen;
         bool registered;
         const char *serial;
+        StandardAccuracy accuracy;   // the matched standard's, none for an unregistered one
     } cases[] = {
-        {"tektronix at 5010", "ID TEK/AT5010,V1.0", {}, true, "B0"},
-        {"Fluke 5100A/B", "0.!", {}, true, "1"},
-        {"Fluke 5100A/B", "0.!", {{"Fluke 5100A/B", "2"}}, true, "2"},
-        {"Fluke 5100A/B", "0.!", {{"Fluke 5100A/B", "9"}}, true, "1"},
-        {"Rohde&Schwarz SME03", "Rohde&Schwarz,SME03,832145/011,1.13", {}, true, "832145/011"},
-        {"Rohde&Schwarz SME03", "Rohde&Schwarz,SME03,999/001,1.13", {}, false, "999/001"},
-        {"Tektronix SG 5030", "ID TEK/SG5030,V1.0", {}, false, ""},
+        {"tektronix at 5010", "ID TEK/AT5010,V1.0", {}, true, "B0", {}},
+        {"Fluke 5100A/B", "0.!", {}, true, "1", kCalibratorAccuracy},
+        {"Fluke 5100A/B", "0.!", {{"Fluke 5100A/B", "2"}}, true, "2", second},
+        {"Fluke 5100A/B", "0.!", {{"Fluke 5100A/B", "9"}}, true, "1", kCalibratorAccuracy},
+        {"Rohde&Schwarz SME03", "Rohde&Schwarz,SME03,832145/011,1.13", {}, true, "832145/011", kGeneratorAccuracy},
+        {"Rohde&Schwarz SME03", "Rohde&Schwarz,SME03,999/001,1.13", {}, false, "999/001", {}},
+        {"Tektronix SG 5030", "ID TEK/SG5030,V1.0", {}, false, "", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.reply);
@@ -161,6 +225,7 @@ TEST(MatchStandards, ByModelBySerialAndByTheStationsChoice)
         EXPECT_EQ(matched[0].registered, c.registered);
         EXPECT_EQ(matched[0].serial, QLatin1String(c.serial));
         EXPECT_EQ(matched[0].role, "some role");
+        EXPECT_EQ(matched[0].accuracy, c.accuracy);
     }
 }
 
@@ -211,7 +276,9 @@ TEST_F(Register, TheConsoleImportsListsAndExportsItAndABadFileImportsNothing)
     QTemporaryDir dir;
     QFile good(dir.filePath("good.csv"));
     ASSERT_TRUE(good.open(QIODevice::WriteOnly));
-    good.write(kHead + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord\n");
+    good.write(kAccuracyHead
+               + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,5e-6,1,1.5,1\n"
+               + "generator,Tektronix SG 5030,B7,2025-01-10,,K-18,Cal Lab Nord,,,2.5,,\n");
     good.close();
     QFile bad(dir.filePath("bad.csv"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -224,16 +291,24 @@ TEST_F(Register, TheConsoleImportsListsAndExportsItAndABadFileImportsNothing)
     ListReferences(b.station());
     EXPECT_FALSE(b.station().app.CommandFailed) << b.view().lines().join('\n').toStdString();
     const QStringList lines = b.view().lines();
-    ASSERT_GE(lines.size(), 4);
-    EXPECT_EQ(lines[0], "References: 1 standard(s) imported from " + good.fileName() + ".");
-    EXPECT_EQ(lines[2], "Register of reference standards: 1 standard(s)");
-    EXPECT_EQ(lines[3], "calibrator  Fluke 5100A/B  serial 4711  calibrated 2025-01-10  due 2026-01-10  certificate K-17  "
-                        "by Cal Lab Nord");
-    EXPECT_EQ(lines[4], "    calibration overdue since 2026-01-10");
+    EXPECT_EQ(lines.mid(2).join('\n'),
+              "Register of reference standards: 2 standard(s)\n"
+              "calibrator  Fluke 5100A/B  serial 4711  calibrated 2025-01-10  due 2026-01-10  "
+              "certificate K-17  by Cal Lab Nord\n"
+              "    accuracy DC 0.005 % + 5 µV, frequency 1 ppm, amplitude 1.5 %, flatness 1 %\n"
+              "    calibration overdue since 2026-01-10\n"
+              "generator  Tektronix SG 5030  serial B7  calibrated 2025-01-10  due -  "
+              "certificate K-18  by Cal Lab Nord\n"
+              "    accuracy frequency 2.5 ppm\n"
+              "    due date not in the register")
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "References: 2 standard(s) imported from " + good.fileName() + ".");
     QFile out(dir.filePath("out.csv"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(out.readAll(), "role,make_model,serial,calibration_date,due_date,certificate_number,calibrating_laboratory\r\n"
-                             "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord\r\n");
+    EXPECT_EQ(out.readAll(),
+              kAccuracyHead.trimmed() + "\r\n"
+                  + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,5e-06,1,1.5,1\r\n"
+                  + "generator,Tektronix SG 5030,B7,2025-01-10,,K-18,Cal Lab Nord,,,2.5,,\r\n");
 
     BenchStation again(QStringLiteral("auto"));
     again.station().app.ReferencesImport = bad.fileName();
@@ -244,7 +319,7 @@ TEST_F(Register, TheConsoleImportsListsAndExportsItAndABadFileImportsNothing)
                                            + ": line 3: the due date \"soon\" is no date (YYYY-MM-DD)");
     ResultStore store(ResultsDatabaseTarget());
     ReferenceRegister reg(store);
-    EXPECT_EQ(reg.standards()->size(), 1);
+    EXPECT_EQ(reg.standards()->size(), 2);
 }
 
 TEST(Laboratory, KeepsItsSettingsAndTheTemperatureRange)
@@ -254,14 +329,18 @@ TEST(Laboratory, KeepsItsSettingsAndTheTemperatureRange)
     EXPECT_EQ(fresh.temperatureLow, 20.0);
     EXPECT_EQ(fresh.temperatureHigh, 30.0);
     EXPECT_TRUE(fresh.name.isEmpty());
+    EXPECT_EQ(fresh.decisionRule, DecisionRule::SimpleAcceptance);
     Laboratory lab;
     lab.name = QStringLiteral("Kalibrierlabor Nord");
     lab.address = QStringLiteral("Hafenstr. 3\n24103 Kiel");
     lab.certificatePrefix = QStringLiteral("KLN");
     lab.temperatureLow = 18.0;
     lab.temperatureHigh = 28.0;
+    lab.decisionRule = DecisionRule::GuardedAcceptance;
     lab.save(app);
+    EXPECT_EQ(GetSetting(app, QStringLiteral("Laboratory"), QStringLiteral("DecisionRule")), "guarded acceptance");
     const Laboratory back = Laboratory::load(app);
+    EXPECT_EQ(back.decisionRule, DecisionRule::GuardedAcceptance);
     EXPECT_EQ(back.name, lab.name);
     EXPECT_EQ(back.address, lab.address);
     EXPECT_EQ(back.certificatePrefix, "KLN");
@@ -278,25 +357,38 @@ TEST(Laboratory, KeepsItsSettingsAndTheTemperatureRange)
     // A range the wrong way round in the file is no range: the default stands.
     SaveSetting(app, QStringLiteral("Laboratory"), QStringLiteral("TemperatureLow"), QStringLiteral("35"));
     EXPECT_EQ(Laboratory::load(app).temperatureLow, 20.0);
+    // A rule the program does not know is none: the default stands.
+    SaveSetting(app, QStringLiteral("Laboratory"), QStringLiteral("DecisionRule"), QStringLiteral("shared risk"));
+    EXPECT_EQ(Laboratory::load(app).decisionRule, DecisionRule::SimpleAcceptance);
     Laboratory().save(app);
 }
 
 TEST(LaboratoryDialogTest, KeepsWhatWasEnteredInTheSettingsAndTheStation)
 {
     BenchStation b(QStringLiteral("manual"));
+    b.station().lab.decisionRule = DecisionRule::GuardedAcceptance;
     LaboratoryDialog dialog(b.station());
+    // Shown as stored.
+    EXPECT_EQ(dialog.DecisionRuleBox->currentText(), "Guarded acceptance (w = U)");
     dialog.LabName->setText(QStringLiteral("  Kalibrierlabor Nord "));
     dialog.LabAddress->setPlainText(QStringLiteral("Hafenstr. 3\n24103 Kiel"));
     dialog.SignatoryName->setText(QStringLiteral("Dr. A. Berg"));
     dialog.TemperatureLow->setValue(25.0);
     dialog.TemperatureHigh->setValue(19.0);
+    dialog.DecisionRuleBox->setCurrentText(QStringLiteral("Simple acceptance"));
     dialog.accept();
     EXPECT_EQ(b.station().lab.name, "Kalibrierlabor Nord");
+    EXPECT_EQ(b.station().lab.decisionRule, DecisionRule::SimpleAcceptance);
     EXPECT_EQ(b.station().lab.temperatureLow, 19.0);
     EXPECT_EQ(b.station().lab.temperatureHigh, 25.0);
     const Laboratory saved = Laboratory::load(QStringLiteral("Osvanti PV"));
     EXPECT_EQ(saved.address, "Hafenstr. 3\n24103 Kiel");
     EXPECT_EQ(saved.signatoryName, "Dr. A. Berg");
+    EXPECT_EQ(saved.decisionRule, DecisionRule::SimpleAcceptance);
+    b.station().lab.decisionRule = DecisionRule::GuardedAcceptance;
+    LaboratoryDialog again(b.station());
+    again.accept();
+    EXPECT_EQ(Laboratory::load(QStringLiteral("Osvanti PV")).decisionRule, DecisionRule::GuardedAcceptance);
     Laboratory().save(QStringLiteral("Osvanti PV"));
 }
 
@@ -304,7 +396,7 @@ TEST_F(Register, TheDialogNamesABadLineAndSavesNothing)
 {
     BenchStation b(QStringLiteral("manual"));
     ReferenceStandardsDialog dialog(b.station());
-    dialog.show({standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 1))});
+    dialog.show({standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 1), "C-1", kCalibratorAccuracy)});
     dialog.StandardList->insertRow(1);
     const QStringList cells{"generator", "Tektronix SG 5030", "9", "2026-01-01", "next year", "K", "L"};
     for (int c = 0; c < cells.size(); ++c)
@@ -313,11 +405,48 @@ TEST_F(Register, TheDialogNamesABadLineAndSavesNothing)
     EXPECT_EQ(dialog.Problem->text(), "Nothing was saved: line 2: the due date \"next year\" is no date (YYYY-MM-DD)");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     dialog.StandardList->item(1, 4)->setText("2027-01-01");
+    // An accuracy is said by its line and its column's title, and its cell is chosen.
+    dialog.StandardList->setItem(1, 8, new QTableWidgetItem("-5e-6"));
+    dialog.accept();
+    EXPECT_EQ(dialog.Problem->text(),
+              "Nothing was saved: line 2, column \"DC floor (V)\": \"-5e-6\" is no accuracy (a "
+              "number, 0 or more; empty where none was entered)");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.StandardList->currentRow(), 1);
+    EXPECT_EQ(dialog.StandardList->currentColumn(), 8);
+    dialog.StandardList->item(1, 8)->setText("5e-6");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << dialog.Problem->text().toStdString();
     ResultStore store(ResultsDatabaseTarget());
     ReferenceRegister reg(store);
-    EXPECT_EQ(reg.standards()->size(), 2);
+    const auto kept = reg.standards();
+    ASSERT_EQ(kept->size(), 2);
+    EXPECT_EQ((*kept)[0].accuracy, kCalibratorAccuracy);
+    EXPECT_EQ((*kept)[1].accuracy, (StandardAccuracy{std::nullopt, 5e-6, std::nullopt, std::nullopt, std::nullopt}));
+}
+
+TEST_F(Register, BothDialogsAreNamedAndReachedByKeyboard)
+{
+    BenchStation b(QStringLiteral("manual"));
+    LaboratoryDialog lab(b.station());
+    ReferenceStandardsDialog standards(b.station());
+    standards.show({standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 1), "C-1", kCalibratorAccuracy)});
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&lab, &standards}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->QDialog::show();
+        dialog->activateWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(KeyboardAndNames::unnamedControls(dialog).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(KeyboardAndNames::unreachedByTab(dialog).join(QStringLiteral("; ")).toStdString(), "");
+        dialog->hide();
+    }
+    // The rule's label carries its access key (and names the box to a screen reader on Linux, where a box's
+    // own name is its current text).
+    QStringList labels;
+    for (const QLabel *label : lab.findChildren<QLabel *>())
+        if (label->buddy() == lab.DecisionRuleBox)
+            labels.append(label->text());
+    EXPECT_EQ(labels, QStringList{"&Decision rule:"});
 }
 
 TEST(CalibrationDetailsDialogTest, EveryControlNamedReachedByTabAndEachLabelsKeyReachesAControl)

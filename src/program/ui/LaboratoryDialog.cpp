@@ -2,6 +2,7 @@
 
 #include "station/Station.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -58,6 +59,12 @@ void LaboratoryDialog::build()
     SignatoryFunction = lineEdit(QStringLiteral("SignatoryFunction"), lab.signatoryFunction, this);
     TemperatureLow = temperatureBox(QStringLiteral("TemperatureLow"), lab.temperatureLow, this);
     TemperatureHigh = temperatureBox(QStringLiteral("TemperatureHigh"), lab.temperatureHigh, this);
+    DecisionRuleBox = new QComboBox(this);
+    DecisionRuleBox->setObjectName(QStringLiteral("DecisionRuleBox"));
+    DecisionRuleBox->addItem(QStringLiteral("Simple acceptance"), static_cast<int>(DecisionRule::SimpleAcceptance));
+    DecisionRuleBox->addItem(QStringLiteral("Guarded acceptance (w = U)"),
+                             static_cast<int>(DecisionRule::GuardedAcceptance));
+    DecisionRuleBox->setCurrentIndex(DecisionRuleBox->findData(static_cast<int>(lab.decisionRule)));
 
     auto *form = new QFormLayout;
     const auto row = [form](const QString &label, QWidget *field) {
@@ -71,8 +78,9 @@ void LaboratoryDialog::build()
     row(QStringLiteral("Certificate number &prefix:"), CertificatePrefix);
     row(QStringLiteral("&Signatory:"), SignatoryName);
     row(QStringLiteral("Signatory's &function:"), SignatoryFunction);
-    row(QStringLiteral("Temperature from:"), TemperatureLow);
+    row(QStringLiteral("Temperature f&rom:"), TemperatureLow);
     row(QStringLiteral("Temperature &to:"), TemperatureHigh);
+    row(QStringLiteral("&Decision rule:"), DecisionRuleBox);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &LaboratoryDialog::accept);
@@ -96,6 +104,7 @@ void LaboratoryDialog::accept()
     // A range given the wrong way round is taken the right way round.
     lab.temperatureLow = qMin(TemperatureLow->value(), TemperatureHigh->value());
     lab.temperatureHigh = qMax(TemperatureLow->value(), TemperatureHigh->value());
+    lab.decisionRule = static_cast<DecisionRule>(DecisionRuleBox->currentData().toInt());
     lab.save(m_station.app.AppShortName);
     m_station.lab = lab;
     QDialog::accept();

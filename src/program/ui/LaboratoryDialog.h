@@ -2,14 +2,15 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 class Station;
 
 // File / Laboratory...: the laboratory the certificates name, its accreditation, the certificate number's
-// prefix, the person who signs, and the temperature range a verification is valid in. OK keeps them in
-// the settings and in the station.
+// prefix, the person who signs, the temperature range a verification is valid in, and the decision rule
+// the statements of conformity follow. OK keeps them in the settings and in the station.
 class LaboratoryDialog : public QDialog
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
     QLineEdit *SignatoryFunction = nullptr;
     QDoubleSpinBox *TemperatureLow = nullptr;
     QDoubleSpinBox *TemperatureHigh = nullptr;
+    QComboBox *DecisionRuleBox = nullptr;
 
     void accept() override;
 

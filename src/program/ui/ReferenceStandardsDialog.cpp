@@ -1,5 +1,6 @@
 #include "program/ui/ReferenceStandardsDialog.h"
 
+#include "core/ui/WindowGuard.h"
 #include "results/ReferenceCheck.h"
 #include "results/ReferenceRegister.h"
 #include "results/ResultStore.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -23,14 +25,23 @@
 
 namespace {
 
-// The table's columns, in the CSV file's order.
-const QStringList kColumnTitles{QStringLiteral("Role"),        QStringLiteral("Make and model"),
-                                QStringLiteral("Serial"),      QStringLiteral("Calibrated"),
-                                QStringLiteral("Due"),         QStringLiteral("Certificate"),
-                                QStringLiteral("Calibrating laboratory")};
+// The table's columns, in the CSV file's order; the accuracies last, each in the unit the file holds.
+const QStringList kColumnTitles{QStringLiteral("Role"),
+                                QStringLiteral("Make and model"),
+                                QStringLiteral("Serial"),
+                                QStringLiteral("Calibrated"),
+                                QStringLiteral("Due"),
+                                QStringLiteral("Certificate"),
+                                QStringLiteral("Calibrating laboratory"),
+                                QStringLiteral("DC (% of output)"),
+                                QStringLiteral("DC floor (V)"),
+                                QStringLiteral("Frequency (ppm)"),
+                                QStringLiteral("Amplitude (%)"),
+                                QStringLiteral("Flatness (%)")};
 constexpr int kMakeModelColumn = 1;
 constexpr int kSerialColumn = 2;
 constexpr int kDueColumn = 4;
+constexpr int kFirstAccuracyColumn = 7;
 const QColor kOverdue(255, 205, 205);
 // A chosen standard's line shows it.
 const QString kChosenMark = QStringLiteral(" (this station)");
@@ -74,6 +85,8 @@ void ReferenceStandardsDialog::build()
     StandardList->setSelectionBehavior(QAbstractItemView::SelectRows);
     StandardList->setSelectionMode(QAbstractItemView::SingleSelection);
     StandardList->verticalHeader()->setVisible(false);
+    // The arrow keys move between cells; Tab goes on to the buttons, so the keyboard gets out of the table.
+    StandardList->setTabKeyNavigation(false);
     StandardList->horizontalHeader()->setStretchLastSection(true);
     AddButton = button(QStringLiteral("AddButton"), QStringLiteral("&Add"), this);
     RemoveButton = button(QStringLiteral("RemoveButton"), QStringLiteral("&Remove"), this);
@@ -83,6 +96,12 @@ void ReferenceStandardsDialog::build()
     auto *ok = button(QStringLiteral("OkButton"), QStringLiteral("OK"), this);
     ok->setDefault(true);
     auto *cancel = button(QStringLiteral("CancelButton"), QStringLiteral("Cancel"), this);
+    // The table's own label, so Alt+S reaches it as the buttons are reached.
+    auto *listLabel = new QLabel(
+        QStringLiteral(
+            "&Standards (dates YYYY-MM-DD; an accuracy in its column's unit, empty where none was entered):"),
+        this);
+    listLabel->setBuddy(StandardList);
     Problem = new QLabel(this);
     Problem->setObjectName(QStringLiteral("Problem"));
     Problem->setWordWrap(true);
@@ -113,6 +132,7 @@ void ReferenceStandardsDialog::build()
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(listLabel);
     layout->addWidget(StandardList);
     layout->addWidget(Problem);
     layout->addLayout(buttons);
@@ -135,10 +155,13 @@ void ReferenceStandardsDialog::show(const QList<RecordStandard> &standards)
     for (const RecordStandard &s : standards) {
         const int row = StandardList->rowCount();
         StandardList->insertRow(row);
-        const QStringList cells{s.role, s.makeModel, s.serial, s.calibrated.toString(Qt::ISODate),
-                                s.due.toString(Qt::ISODate), s.certificate, s.calibratingLab};
-        for (int c = 0; c < cells.size(); ++c)
-            StandardList->setItem(row, c, new QTableWidgetItem(cells[c]));
+        const QStringList cells = StandardsCsv::cells(s);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c >= kFirstAccuracyColumn)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            StandardList->setItem(row, c, item);
+        }
         // An overdue standard shows it, as the start-up box says it.
         if (s.overdueOn(QDate::currentDate())) {
             StandardList->item(row, kDueColumn)->setBackground(kOverdue);
@@ -146,8 +169,24 @@ void ReferenceStandardsDialog::show(const QList<RecordStandard> &standards)
         }
     }
     markChoices();
+    StandardList->horizontalHeader()->setStretchLastSection(false);
     StandardList->resizeColumnsToContents();
+    widenForColumns();
     StandardList->horizontalHeader()->setStretchLastSection(true);
+}
+
+void ReferenceStandardsDialog::widenForColumns()
+{
+    // Every column whole where the screen has the room; on a narrower one the table scrolls sideways.
+    const int table = StandardList->horizontalHeader()->length() + 2 * StandardList->frameWidth()
+        + StandardList->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
+    const QMargins frame = WindowGuard::frameMargins(owner);
+    const int room = WindowGuard::availableArea(owner).width() - frame.left() - frame.right();
+    const int wanted = std::min(table + margins.left() + margins.right(), room);
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 void ReferenceStandardsDialog::markChoices()
@@ -163,8 +202,30 @@ void ReferenceStandardsDialog::markChoices()
     }
 }
 
+bool ReferenceStandardsDialog::accuraciesRead()
+{
+    // Said by the column's title and the cell chosen, which the reader's own message cannot do.
+    for (int row = 0; row < StandardList->rowCount(); ++row)
+        for (int c = kFirstAccuracyColumn; c < StandardList->columnCount(); ++c) {
+            const QString text = cellText(StandardList, row, c);
+            std::optional<double> value;
+            if (StandardsCsv::readAccuracy(text, &value))
+                continue;
+            Problem->setText(
+                QStringLiteral("Nothing was saved: line %1, column \"%2\": \"%3\" is no accuracy (a number, "
+                               "0 or more; empty where none was entered)")
+                    .arg(row + 1)
+                    .arg(kColumnTitles[c], text));
+            StandardList->setCurrentCell(row, c);
+            return false;
+        }
+    return true;
+}
+
 std::optional<QList<RecordStandard>> ReferenceStandardsDialog::entries()
 {
+    if (!accuraciesRead())
+        return std::nullopt;
     // The table goes through the CSV reader, so a line is checked as an imported one is.
     QByteArray csv = StandardsCsv::columns().join(QLatin1Char(',')).toUtf8() + "\n";
     for (int row = 0; row < StandardList->rowCount(); ++row) {

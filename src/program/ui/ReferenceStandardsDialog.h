@@ -15,9 +15,10 @@ class ResultStore;
 class Station;
 
 // File / Reference Standards...: the lab's register of reference standards, edited in a table (one line a
-// standard; dates YYYY-MM-DD), with CSV import and export, and the choice of the standard this station
-// uses where the register holds two of one model. OK writes the register whole; a bad line is named and
-// nothing is written.
+// standard; dates YYYY-MM-DD; each specified accuracy a number in its column's unit, empty where the lab
+// entered none), with CSV import and export, and the choice of the standard this station uses where the
+// register holds two of one model. OK writes the register whole; a bad line is named and nothing is
+// written.
 class ReferenceStandardsDialog : public QDialog
 {
     Q_OBJECT
@@ -52,6 +53,9 @@ private:
     void removeLine();
     void useOnStation();
     void markChoices();
+    void widenForColumns();
+    // Every accuracy cell reads as a number or is empty; else the first that does not is named and chosen.
+    bool accuraciesRead();
 
     Station &m_station;
     std::unique_ptr<ResultStore> m_store;
