@@ -70,7 +70,7 @@ bool StandardAccuracy::specifies(StandardFunction function) const
 {
     switch (function) {
     case StandardFunction::DcVoltage:
-        return dcPercent.has_value();
+        return dcPercent.has_value() || dcFloor.has_value();
     case StandardFunction::Frequency:
         return frequencyPpm.has_value();
     case StandardFunction::Amplitude:
@@ -90,7 +90,7 @@ std::optional<double> StandardAccuracy::limitAt(StandardFunction function, doubl
     const double size = std::fabs(value);
     switch (function) {
     case StandardFunction::DcVoltage:
-        return *dcPercent / 100.0 * size + dcFloor.value_or(0.0);
+        return dcPercent.value_or(0.0) / 100.0 * size + dcFloor.value_or(0.0);
     case StandardFunction::Frequency:
         return *frequencyPpm * 1e-6 * size;
     case StandardFunction::Amplitude:

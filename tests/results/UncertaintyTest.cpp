@@ -41,6 +41,13 @@ StandardAccuracy dc(double percent, double floor)
     return a;
 }
 
+StandardAccuracy floorOnly(double volts)
+{
+    StandardAccuracy a;
+    a.dcFloor = volts;
+    return a;
+}
+
 StandardAccuracy ppm(double value)
 {
     StandardAccuracy a;
@@ -89,6 +96,10 @@ TEST(Uncertainty, ExpandedUncertaintyAndRatioAsComputedByHand)
         {"flatness against an at-least limit", standard(generator, flatness(1.5)),
          row(LimitKind::AtLeast, 0.42, std::nullopt, 0.6, 0.55, {generator, StandardFunction::Flatness, {0.55}, 1e-3, 2, {}}),
          9.6e-3, 0.18 / 9.6e-3, 2},
+        // A floor alone: 10 uV / sqrt 3 = 5.774 uV; no resolution given; U = 2 x 5.774 uV.
+        {"DC level with a floor alone", standard(calibrator, floorOnly(1e-5)),
+         row(LimitKind::TwoSided, 0.999, 1.001, 1.0, 1.0, {calibrator, StandardFunction::DcVoltage, {1.0}, std::nullopt, 1, {}}),
+         1.2e-5, 0.002 / 2.4e-5, 1},
         // Four readings 1.0, 1.2, 0.8, 1.0 V: s = 163.3 mV, of the mean 81.65 mV; 1 % of 1 V: 5.774 mV; U = 2 x 81.85 mV.
         {"spread of repeated readings", standard(calibrator, dc(1.0, 0)),
          row(LimitKind::TwoSided, 0.5, 1.5, 1.0, 1.0, {calibrator, StandardFunction::DcVoltage, {1.0}, std::nullopt, 1, {1.0, 1.2, 0.8, 1.0}}),
