@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -438,8 +439,21 @@ TEST_F(Register, BothDialogsAreNamedAndReachedByKeyboard)
         QApplication::processEvents();
         EXPECT_EQ(KeyboardAndNames::unnamedControls(dialog).join(QStringLiteral("; ")).toStdString(), "");
         EXPECT_EQ(KeyboardAndNames::unreachedByTab(dialog).join(QStringLiteral("; ")).toStdString(), "");
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            EXPECT_TRUE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
         dialog->hide();
     }
+    // Enter in the table edits its cell; it does not press OK.
+    standards.QDialog::show();
+    standards.StandardList->setFocus();
+    standards.StandardList->setCurrentCell(0, 2);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(standards.StandardList, &enter);
+    QApplication::processEvents();
+    EXPECT_TRUE(standards.isVisible());
+    EXPECT_EQ(standards.result(), 0);
+    EXPECT_FALSE(standards.StandardList->findChildren<QLineEdit *>().isEmpty());
+    standards.hide();
     // The rule's label carries its access key (and names the box to a screen reader on Linux, where a box's
     // own name is its current text).
     QStringList labels;

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,6 +84,8 @@ void LaboratoryDialog::build()
     row(QStringLiteral("&Decision rule:"), DecisionRuleBox);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &LaboratoryDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LaboratoryDialog::reject);
     auto *layout = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -76,6 +77,18 @@ ReferenceStandardsDialog::ReferenceStandardsDialog(Station &station, QWidget *pa
 
 ReferenceStandardsDialog::~ReferenceStandardsDialog() = default;
 
+bool ReferenceStandardsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != StandardList || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (StandardList->currentIndex().isValid())
+        StandardList->edit(StandardList->currentIndex());
+    return true;
+}
+
 void ReferenceStandardsDialog::build()
 {
     StandardList = new QTableWidget(0, static_cast<int>(kColumnTitles.size()), this);
@@ -87,15 +100,16 @@ void ReferenceStandardsDialog::build()
     StandardList->verticalHeader()->setVisible(false);
     // The arrow keys move between cells; Tab goes on to the buttons, so the keyboard gets out of the table.
     StandardList->setTabKeyNavigation(false);
+    StandardList->installEventFilter(this);
     StandardList->horizontalHeader()->setStretchLastSection(true);
     AddButton = button(QStringLiteral("AddButton"), QStringLiteral("&Add"), this);
     RemoveButton = button(QStringLiteral("RemoveButton"), QStringLiteral("&Remove"), this);
     UseOnStation = button(QStringLiteral("UseOnStation"), QStringLiteral("&Use on this station"), this);
     ImportCsv = button(QStringLiteral("ImportCsv"), QStringLiteral("&Import CSV..."), this);
     ExportCsv = button(QStringLiteral("ExportCsv"), QStringLiteral("&Export CSV..."), this);
-    auto *ok = button(QStringLiteral("OkButton"), QStringLiteral("OK"), this);
+    auto *ok = button(QStringLiteral("OkButton"), QStringLiteral("&OK"), this);
     ok->setDefault(true);
-    auto *cancel = button(QStringLiteral("CancelButton"), QStringLiteral("Cancel"), this);
+    auto *cancel = button(QStringLiteral("CancelButton"), QStringLiteral("&Cancel"), this);
     // The table's own label, so Alt+S reaches it as the buttons are reached.
     auto *listLabel = new QLabel(
         QStringLiteral(

@@ -46,6 +46,10 @@ public:
     bool exportCsv(const QString &path);
     void accept() override;
 
+protected:
+    // Enter in the table edits the cell it is on; it never presses OK.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     void load();
