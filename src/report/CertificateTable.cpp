@@ -41,6 +41,9 @@ QString CertificateTable::uncertaintyValue(const RecordMeasurement &row)
 {
     if (!row.uncertainty)
         return {};
+    // Below a picounit the prefixes end: the number in exponent form, never a rounded zero.
+    if (*row.uncertainty > 0 && *row.uncertainty < 1e-12)
+        return QString::number(*row.uncertainty, 'e', 1) + QLatin1Char(' ') + row.unit;
     RecordMeasurement twoDigits = row;
     twoDigits.digits = 2;
     return twoDigits.valueText(*row.uncertainty);

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "report/Certificate.h"
 #include "report/CertificatePrint.h"
+#include "report/CertificateTable.h"
 #include "report/ui/QtPrinter.h"
 #include "results/ResultReader.h"
 #include "results/ResultStore.h"
@@ -212,6 +213,24 @@ RunRecord phasedRecord(DecisionRule rule)
     r.tests = {found, left};
     r.sequenceVerdict.clear();
     return r;
+}
+
+TEST(Certificate, AnUncertaintyIsShownWithTwoDigitsAndItsPrefix)
+{
+    const struct
+    {
+        double u;
+        const char *unit;
+        const char *text;
+    } cases[] = {{2.5e-4, "V", "250 µV"}, {0.0017, "V", "1.7 mV"}, {1.7e-9, "s", "1.7 ns"}, {3.2e-14, "s", "3.2e-14 s"}};
+    for (const auto &c : cases) {
+        RecordMeasurement m;
+        m.unit = QLatin1String(c.unit);
+        m.uncertainty = c.u;
+        EXPECT_EQ(CertificateTable::uncertaintyValue(m), QString::fromUtf8(c.text)) << c.u;
+    }
+    EXPECT_EQ(CertificateTable::ratioText(189.7), "189:1");
+    EXPECT_EQ(CertificateTable::ratioText(3.96), "3.9:1");
 }
 
 TEST(Certificate, EachRowWithItsUncertaintyTurAndConformityAsFoundAndAsLeft)
