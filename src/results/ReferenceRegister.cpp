@@ -11,27 +11,15 @@
 
 namespace {
 
-// The accuracy columns, in their order after the calibration's, and the field each holds.
-struct AccuracyColumn
-{
-    const char *name;
-    std::optional<double> StandardAccuracy::*field;
-};
-
-constexpr std::array<AccuracyColumn, 5> kAccuracyColumns{{
-    {"dc_percent", &StandardAccuracy::dcPercent},
-    {"dc_floor", &StandardAccuracy::dcFloor},
-    {"frequency_ppm", &StandardAccuracy::frequencyPpm},
-    {"amplitude_percent", &StandardAccuracy::amplitudePercent},
-    {"flatness_percent", &StandardAccuracy::flatnessPercent},
-}};
+// The accuracy columns follow the calibration's, in the order of the accuracy's fields.
+const auto &kAccuracyColumns = StandardAccuracy::fields();
 
 // ", dc_percent, dc_floor, ..." for a statement's column list.
 QString accuracyColumnList()
 {
     QString list;
-    for (const AccuracyColumn &column : kAccuracyColumns)
-        list += QStringLiteral(", ") + QLatin1String(column.name);
+    for (const StandardAccuracy::Field &column : kAccuracyColumns)
+        list += QStringLiteral(", ") + QLatin1String(column.column);
     return list;
 }
 
@@ -49,7 +37,7 @@ StandardAccuracy accuracyOf(const QSqlQuery &q, int first)
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!value.isNull() && ok)
-            accuracy.*kAccuracyColumns[i].field = number;
+            accuracy.*kAccuracyColumns[i].value = number;
     }
     return accuracy;
 }
@@ -132,8 +120,8 @@ bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clear
         for (const QVariant &value : {QVariant(s.role), QVariant(s.makeModel), QVariant(s.serial), QVariant(s.certificate),
                                       QVariant(s.calibratingLab), dateValue(s.calibrated), dateValue(s.due)})
             insert.addBindValue(value);
-        for (const AccuracyColumn &column : kAccuracyColumns)
-            insert.addBindValue(numberValue(s.accuracy.*column.field));
+        for (const StandardAccuracy::Field &column : kAccuracyColumns)
+            insert.addBindValue(numberValue(s.accuracy.*column.value));
         ok = m_store.exec(remove) && m_store.exec(insert);
     }
     return m_store.endTransaction(ok) || fail(m_store.error());

@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -26,20 +25,6 @@ QList<double> numbersOf(const QJsonValue &value)
     return numbers;
 }
 
-struct AccuracyKey
-{
-    const char *key;
-    std::optional<double> StandardAccuracy::*field;
-};
-
-constexpr std::array<AccuracyKey, 5> kAccuracyKeys{{
-    {"dcPercent", &StandardAccuracy::dcPercent},
-    {"dcFloor", &StandardAccuracy::dcFloor},
-    {"frequencyPpm", &StandardAccuracy::frequencyPpm},
-    {"amplitudePercent", &StandardAccuracy::amplitudePercent},
-    {"flatnessPercent", &StandardAccuracy::flatnessPercent},
-}};
-
 } // namespace
 
 QJsonValue JsonNumber(const std::optional<double> &number)
@@ -55,16 +40,16 @@ std::optional<double> JsonNumberOf(const QJsonValue &value)
 QJsonObject AccuracyObject(const StandardAccuracy &accuracy)
 {
     QJsonObject o;
-    for (const AccuracyKey &k : kAccuracyKeys)
-        o.insert(QLatin1String(k.key), JsonNumber(accuracy.*k.field));
+    for (const StandardAccuracy::Field &f : StandardAccuracy::fields())
+        o.insert(QLatin1String(f.key), JsonNumber(accuracy.*f.value));
     return o;
 }
 
 StandardAccuracy AccuracyOf(const QJsonObject &o)
 {
     StandardAccuracy accuracy;
-    for (const AccuracyKey &k : kAccuracyKeys)
-        accuracy.*k.field = JsonNumberOf(o.value(QLatin1String(k.key)));
+    for (const StandardAccuracy::Field &f : StandardAccuracy::fields())
+        accuracy.*f.value = JsonNumberOf(o.value(QLatin1String(f.key)));
     return accuracy;
 }
 

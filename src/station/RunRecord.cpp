@@ -5,13 +5,33 @@
 
 namespace {
 
-struct KindName
+// A value of an enumeration by its name in the record; the first entry stands for an unknown one.
+template <typename Value>
+struct Named
 {
-    LimitKind kind;
+    Value value;
     const char *name;
 };
 
-constexpr std::array<KindName, 5> kKindNames{{
+template <typename Value, size_t N>
+QString nameIn(const std::array<Named<Value>, N> &names, Value value)
+{
+    for (const Named<Value> &entry : names)
+        if (entry.value == value)
+            return QLatin1String(entry.name);
+    return QLatin1String(names.front().name);
+}
+
+template <typename Value, size_t N>
+Value valueIn(const std::array<Named<Value>, N> &names, const QString &name)
+{
+    for (const Named<Value> &entry : names)
+        if (name == QLatin1String(entry.name))
+            return entry.value;
+    return names.front().value;
+}
+
+constexpr std::array<Named<LimitKind>, 5> kKindNames{{
     {LimitKind::None, "none"},
     {LimitKind::TwoSided, "two-sided"},
     {LimitKind::AtLeast, "at least"},
@@ -19,13 +39,7 @@ constexpr std::array<KindName, 5> kKindNames{{
     {LimitKind::Count, "count"},
 }};
 
-struct FunctionName
-{
-    StandardFunction function;
-    const char *name;
-};
-
-constexpr std::array<FunctionName, 5> kFunctionNames{{
+constexpr std::array<Named<StandardFunction>, 5> kFunctionNames{{
     {StandardFunction::None, "none"},
     {StandardFunction::DcVoltage, "DC voltage"},
     {StandardFunction::Frequency, "frequency"},
@@ -37,18 +51,12 @@ constexpr std::array<FunctionName, 5> kFunctionNames{{
 
 QString StandardFunctionName(StandardFunction function)
 {
-    for (const FunctionName &entry : kFunctionNames)
-        if (entry.function == function)
-            return QLatin1String(entry.name);
-    return QStringLiteral("none");
+    return nameIn(kFunctionNames, function);
 }
 
 StandardFunction StandardFunctionNamed(const QString &name)
 {
-    for (const FunctionName &entry : kFunctionNames)
-        if (name == QLatin1String(entry.name))
-            return entry.function;
-    return StandardFunction::None;
+    return valueIn(kFunctionNames, name);
 }
 
 QString DecisionRuleName(DecisionRule rule)
@@ -64,6 +72,18 @@ std::optional<DecisionRule> DecisionRuleNamed(const QString &name)
     if (name == QLatin1String("guarded acceptance"))
         return DecisionRule::GuardedAcceptance;
     return std::nullopt;
+}
+
+const std::array<StandardAccuracy::Field, 5> &StandardAccuracy::fields()
+{
+    static constexpr std::array<Field, 5> kFields{{
+        {"dcPercent", "dc_percent", &StandardAccuracy::dcPercent},
+        {"dcFloor", "dc_floor", &StandardAccuracy::dcFloor},
+        {"frequencyPpm", "frequency_ppm", &StandardAccuracy::frequencyPpm},
+        {"amplitudePercent", "amplitude_percent", &StandardAccuracy::amplitudePercent},
+        {"flatnessPercent", "flatness_percent", &StandardAccuracy::flatnessPercent},
+    }};
+    return kFields;
 }
 
 bool StandardAccuracy::specifies(StandardFunction function) const
@@ -105,18 +125,12 @@ std::optional<double> StandardAccuracy::limitAt(StandardFunction function, doubl
 
 QString LimitKindName(LimitKind kind)
 {
-    for (const KindName &entry : kKindNames)
-        if (entry.kind == kind)
-            return QLatin1String(entry.name);
-    return QStringLiteral("none");
+    return nameIn(kKindNames, kind);
 }
 
 LimitKind LimitKindNamed(const QString &name)
 {
-    for (const KindName &entry : kKindNames)
-        if (name == QLatin1String(entry.name))
-            return entry.kind;
-    return LimitKind::None;
+    return valueIn(kKindNames, name);
 }
 
 std::optional<double> RecordMeasurement::used() const

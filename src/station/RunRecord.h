@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 // The record of one program run: what ran, on which instruments, and every graded row with its numbers.
@@ -30,6 +31,15 @@ StandardFunction StandardFunctionNamed(const QString &name);
 // (nothing is assumed).
 struct StandardAccuracy
 {
+    // Each field by its name in the record's document and its column in the database.
+    struct Field
+    {
+        const char *key;
+        const char *column;
+        std::optional<double> StandardAccuracy::*value;
+    };
+    static const std::array<Field, 5> &fields();
+
     std::optional<double> dcPercent;
     std::optional<double> dcFloor;   // volts
     std::optional<double> frequencyPpm;

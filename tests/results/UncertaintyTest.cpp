@@ -33,33 +33,18 @@ RecordMeasurement row(LimitKind kind, std::optional<double> low, std::optional<d
     return m;
 }
 
+// An accuracy with the given fields entered, the others not.
+StandardAccuracy accuracy(std::initializer_list<std::pair<std::optional<double> StandardAccuracy::*, double>> entered)
+{
+    StandardAccuracy a;
+    for (const auto &[field, value] : entered)
+        a.*field = value;
+    return a;
+}
+
 StandardAccuracy dc(double percent, double floor)
 {
-    StandardAccuracy a;
-    a.dcPercent = percent;
-    a.dcFloor = floor;
-    return a;
-}
-
-StandardAccuracy floorOnly(double volts)
-{
-    StandardAccuracy a;
-    a.dcFloor = volts;
-    return a;
-}
-
-StandardAccuracy ppm(double value)
-{
-    StandardAccuracy a;
-    a.frequencyPpm = value;
-    return a;
-}
-
-StandardAccuracy flatness(double percent)
-{
-    StandardAccuracy a;
-    a.flatnessPercent = percent;
-    return a;
+    return accuracy({{&StandardAccuracy::dcPercent, percent}, {&StandardAccuracy::dcFloor, floor}});
 }
 
 } // namespace
@@ -88,16 +73,16 @@ TEST(Uncertainty, ExpandedUncertaintyAndRatioAsComputedByHand)
          row(LimitKind::TwoSided, 0.6792, 0.7208, 0.7, 0.7, {calibrator, StandardFunction::DcVoltage, {0.35, -0.35}, 1e-4, 2, {}}),
          1.6e-4, 0.0416 / 3.2e-4, 3},
         // 2.5 ppm of 1 ms = 2.5 ns: 1.443 ns; 1 ns resolution: 0.2887 ns; U = 2 x 1.472 ns.
-        {"time marks", standard(calGen, ppm(2.5)),
+        {"time marks", standard(calGen, accuracy({{&StandardAccuracy::frequencyPpm, 2.5}})),
          row(LimitKind::TwoSided, 0.9999e-3, 1.0001e-3, 1e-3, 1e-3, {calGen, StandardFunction::Frequency, {1e-3}, 1e-9, 1, {}}),
          3.0e-9, 2e-7 / 6e-9, 2},
         // 1.5 % of 550 mV = 8.25 mV: 4.763 mV; 1 mV over two readings: 0.4082 mV; U = 2 x 4.781 mV. One limit
         // 180 mV below the 600 mV reference.
-        {"flatness against an at-least limit", standard(generator, flatness(1.5)),
+        {"flatness against an at-least limit", standard(generator, accuracy({{&StandardAccuracy::flatnessPercent, 1.5}})),
          row(LimitKind::AtLeast, 0.42, std::nullopt, 0.6, 0.55, {generator, StandardFunction::Flatness, {0.55}, 1e-3, 2, {}}),
          9.6e-3, 0.18 / 9.6e-3, 2},
         // A floor alone: 10 uV / sqrt 3 = 5.774 uV; no resolution given; U = 2 x 5.774 uV.
-        {"DC level with a floor alone", standard(calibrator, floorOnly(1e-5)),
+        {"DC level with a floor alone", standard(calibrator, accuracy({{&StandardAccuracy::dcFloor, 1e-5}})),
          row(LimitKind::TwoSided, 0.999, 1.001, 1.0, 1.0, {calibrator, StandardFunction::DcVoltage, {1.0}, std::nullopt, 1, {}}),
          1.2e-5, 0.002 / 2.4e-5, 1},
         // Four readings 1.0, 1.2, 0.8, 1.0 V: s = 163.3 mV, of the mean 81.65 mV; 1 % of 1 V: 5.774 mV; U = 2 x 81.85 mV.
@@ -124,7 +109,7 @@ TEST(Uncertainty, NothingIsGuessedWhereTheBudgetIsIncomplete)
 {
     const RowReference dcAt1V{QStringLiteral("calibrator"), StandardFunction::DcVoltage, {1.0}, 1e-4, 1, {}};
     const RecordStandard noAccuracy = standard(QStringLiteral("calibrator"), {});
-    const RecordStandard timeOnly = standard(QStringLiteral("calibrator"), ppm(1));
+    const RecordStandard timeOnly = standard(QStringLiteral("calibrator"), accuracy({{&StandardAccuracy::frequencyPpm, 1}}));
     const struct
     {
         const char *name;
