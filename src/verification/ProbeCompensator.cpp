@@ -80,6 +80,8 @@ void AverageAmplitude(Station &station)
 }
 
 const char *const kAmplitudeQuery = "MEASU:IMM:TYP AMPL;VAL?";
+// The amplitude reference the technician connects by hand.
+constexpr StandardUse kHandPg506Amplitude{"PG 506 calibration generator", StandardFunction::Amplitude};
 
 float AveragedAmplitude(Station &station)
 {
@@ -124,7 +126,7 @@ std::optional<double> Scaled(std::optional<double> step, double factor)
 // signal (no reading, or 0.25 V or less), so the amplitude is never graded behind a broken path.
 // The corrected value rests on the reference's amplitude and on both readings.
 std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::optional<double> amplitudeResolution,
-                                         Station &station)
+                                         const StandardUse &standard, Station &station)
 {
     AverageAmplitude(station);
     const std::optional<double> reference = QueryMeasured(station, QLatin1String(kAmplitudeQuery));
@@ -134,7 +136,7 @@ std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::
         return std::nullopt;
     const double corrected = amplitude.value * kNominalAmplitude / *reference;
     return GradedAmplitude{static_cast<float>(corrected),
-                           ReadingOf(kCalibrationGeneratorAmplitude, {DecimalOf(kNominalAmplitude)},
+                           ReadingOf(standard, {DecimalOf(kNominalAmplitude)},
                                      {Scaled(amplitudeResolution, kNominalAmplitude / *reference),
                                       Scaled(referenceResolution, corrected / *reference)})};
 }
@@ -147,7 +149,8 @@ GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amp
     if (station.tests.AutoMode) {
         SetRoute(station, QStringLiteral("CH1,CG"));
         DevWrite(station, station.roster.CalGenDevice, QStringLiteral("MODE V;U/D  5.0E-1;OUT ON"));
-        const std::optional<GradedAmplitude> corrected = Corrected(amplitude, resolution, station);
+        const std::optional<GradedAmplitude> corrected =
+            Corrected(amplitude, resolution, kCalibrationGeneratorAmplitude, station);
         if (!corrected)
             flags.amplitudeUnverifiable = true;
         return corrected.value_or(amplitude);
@@ -163,7 +166,9 @@ GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amp
     }
     if (!(PeakToPeak(station) > kSignalPresent))
         return amplitude;
-    const std::optional<GradedAmplitude> corrected = Corrected(amplitude, resolution, station);
+    // By hand the reference is a PG506 the program never sees on the bus, not the bench's calibration
+    // generator: its accuracy is not known here, so the row has no U and says why.
+    const std::optional<GradedAmplitude> corrected = Corrected(amplitude, resolution, kHandPg506Amplitude, station);
     if (!corrected)
         return amplitude;
     flags.amplitudeUnverifiable = false;
