@@ -374,6 +374,14 @@ def walk_windows(walker, main):
     walker.check("History of the scope")
     walker.answer("History of the scope", "Close")
 
+    walker.menu(main, "Laboratory...")
+    walker.check("Laboratory")
+    walker.answer("Laboratory", "Cancel")
+
+    walker.menu(main, "Reference Standards...")
+    walker.check("Reference Standards")
+    walker.answer("Reference Standards", "Cancel")
+
     walker.menu(main, "Baltrix")
     terminal = walker.check("Baltrix")
     check_addresses(walker, terminal)
