@@ -48,6 +48,16 @@ QString failingRows(const RecordTest &test)
     return rows.join(QLatin1Char('\n'));
 }
 
+// Under guarded acceptance the rows that passed as graded but do not conform, and those not decided.
+QStringList rowsWhose(const RecordTest &test, std::optional<bool> conforms)
+{
+    QStringList rows;
+    for (const RecordMeasurement &m : test.measurements)
+        if (m.verdict == QLatin1String("PASS") && m.kind != LimitKind::Count && m.conforms == conforms)
+            rows.append(m.line);
+    return rows;
+}
+
 // One case of the report: a test, the self calibration or the full sequence, with what went wrong.
 struct Case
 {
@@ -58,16 +68,27 @@ struct Case
     QString text;
 };
 
-// A test without a verdict is no pass: an error, so no CI shows it green.
-Case testCase(const RecordTest &test)
+// A test without a verdict is no pass: an error, so no CI shows it green. Under guarded acceptance a
+// test that passed as graded with a row that does not conform fails, one with a row not decided is an
+// error. A test of an as-found and as-left run is named with its phase.
+Case testCase(const RecordTest &test, DecisionRule rule)
 {
-    Case c{test.name, seconds(test.start, test.end), {}, {}, {}};
+    const QString name = test.phase.isEmpty() ? test.name : QStringLiteral("%1 (%2)").arg(test.name, test.phase);
+    Case c{name, seconds(test.start, test.end), {}, {}, {}};
+    if (test.verdict == QLatin1String("PASS") && rule == DecisionRule::GuardedAcceptance) {
+        if (const QStringList rows = rowsWhose(test, false); !rows.isEmpty())
+            return {name, c.seconds, QStringLiteral("failure"), QStringLiteral("does not conform under guarded acceptance"),
+                    rows.join(QLatin1Char('\n'))};
+        if (const QStringList rows = rowsWhose(test, std::nullopt); !rows.isEmpty())
+            return {name, c.seconds, QStringLiteral("error"),
+                    QStringLiteral("not decided under guarded acceptance: a row without U"), rows.join(QLatin1Char('\n'))};
+    }
     if (test.verdict == QLatin1String("FAIL"))
-        c = {test.name, c.seconds, QStringLiteral("failure"), QStringLiteral("Test Failed."), failingRows(test)};
+        c = {name, c.seconds, QStringLiteral("failure"), QStringLiteral("Test Failed."), failingRows(test)};
     else if (test.verdict == QLatin1String("STOPPED"))
-        c = {test.name, c.seconds, QStringLiteral("error"), QStringLiteral("Test Sequence Terminated by Operator."), {}};
+        c = {name, c.seconds, QStringLiteral("error"), QStringLiteral("Test Sequence Terminated by Operator."), {}};
     else if (test.verdict != QLatin1String("PASS"))
-        c = {test.name, c.seconds, QStringLiteral("error"), QStringLiteral("no verdict"), {}};
+        c = {name, c.seconds, QStringLiteral("error"), QStringLiteral("no verdict"), {}};
     return c;
 }
 
@@ -79,7 +100,7 @@ QList<Case> casesOf(const RunRecord &r)
                       r.selfCalibrationPassed ? QString() : QStringLiteral("failure"),
                       r.selfCalibrationPassed ? QString() : r.selfCalibrationResult, {}});
     for (const RecordTest &test : r.tests)
-        cases.append(testCase(test));
+        cases.append(testCase(test, r.decisionRule));
     if (r.sequenceVerdict == QLatin1String("Failed"))
         cases.append({QStringLiteral("Full Sequence"), QStringLiteral("0"), QStringLiteral("failure"),
                       QStringLiteral("Full Sequence Failed."), {}});

@@ -203,6 +203,25 @@ TEST(JunitReport, OneCasePerTestAndForTheSelfCalibrationAndTheSequenceNoneGreenW
     const QByteArray report = JunitReport(incomplete);
     EXPECT_TRUE(report.contains("<testsuites tests=\"3\" failures=\"0\" errors=\"1\"")) << report.toStdString();
     EXPECT_TRUE(report.contains("message=\"Full Sequence Incomplete.\"")) << report.toStdString();
+
+    // Under guarded acceptance a test passed as graded is green only when every row conforms; a test of
+    // an as-found and as-left run is named with its phase.
+    RunRecord guarded = sampleRecord();
+    guarded.decisionRule = DecisionRule::GuardedAcceptance;
+    RecordTest within = passed;
+    within.phase = QStringLiteral("as left");
+    within.measurements = {sampleRow(QStringLiteral("CH1"), 0.99, 1.01, 1.0095, QStringLiteral("PASS"))};
+    within.measurements[0].conforms = false;
+    RecordTest undecided = passed;
+    undecided.measurements = {sampleRow(QStringLiteral("CH2"), 0.99, 1.01, 1.0, QStringLiteral("PASS"))};
+    guarded.tests = {within, undecided};
+    guarded.sequenceVerdict.clear();
+    const QByteArray strict = JunitReport(guarded);
+    EXPECT_TRUE(strict.contains("name=\"Delta Time Measuremant (as left)\"")) << strict.toStdString();
+    EXPECT_TRUE(strict.contains("<failure message=\"does not conform under guarded acceptance\">" + within.measurements[0].line.toUtf8()))
+        << strict.toStdString();
+    EXPECT_TRUE(strict.contains("<error message=\"not decided under guarded acceptance: a row without U\">"))
+        << strict.toStdString();
 }
 
 } // namespace
