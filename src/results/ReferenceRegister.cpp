@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -101,7 +102,20 @@ bool ReferenceRegister::merge(const QList<RecordStandard> &standards)
     return write(standards, false);
 }
 
-bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clearFirst)
+bool ReferenceRegister::update(const QList<RecordStandard> &before, const QList<RecordStandard> &after)
+{
+    QList<RecordStandard> removed;
+    for (const RecordStandard &old : before) {
+        const bool kept = std::any_of(after.begin(), after.end(), [&old](const RecordStandard &s) {
+            return s.makeModel == old.makeModel && s.serial == old.serial;
+        });
+        if (!kept)
+            removed.append(old);
+    }
+    return write(after, false, removed);
+}
+
+bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clearFirst, const QList<RecordStandard> &removed)
 {
     if (!beginWriting())
         return false;
@@ -113,6 +127,11 @@ bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clear
                      "INSERT INTO reference_standards (role, make_model, serial, certificate_number, calibrating_lab,"
                      " calibration_date, due_date%1) VALUES (?, ?, ?, ?, ?, ?, ?%2)")
                      .arg(accuracyColumnList(), QStringLiteral(", ?").repeated(kAccuracyColumns.size())));
+    for (qsizetype i = 0; ok && i < removed.size(); ++i) {
+        remove.addBindValue(removed[i].makeModel);
+        remove.addBindValue(removed[i].serial);
+        ok = m_store.exec(remove);
+    }
     for (qsizetype i = 0; ok && i < standards.size(); ++i) {
         const RecordStandard &s = standards[i];
         remove.addBindValue(s.makeModel);

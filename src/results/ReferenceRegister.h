@@ -25,13 +25,17 @@ public:
     bool replace(const QList<RecordStandard> &standards);
     // Each entry is added, or replaces the one of its make, model and serial; all or none (an import).
     bool merge(const QList<RecordStandard> &standards);
+    // What an edit made of the register as it was read (the dialog's OK): the entries of before that
+    // after no longer holds are removed, those of after are added or replace theirs; entries another
+    // bench added meanwhile stay. All or none.
+    bool update(const QList<RecordStandard> &before, const QList<RecordStandard> &after);
     // Per make and model, the serial of the standard the station last used.
     std::optional<QHash<QString, QString>> choices(const QString &station);
     bool choose(const QString &station, const QString &makeModel, const QString &serial);
     QString error() const { return m_error; }
 
 private:
-    bool write(const QList<RecordStandard> &standards, bool clearFirst);
+    bool write(const QList<RecordStandard> &standards, bool clearFirst, const QList<RecordStandard> &removed = {});
     // Opens the store and begins a transaction that writes; false with the error kept.
     bool beginWriting();
     bool fail(const QString &what);

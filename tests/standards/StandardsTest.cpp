@@ -426,6 +426,46 @@ TEST_F(Register, TheDialogNamesABadLineAndSavesNothing)
     EXPECT_EQ((*kept)[1].accuracy, (StandardAccuracy{std::nullopt, 5e-6, std::nullopt, std::nullopt, std::nullopt}));
 }
 
+TEST_F(Register, TheDialogsOkKeepsWhatAnotherBenchAddedAndWritesNothingOverARegisterItCouldNotRead)
+{
+    BenchStation b(QStringLiteral("manual"));
+    {
+        ResultStore store(ResultsDatabaseTarget());
+        ReferenceRegister reg(store);
+        ASSERT_TRUE(reg.replace({standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 1, 1)),
+                                 standard("generator", "Tektronix SG 5030", "9", QDate(2027, 1, 1))}));
+    }
+    ReferenceStandardsDialog dialog(b.station());
+    // Another bench sharing the database adds a standard while this dialog is open.
+    {
+        ResultStore store(ResultsDatabaseTarget());
+        ReferenceRegister reg(store);
+        ASSERT_TRUE(reg.merge({standard("attenuator", "Tektronix AT 5010", "B011", QDate(2027, 1, 1))}));
+    }
+    dialog.StandardList->removeRow(1);   // the generator
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.Problem->text().toStdString();
+    ResultStore store(ResultsDatabaseTarget());
+    ReferenceRegister reg(store);
+    const auto standards = reg.standards();
+    ASSERT_TRUE(standards);
+    QStringList kept;
+    for (const RecordStandard &s : *standards)
+        kept.append(s.makeModel);
+    EXPECT_EQ(kept, (QStringList{"Fluke 5100A/B", "Tektronix AT 5010"}));
+
+    // A database that cannot be reached: the dialog opens empty, and its OK writes nothing.
+    SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Settings"), QStringLiteral("ResultsDatabase"),
+                QStringLiteral("postgresql://nobody@127.0.0.1:1/none"));
+    ReferenceStandardsDialog unread(b.station());
+    SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Settings"), QStringLiteral("ResultsDatabase"), {});
+    EXPECT_EQ(unread.StandardList->rowCount(), 0);
+    unread.accept();
+    EXPECT_EQ(unread.result(), QDialog::Rejected);
+    EXPECT_TRUE(unread.Problem->text().contains("nothing is written over it")) << unread.Problem->text().toStdString();
+    EXPECT_EQ(reg.standards()->size(), 2);
+}
+
 TEST_F(Register, BothDialogsAreNamedAndReachedByKeyboard)
 {
     BenchStation b(QStringLiteral("manual"));

@@ -155,12 +155,12 @@ void ReferenceStandardsDialog::build()
 
 void ReferenceStandardsDialog::load()
 {
-    const auto standards = m_register->standards();
-    if (!standards) {
+    m_read = m_register->standards();
+    if (!m_read) {
         Problem->setText(QStringLiteral("The register could not be read: ") + m_register->error());
         return;
     }
-    show(*standards);
+    show(*m_read);
 }
 
 void ReferenceStandardsDialog::show(const QList<RecordStandard> &standards)
@@ -338,10 +338,15 @@ bool ReferenceStandardsDialog::exportCsv(const QString &path)
 
 void ReferenceStandardsDialog::accept()
 {
+    if (!m_read) {
+        Problem->setText(QStringLiteral("The register could not be read when this dialog opened, so nothing is "
+                                        "written over it. Close the dialog and open it again."));
+        return;
+    }
     const auto standards = entries();
     if (!standards)
         return;
-    if (!m_register->replace(*standards)) {
+    if (!m_register->update(*m_read, *standards)) {
         Problem->setText(QStringLiteral("The register was not saved: ") + m_register->error());
         return;
     }

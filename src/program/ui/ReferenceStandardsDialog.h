@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -64,4 +65,6 @@ private:
     Station &m_station;
     std::unique_ptr<ResultStore> m_store;
     std::unique_ptr<ReferenceRegister> m_register;
+    // The register as it was read; none when it could not be, and then OK writes nothing over it.
+    std::optional<QList<RecordStandard>> m_read;
 };
