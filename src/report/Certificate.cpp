@@ -405,6 +405,21 @@ QStringList Certificate::deviations(const RunRecord &r, const QStringList &catal
         for (const RecordMeasurement &m : test.measurements)
             if (m.verdict.isEmpty())
                 lines.append(QStringLiteral("Without a verdict: %1, %2.").arg(test.name, m.labels.join(QLatin1Char(' '))));
+    // Graded rows (not counts) of a record that keeps uncertainty, without U or with a low TUR.
+    int withoutU = 0;
+    int lowTur = 0;
+    for (const RecordTest &test : r.tests)
+        for (const RecordMeasurement &m : test.measurements) {
+            if (m.verdict.isEmpty() || m.kind == LimitKind::Count)
+                continue;
+            withoutU += !m.uncertainty && !m.noUncertainty.isEmpty();
+            lowTur += m.tur && *m.tur < kLowestTur;
+        }
+    if (withoutU > 0)
+        lines.append(QStringLiteral("No measurement uncertainty is stated for %1 graded rows; the reason stands beneath "
+                                    "each.").arg(withoutU));
+    if (lowTur > 0)
+        lines.append(QStringLiteral("%1 graded rows have a test uncertainty ratio below 4:1.").arg(lowTur));
     if (r.mode == QLatin1String("manual"))
         lines.append(QStringLiteral("Manual mode: the operator set up the sources by hand in place of the automatic bench."));
     const QDate day = r.start.toLocalTime().date();

@@ -474,6 +474,14 @@ TEST(LabCertificate, DeviationsAndExclusions)
         {"no self calibration", [](RunRecord &r) { r.selfCalibrationRan = false; }, "The self calibration was not run."},
         {"no standard on the bus", [](RunRecord &r) { r.standards.clear(); },
          "No reference standard was identified on the bus: the standards used are not stated."},
+        {"rows without U", [](RunRecord &r) { r = assessedRecord(); },
+         "No measurement uncertainty is stated for 1 graded rows; the reason stands beneath each."},
+        {"a TUR below 4:1",
+         [](RunRecord &r) {
+             r = assessedRecord();
+             r.tests[0].measurements[0].tur = 3.5;
+         },
+         "1 graded rows have a test uncertainty ratio below 4:1."},
         {"too warm", [](RunRecord &r) { r.details.temperature = 31.5; },
          "The ambient temperature of 31.5 °C is outside the range the verification is valid in (20.0 °C to 30.0 °C)."},
         {"unregistered",
