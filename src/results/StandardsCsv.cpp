@@ -116,8 +116,13 @@ bool StandardsCsv::readAccuracy(const QString &text, std::optional<double> *valu
 
 QString StandardsCsv::accuracyText(double value)
 {
-    // The shortest text that reads back as the same number.
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // The shortest text that reads back as the same number, as a lab writes it: 0.000005, not 5e-06
+    // (exponent form only for what no dozen decimals hold).
+    const QString shortest = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!shortest.contains(QLatin1Char('e')))
+        return shortest;
+    const QString plain = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    return plain.size() <= 14 ? plain : shortest;
 }
 
 std::optional<QStringList> StandardsCsv::fields(const QString &line)

@@ -68,7 +68,7 @@ TEST(StandardsCsv, WritesAndReadsBackTheSameRegister)
     const QByteArray csv = StandardsCsv::write(standards);
     EXPECT_TRUE(csv.startsWith(kAccuracyHead.trimmed() + "\r\n")) << csv.toStdString();
     EXPECT_TRUE(csv.contains("\"DKD-K-12345, 2026-01\"")) << csv.toStdString();
-    EXPECT_TRUE(csv.contains(",Cal Lab Nord,0.005,5e-06,1,1.5,1\r\n")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(",Cal Lab Nord,0.005,0.000005,1,1.5,1\r\n")) << csv.toStdString();
     EXPECT_TRUE(csv.endsWith(",B011,,,,,,,,,\r\n")) << csv.toStdString();
     QString error;
     const auto back = StandardsCsv::read(csv, &error);
@@ -308,7 +308,7 @@ TEST_F(Register, TheConsoleImportsListsAndExportsItAndABadFileImportsNothing)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(),
               kAccuracyHead.trimmed() + "\r\n"
-                  + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,5e-06,1,1.5,1\r\n"
+                  + "calibrator,Fluke 5100A/B,4711,2025-01-10,2026-01-10,K-17,Cal Lab Nord,0.005,0.000005,1,1.5,1\r\n"
                   + "generator,Tektronix SG 5030,B7,2025-01-10,,K-18,Cal Lab Nord,,,2.5,,\r\n");
 
     BenchStation again(QStringLiteral("auto"));
