@@ -81,7 +81,7 @@ QString dateTime(const QDateTime &t)
 // A test as found stands in the result only beside the same test as left.
 bool asFound(const RecordTest &test)
 {
-    return test.phase == QLatin1String("as found");
+    return test.asFound();
 }
 
 // The test of the catalogue as it last ran in the record (as left, where it ran before and after the
@@ -97,7 +97,7 @@ const RecordTest *lastRunOf(const RunRecord &r, const QString &name)
 // The same test as found before an as-left test (index into the record's tests); none when it has none.
 const RecordTest *asFoundBefore(const RunRecord &r, qsizetype index)
 {
-    if (r.tests[index].phase != QLatin1String("as left"))
+    if (!r.tests[index].asLeft())
         return nullptr;
     for (qsizetype i = index - 1; i >= 0; --i)
         if (r.tests[i].name == r.tests[index].name)

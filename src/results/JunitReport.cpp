@@ -73,7 +73,7 @@ struct Case
 // error. A test of an as-found and as-left run is named with its phase.
 Case testCase(const RecordTest &test, DecisionRule rule)
 {
-    const QString name = test.phase.isEmpty() ? test.name : QStringLiteral("%1 (%2)").arg(test.name, test.phase);
+    const QString name = test.title();
     Case c{name, seconds(test.start, test.end), {}, {}, {}};
     if (test.verdict == QLatin1String("PASS") && rule == DecisionRule::GuardedAcceptance) {
         if (const QStringList rows = rowsWhose(test, false); !rows.isEmpty())

@@ -79,14 +79,14 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
                      q.value(4).toString(), {}});
     }
     QSqlQuery t(m_store.database());
-    if (!exec(t, QStringLiteral("SELECT t.run_id, t.name, t.verdict FROM tests t JOIN runs r ON r.run_id = t.run_id"
+    if (!exec(t, QStringLiteral("SELECT t.run_id, t.name, t.verdict, t.phase FROM tests t JOIN runs r ON r.run_id = t.run_id"
                              " WHERE r.scope_serial = ? ORDER BY t.run_id, t.ordinal"),
               {serial}))
         return std::nullopt;
     while (t.next()) {
         const auto at = index.constFind(t.value(0).toString());
         if (at != index.constEnd())
-            runs[*at].tests.append({t.value(1).toString(), t.value(2).toString()});
+            runs[*at].tests.append({t.value(1).toString(), t.value(2).toString(), t.value(3).toString()});
     }
     return runs;
 }
@@ -261,7 +261,7 @@ std::optional<RunRecord> ResultReader::lastRecordOfSerial(const QString &serial)
 }
 
 std::optional<QList<TrendPoint>> ResultReader::trend(const QString &serial, const QString &testName,
-                                                     const QStringList &labels)
+                                                     const QStringList &labels, bool asFound)
 {
     if (!opened())
         return std::nullopt;
@@ -269,8 +269,10 @@ std::optional<QList<TrendPoint>> ResultReader::trend(const QString &serial, cons
     if (!exec(q,
               QStringLiteral("SELECT r.start_time, m.measured, m.low, m.high FROM runs r"
                              " JOIN tests t ON t.run_id = r.run_id JOIN measurements m ON m.test_id = t.test_id"
-                             " WHERE r.scope_serial = ? AND t.name = ? AND m.labels = ?"
-                             " ORDER BY r.start_time, m.ordinal"),
+                             " WHERE r.scope_serial = ? AND t.name = ? AND m.labels = ? AND %1"
+                             " ORDER BY r.start_time, m.ordinal")
+                  .arg(asFound ? QLatin1String("t.phase = 'as found'")
+                               : QLatin1String("(t.phase IS NULL OR t.phase <> 'as found')")),
               {serial, testName, labelsText(labels)}))
         return std::nullopt;
     QList<TrendPoint> points;

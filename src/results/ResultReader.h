@@ -22,6 +22,7 @@ struct RunSummary
     {
         QString name;
         QString verdict;
+        QString phase;
     };
 
     QString runId;
@@ -55,7 +56,10 @@ public:
     // The newest run of the serial, whole.
     std::optional<RunRecord> lastRecordOfSerial(const QString &serial);
     // The readings of one row (a test's row by its labels) in every run of the serial, oldest first.
-    std::optional<QList<TrendPoint>> trend(const QString &serial, const QString &testName, const QStringList &labels);
+    // A row as found is held against the same row as found in other runs; any other against the row as
+    // the item was left (the runs without phases and the as-left passes).
+    std::optional<QList<TrendPoint>> trend(const QString &serial, const QString &testName, const QStringList &labels,
+                                           bool asFound = false);
     QString error() const { return m_error; }
 
 private:

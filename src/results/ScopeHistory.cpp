@@ -74,7 +74,7 @@ QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs,
             lines.append(QStringLiteral("    no test"));
         for (const RunSummary::Test &test : run.tests)
             lines.append(QStringLiteral("    %1  %2").arg(ConsoleText(VerdictText(test.verdict)).leftJustified(7),
-                                                       ConsoleText(test.name)));
+                                                       ConsoleText(RecordTest::TitleOf(test.name, test.phase))));
     }
     return lines;
 }

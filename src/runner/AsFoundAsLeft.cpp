@@ -28,7 +28,7 @@ void AsFoundAsLeft(Station &station)
     // Whatever ends the command, the tests after it carry no phase.
     const auto noPhase = qScopeGuard([&station] { station.results.setPhase(QString()); });
 
-    station.results.setPhase(kAsFoundPhase);
+    station.results.setPhase(QLatin1String(RecordTest::kAsFound));
     printPhase(station, QStringLiteral("AS FOUND - the tests before the Self Cal"));
     const int notPassedBefore = tests.TestsNotPassed;
     RunSequencePass(station, false);
@@ -40,7 +40,7 @@ void AsFoundAsLeft(Station &station)
     // as-found pass found is kept in the record and the log, not counted against the run.
     tests.TestsNotPassed = notPassedBefore;
 
-    station.results.setPhase(kAsLeftPhase);
+    station.results.setPhase(QLatin1String(RecordTest::kAsLeft));
     printPhase(station, QStringLiteral("AS LEFT - the Self Cal and the tests again"));
     RunSequencePass(station, true);
     if (tests.SequenceActive)

@@ -1,12 +1,6 @@
 #pragma once
 
-#include <QString>
-
 class Station;
-
-// The phases of an as-found and as-left run, as each of its tests carries it in the run's record.
-inline const QString kAsFoundPhase = QStringLiteral("as found");
-inline const QString kAsLeftPhase = QStringLiteral("as left");
 
 // Menu "As Found and As &Left" (ISO/IEC 17025 7.8.4.1 d: results before and after an adjustment, the
 // self calibration being the adjustment): the nine tests as found, then a full sequence (the self

@@ -131,6 +131,18 @@ struct RecordTest
     QString verdict;   // "PASS", "FAIL", "STOPPED", or "" (no verdict); empty while running
     QString phase;     // "as found", "as left", or "" outside an as-found and as-left run
     QList<RecordMeasurement> measurements;
+
+    static constexpr const char *kAsFound = "as found";
+    static constexpr const char *kAsLeft = "as left";
+    bool asFound() const { return phase == QLatin1String(kAsFound); }
+    bool asLeft() const { return phase == QLatin1String(kAsLeft); }
+
+    // The test's name, with its phase where it has one ("Offset (as found)").
+    QString title() const { return TitleOf(name, phase); }
+    static QString TitleOf(const QString &name, const QString &phase)
+    {
+        return phase.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, phase);
+    }
 };
 
 // An instrument found at start-up.

@@ -192,4 +192,36 @@ TEST_F(ScopeHistory, AStoredRunReadsBackWholeAndARowsTrendIsItsStoredReadings)
     EXPECT_TRUE(reader.record(QStringLiteral("no-such-run")) == std::nullopt);
 }
 
+TEST_F(ScopeHistory, AnAsFoundAndAsLeftRunNamesItsPhasesAndATrendKeepsThemApart)
+{
+    // A run of its own before, then one whose test ran before and after the adjustment.
+    RunRecord plain = sampleRecord();
+    RunRecord phased = sampleRecord();
+    phased.start = plain.start.addDays(365);
+    phased.tests = {phased.tests[0], phased.tests[0]};
+    phased.tests[0].phase = QLatin1String(RecordTest::kAsFound);
+    phased.tests[0].measurements[0].measured = 1.008;
+    phased.tests[1].phase = QLatin1String(RecordTest::kAsLeft);
+    phased.tests[1].measurements[0].measured = 1.001;
+    {
+        ResultStore store(ResultsDatabaseTarget());
+        ASSERT_EQ(store.store(plain), ResultStore::Outcome::Stored);
+        ASSERT_EQ(store.store(phased), ResultStore::Outcome::Stored);
+    }
+    const QString lines = listed(plain.scopeSerial).join('\n');
+    EXPECT_TRUE(lines.contains("    FAIL     Offset Accuracy (as found)\n    FAIL     Offset Accuracy (as left)"))
+        << lines.toStdString();
+    ResultStore store(ResultsDatabaseTarget());
+    ResultReader reader(store);
+    const auto asLeft = reader.trend(plain.scopeSerial, "Offset Accuracy", {"CH1", "1 mV/div"});
+    const auto asFound = reader.trend(plain.scopeSerial, "Offset Accuracy", {"CH1", "1 mV/div"}, true);
+    ASSERT_TRUE(asLeft && asFound) << reader.error().toStdString();
+    // The item as it was left each time; the readings before the adjustment on a line of their own.
+    ASSERT_EQ(asLeft->size(), 2);
+    EXPECT_EQ((*asLeft)[0].measured, 1.0);
+    EXPECT_EQ((*asLeft)[1].measured, 1.001);
+    ASSERT_EQ(asFound->size(), 1);
+    EXPECT_EQ((*asFound)[0].measured, 1.008);
+}
+
 } // namespace

@@ -98,7 +98,7 @@ QString testsText(const RunSummary &run)
 {
     QStringList tests;
     for (const RunSummary::Test &test : run.tests)
-        tests.append(test.name + QLatin1Char(' ') + VerdictText(test.verdict).trimmed());
+        tests.append(RecordTest::TitleOf(test.name, test.phase) + QLatin1Char(' ') + VerdictText(test.verdict).trimmed());
     return tests.join(QStringLiteral(", "));
 }
 
@@ -111,13 +111,13 @@ QString usedText(const RecordMeasurement &m)
 QStringList shownCells(const RecordTest &test, const RecordMeasurement &m)
 {
     const auto value = [&m](const std::optional<double> &v) { return v ? m.valueText(*v) : QString(); };
-    return {test.name,   m.labels.join(QLatin1Char(' ')), value(m.low), value(m.high), m.readingText(),
+    return {test.title(), m.labels.join(QLatin1Char(' ')), value(m.low), value(m.high), m.readingText(),
             usedText(m), VerdictText(m.verdict).trimmed()};
 }
 
 QStringList csvCells(const RecordTest &test, const RecordMeasurement &m)
 {
-    return {test.name,  m.labels.join(QLatin1Char(' ')), numberText(m.low), numberText(m.high), numberText(m.measured),
+    return {test.title(), m.labels.join(QLatin1Char(' ')), numberText(m.low), numberText(m.high), numberText(m.measured),
             m.unit,     usedText(m),                     VerdictText(m.verdict).trimmed()};
 }
 
@@ -364,8 +364,8 @@ void HistoryForm::showTrend(int row)
     }
     const RecordTest &test = m_record->tests[m_rows[row].first];
     const RecordMeasurement &m = test.measurements[m_rows[row].second];
-    const QString title = test.name + QStringLiteral(": ") + m.labels.join(QLatin1Char(' '));
-    const auto points = m_reader->trend(m_serial, test.name, m.labels);
+    const QString title = test.title() + QStringLiteral(": ") + m.labels.join(QLatin1Char(' '));
+    const auto points = m_reader->trend(m_serial, test.name, m.labels, test.asFound());
     if (!points) {
         TrendChart->clearTrend(QStringLiteral("The readings of %1 could not be read: %2").arg(title, m_reader->error()));
         return;
