@@ -372,11 +372,12 @@ TEST_F(LabPostgres, AFullSequenceWithDetailsAndARegisterGetsACertificateALabCanI
     const QDate today = QDate::currentDate();
     QFile csv(home.filePath("standards.csv"));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("role,make_model,serial,calibration_date,due_date,certificate_number,calibrating_laboratory\n");
-    csv.write(QStringLiteral("calibrator,Fluke 5100A/B,4711,%1,%2,K-17,Cal Lab Nord\n")
+    csv.write("role,make_model,serial,calibration_date,due_date,certificate_number,calibrating_laboratory,"
+              "dc_percent,dc_floor_volts,frequency_ppm,amplitude_percent,flatness_percent\n");
+    csv.write(QStringLiteral("calibrator,Fluke 5100A/B,4711,%1,%2,K-17,Cal Lab Nord,0.02,0.00001,,,\n")
                   .arg(today.addYears(-1).toString(Qt::ISODate), today.addDays(-3).toString(Qt::ISODate))
                   .toUtf8());
-    csv.write(QStringLiteral("attenuator,Tektronix AT 5010,B010377,%1,%2,T-9,Tek Service\n")
+    csv.write(QStringLiteral("attenuator,Tektronix AT 5010,B010377,%1,%2,T-9,Tek Service,,,,,\n")
                   .arg(today.addMonths(-2).toString(Qt::ISODate), today.addMonths(10).toString(Qt::ISODate))
                   .toUtf8());
     csv.close();
@@ -411,6 +412,12 @@ TEST_F(LabPostgres, AFullSequenceWithDetailsAndARegisterGetsACertificateALabCanI
     // The number on every page.
     EXPECT_EQ(printed.count("Certificate " + number(1)), printed.count(QRegularExpression("Page \\d+ of")));
     EXPECT_EQ(count("lab", "SELECT COUNT(*) FROM run_standards WHERE registered = 1"), 2);
+    // The calibrator's rows carry U from its accuracy; rows resting on a standard without one say so.
+    EXPECT_TRUE(printed.contains(QRegularExpression("U = [0-9.]+ .V \\(k = 2\\), TUR [0-9.]+:1"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("no U: the register holds no flatness accuracy for the generator")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Decision rule: simple acceptance (ILAC-G8:09/2019)"));
+    EXPECT_EQ(count("lab", "SELECT COUNT(*) FROM run_standards WHERE dc_percent = 0.02 AND dc_floor = 0.00001"), 1);
+    EXPECT_GT(count("lab", "SELECT COUNT(*) FROM measurements WHERE uncertainty > 0 AND tur > 0 AND conforms = 1"), 0);
     EXPECT_EQ(count("lab", "SELECT COUNT(*) FROM runs WHERE customer_name = 'Nordwerft GmbH' AND ambient_temperature = 31.5"), 1);
 
     // Printed again later: the same number, a copy; the history names it.
