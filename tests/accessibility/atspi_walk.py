@@ -358,29 +358,23 @@ def seed(session, program):
 SERIAL = "B012345"
 
 
+# The dialogs opened from a menu item: (menu item, window title, the button that closes it).
+DIALOGS = (
+    ("Create New File", "Create a Logfile", "Cancel"),
+    ("Import/Append to Existing File", "Open Log File", "Cancel"),
+    ("History", "History of the scope", "Close"),
+    ("Laboratory...", "Laboratory", "Cancel"),
+    ("Reference Standards...", "Reference Standards", "Cancel"),
+)
+
+
 def walk_windows(walker, main):
     """Each of the program's windows in turn, closed again by its own button."""
     walker.check(main.name)
-
-    walker.menu(main, "Create New File")
-    walker.check("Create a Logfile")
-    walker.answer("Create a Logfile", "Cancel")
-
-    walker.menu(main, "Import/Append to Existing File")
-    walker.check("Open Log File")
-    walker.answer("Open Log File", "Cancel")
-
-    walker.menu(main, "History")
-    walker.check("History of the scope")
-    walker.answer("History of the scope", "Close")
-
-    walker.menu(main, "Laboratory...")
-    walker.check("Laboratory")
-    walker.answer("Laboratory", "Cancel")
-
-    walker.menu(main, "Reference Standards...")
-    walker.check("Reference Standards")
-    walker.answer("Reference Standards", "Cancel")
+    for item, title, button in DIALOGS:
+        walker.menu(main, item)
+        walker.check(title)
+        walker.answer(title, button)
 
     walker.menu(main, "Baltrix")
     terminal = walker.check("Baltrix")
