@@ -15,15 +15,6 @@ namespace {
 // The accuracy columns follow the calibration's, in the order of the accuracy's fields.
 const auto &kAccuracyColumns = StandardAccuracy::fields();
 
-// ", dc_percent, dc_floor, ..." for a statement's column list.
-QString accuracyColumnList()
-{
-    QString list;
-    for (const StandardAccuracy::Field &column : kAccuracyColumns)
-        list += QStringLiteral(", ") + QLatin1String(column.column);
-    return list;
-}
-
 // Not entered is NULL, never a number standing for none; nor is a value that is no number.
 QVariant numberValue(const std::optional<double> &value)
 {
@@ -81,7 +72,7 @@ std::optional<QList<RecordStandard>> ReferenceRegister::standards()
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
                                " due_date%1 FROM reference_standards ORDER BY make_model, serial")
-                    .arg(accuracyColumnList()))) {
+                    .arg(StandardAccuracy::columnList()))) {
         fail(q.lastError().text().trimmed());
         return std::nullopt;
     }
@@ -126,7 +117,7 @@ bool ReferenceRegister::write(const QList<RecordStandard> &standards, bool clear
               && m_store.prepare(insert, QStringLiteral(
                      "INSERT INTO reference_standards (role, make_model, serial, certificate_number, calibrating_lab,"
                      " calibration_date, due_date%1) VALUES (?, ?, ?, ?, ?, ?, ?%2)")
-                     .arg(accuracyColumnList(), QStringLiteral(", ?").repeated(kAccuracyColumns.size())));
+                     .arg(StandardAccuracy::columnList(), QStringLiteral(", ?").repeated(kAccuracyColumns.size())));
     for (qsizetype i = 0; ok && i < removed.size(); ++i) {
         remove.addBindValue(removed[i].makeModel);
         remove.addBindValue(removed[i].serial);

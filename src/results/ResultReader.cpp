@@ -219,16 +219,18 @@ bool ResultReader::readCalibration(RunRecord &r)
     }
     QSqlQuery s(m_store.database());
     if (!exec(s, QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
-                                " due_date, registered, dc_percent, dc_floor, frequency_ppm, amplitude_percent,"
-                                " flatness_percent FROM run_standards WHERE run_id = ? ORDER BY ordinal"),
+                                " due_date, registered%1 FROM run_standards WHERE run_id = ? ORDER BY ordinal")
+                     .arg(StandardAccuracy::columnList()),
               {r.runId}))
         return false;
-    while (s.next())
+    while (s.next()) {
         r.standards.append({s.value(0).toString(), s.value(1).toString(), s.value(2).toString(), s.value(3).toString(),
                             s.value(4).toString(), QDate::fromString(s.value(5).toString(), Qt::ISODate),
-                            QDate::fromString(s.value(6).toString(), Qt::ISODate), s.value(7).toInt() != 0,
-                            {number(s.value(8)), number(s.value(9)), number(s.value(10)), number(s.value(11)),
-                             number(s.value(12))}});
+                            QDate::fromString(s.value(6).toString(), Qt::ISODate), s.value(7).toInt() != 0, {}});
+        int column = 8;
+        for (const StandardAccuracy::Field &field : StandardAccuracy::fields())
+            r.standards.last().accuracy.*field.value = number(s.value(column++));
+    }
     return true;
 }
 

@@ -303,18 +303,18 @@ bool ResultStore::insertStandards(const RunRecord &r)
 {
     QSqlQuery q(database());
     if (!prepare(q, QStringLiteral("INSERT INTO run_standards (run_id, ordinal, role, make_model, serial,"
-                                   " certificate_number, calibrating_lab, calibration_date, due_date, registered,"
-                                   " dc_percent, dc_floor, frequency_ppm, amplitude_percent, flatness_percent)"
-                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                   " certificate_number, calibrating_lab, calibration_date, due_date, registered%1)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)")
+                        .arg(StandardAccuracy::columnList(), QStringLiteral(", ?").repeated(StandardAccuracy::fields().size()))))
         return false;
     int ordinal = 0;
     for (const RecordStandard &s : r.standards) {
         for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(s.role), text(s.makeModel),
                                       text(s.serial), text(s.certificate), text(s.calibratingLab), date(s.calibrated),
-                                      date(s.due), QVariant(s.registered ? 1 : 0), number(s.accuracy.dcPercent),
-                                      number(s.accuracy.dcFloor), number(s.accuracy.frequencyPpm),
-                                      number(s.accuracy.amplitudePercent), number(s.accuracy.flatnessPercent)})
+                                      date(s.due), QVariant(s.registered ? 1 : 0)})
             q.addBindValue(value);
+        for (const StandardAccuracy::Field &field : StandardAccuracy::fields())
+            q.addBindValue(number(s.accuracy.*field.value));
         if (!exec(q))
             return false;
     }

@@ -86,6 +86,14 @@ const std::array<StandardAccuracy::Field, 5> &StandardAccuracy::fields()
     return kFields;
 }
 
+QString StandardAccuracy::columnList()
+{
+    QString list;
+    for (const Field &field : fields())
+        list += QStringLiteral(", ") + QLatin1String(field.column);
+    return list;
+}
+
 bool StandardAccuracy::specifies(StandardFunction function) const
 {
     switch (function) {

@@ -39,6 +39,8 @@ struct StandardAccuracy
         std::optional<double> StandardAccuracy::*value;
     };
     static const std::array<Field, 5> &fields();
+    // ", dc_percent, dc_floor, ..." for a statement's column list.
+    static QString columnList();
 
     std::optional<double> dcPercent;
     std::optional<double> dcFloor;   // volts
