@@ -34,7 +34,7 @@ fi
 
 build="$here/build-fuzz"
 CC=clang CXX=clang++ "$here/scripts/setup.sh" "$build" -DOSVANTI_FUZZ=ON -DOSVANTI_BUILD_TESTS=OFF \
-  -DOSVANTI_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only" \
+  -DOSVANTI_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only" \
   -DCMAKE_C_FLAGS_FUZZ="-O1 -gline-tables-only"
 cmake --build "$build" --target "fuzz_$target"
 

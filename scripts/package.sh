@@ -4,7 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build-package"
-"$here/scripts/setup.sh" "$build" -DOSVANTI_BUILD_TESTS=OFF -DOSVANTI_BUILD_BENCH=OFF
+"$here/scripts/setup.sh" "$build" -DOSVANTI_BUILD_TESTS=OFF -DOSVANTI_BENCHMARKS=OFF
 cmake --build "$build"
 cd "$build"
 rm -f osvanti-pv_*.deb

@@ -17,5 +17,5 @@ DISPLAY="$display" openbox 2>/dev/null &
 wm=$!
 sleep 1
 DISPLAY="$display" QT_QPA_PLATFORM=xcb OSVANTI_SCREENSHOT="$out" \
-  "$build/tests/test_terminal" --gtest_filter='ManualFormWindow.Screenshot'
+  "$build/tests/test_areas" --gtest_filter='ManualFormWindow.Screenshot'
 echo "Wrote $out"

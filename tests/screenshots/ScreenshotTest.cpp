@@ -149,51 +149,64 @@ const QStringList kEveryShot{"mainwindow",     "messagebox", "delayedtrig", "bal
                              "errorlog-about", "about-box",  "history",     "logfile",       "long-message",
                              "laboratory",     "standards"};
 
-TEST(ScreenshotTest, WindowsUnderARealWindowManager)
+// The screens, each a case of its own so that they run side by side.
+const Scale kScales[] = {
+    {"1", "1280x1024x24", "", "ScreenshotWindows.*", kEveryShot},
+    {"1.5", "1920x1600x24", "-144dpi", "ScreenshotWindows.*", kEveryShot},
+    {"2", "2560x2048x24", "-192dpi", "ScreenshotWindows.*", kEveryShot},
+    // A laptop's screen at 144 dpi: the history window and the log dialog still fit.
+    {"1.5", "1600x1000x24", "-144dpi-small", "ScreenshotWindows.TheHistory*:ScreenshotWindows.TheLog*",
+     {"history", "logfile", "long-message"}},
+};
+
+class ScreenshotTest : public ::testing::TestWithParam<Scale>
+{
+};
+
+TEST_P(ScreenshotTest, WindowsUnderARealWindowManager)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "runs the window cases itself";
     ASSERT_TRUE(toolsPresent()) << "Xvfb, openbox, xprop, xwininfo and xdotool are installed by scripts/setup.sh";
-    const Scale scales[] = {
-        {"1", "1280x1024x24", "", "ScreenshotWindows.*", kEveryShot},
-        {"1.5", "1920x1600x24", "-144dpi", "ScreenshotWindows.*", kEveryShot},
-        {"2", "2560x2048x24", "-192dpi", "ScreenshotWindows.*", kEveryShot},
-        // A laptop's screen at 144 dpi: the history window and the log dialog still fit.
-        {"1.5", "1600x1000x24", "-144dpi-small", "ScreenshotWindows.TheHistory*:ScreenshotWindows.TheLog*",
-         {"history", "logfile", "long-message"}},
-    };
-    for (const Scale &scale : scales) {
-        SCOPED_TRACE(scale.factor);
-        // A busy machine may keep a fresh server from its window manager for long: another display then.
-        std::unique_ptr<Desktop> desktop;
-        for (int attempt = 0; attempt < 3 && !(desktop && desktop->ready()); ++attempt)
-            desktop = std::make_unique<Desktop>(QLatin1String(scale.screen));
-        ASSERT_TRUE(desktop->ready()) << desktop->problem().toStdString();
-        QProcessEnvironment environment = desktop->environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(scale.factor));
-        environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
-        environment.insert(QLatin1String(kSuffixVariable), QLatin1String(scale.suffix));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(scale.cases)});
-        ASSERT_TRUE(child.waitForStarted(5000));
-        if (!child.waitForFinished(180000)) {
-            child.kill();
-            child.waitForFinished(2000);
-        }
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ]"))) << output.toStdString();
-        EXPECT_FALSE(output.contains(QLatin1String("[  FAILED  ]"))) << output.toStdString();
-        EXPECT_FALSE(output.contains(QLatin1String("[  SKIPPED ]"))) << output.toStdString();
-        for (const QString &name : scale.shots)
-            EXPECT_TRUE(QFile::exists(QStringLiteral("%1/%2%3.png").arg(artefactsDir(), name, QLatin1String(scale.suffix))))
-                << name.toStdString();
+    const Scale &scale = GetParam();
+    // A busy machine may keep a fresh server from its window manager for long: another display then.
+    std::unique_ptr<Desktop> desktop;
+    for (int attempt = 0; attempt < 3 && !(desktop && desktop->ready()); ++attempt)
+        desktop = std::make_unique<Desktop>(QLatin1String(scale.screen));
+    ASSERT_TRUE(desktop->ready()) << desktop->problem().toStdString();
+    QProcessEnvironment environment = desktop->environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(scale.factor));
+    environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
+    environment.insert(QLatin1String(kSuffixVariable), QLatin1String(scale.suffix));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(scale.cases)});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    if (!child.waitForFinished(180000)) {
+        child.kill();
+        child.waitForFinished(2000);
     }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ]"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("[  FAILED  ]"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("[  SKIPPED ]"))) << output.toStdString();
+    for (const QString &name : scale.shots)
+        EXPECT_TRUE(QFile::exists(QStringLiteral("%1/%2%3.png").arg(artefactsDir(), name, QLatin1String(scale.suffix))))
+            << name.toStdString();
 }
+
+// gtest and ctest name a case by its screen: 96dpi, 144dpi, 192dpi, 144dpi_small.
+void PrintTo(const Scale &scale, std::ostream *out)
+{
+    const QString suffix = QString::fromLatin1(scale.suffix).mid(1).replace(QLatin1Char('-'), QLatin1Char('_'));
+    *out << (suffix.isEmpty() ? std::string("96dpi") : suffix.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenshotTest, ::testing::ValuesIn(kScales));
 
 // ---- The child: the program's windows on that display ----------------------------------------------
 
