@@ -7,6 +7,7 @@
 #include "results/ResultStore.h"
 #include "results/ui/HistoryForm.h"
 #include "support/SimStation.h"
+#include "station/RunRecorder.h"
 
 #include <QDir>
 #include <QTableWidget>

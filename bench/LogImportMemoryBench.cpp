@@ -7,6 +7,8 @@
 #include "core/VirtualClock.h"
 #include "report/LogFile.h"
 #include "sim/SimulatedBus.h"
+#include "station/LogState.h"
+#include "station/ScopeState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,7 @@
 #include "results/ResultStore.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/RunRecorder.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

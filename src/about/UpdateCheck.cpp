@@ -10,6 +10,7 @@
 #include "core/RegularFile.h"
 #include "core/Settings.h"
 #include "station/Station.h"
+#include "station/AppState.h"
 
 #include <QDir>
 #include <QFile>

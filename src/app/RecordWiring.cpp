@@ -6,6 +6,8 @@
 #include "results/RunResults.h"
 #include "station/Station.h"
 #include "results/ResultSpool.h"
+#include "station/RecordCourier.h"
+#include "station/RunRecorder.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -44,6 +44,9 @@
 #include "terminal/LineTerminal.h"
 #include "terminal/ui/ManualForm.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/LogState.h"
+#include "station/RunRecorder.h"
 
 #include <QApplication>
 #include <QStatusBar>

@@ -9,6 +9,7 @@
 #include "core/Format.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
+#include "station/BusState.h"
 
 #include <QByteArray>
 

@@ -9,6 +9,9 @@
 #include "station/MessageBoxApi.h"
 #include "core/MessageFlags.h"
 #include "station/Station.h"
+#include "station/BusState.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QByteArray>
 

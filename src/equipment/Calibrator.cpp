@@ -7,6 +7,8 @@
 #include "station/MessageBoxApi.h"
 #include "core/MessageFlags.h"
 #include "station/Station.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 namespace {
 

@@ -6,6 +6,10 @@
 #include "core/MessageFlags.h"
 #include "core/RegularFile.h"
 #include "station/Station.h"
+#include "station/Roster.h"
+#include "station/RunRecord.h"
+#include "station/RunRecorder.h"
+#include "station/TestState.h"
 
 #include <QDir>
 #include <QFile>

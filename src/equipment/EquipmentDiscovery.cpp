@@ -4,6 +4,7 @@
 #include "bus/DeviceMessaging.h"
 #include "equipment/SignalRouter.h"
 #include "station/Station.h"
+#include "station/Roster.h"
 
 #include <cmath>
 

@@ -8,6 +8,8 @@
 #include "station/MessageBoxApi.h"
 #include "core/MessageFlags.h"
 #include "station/Station.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 #include <array>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include "station/MessageBoxApi.h"
 #include "core/RegularFile.h"
 #include "station/Station.h"
+#include "station/Roster.h"
 
 #include <QDir>
 #include <QFile>

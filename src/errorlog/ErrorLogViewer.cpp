@@ -11,6 +11,9 @@
 #include "station/Station.h"
 #include "report/PrintModule.h"
 #include "station/PrinterObject.h"
+#include "station/AppState.h"
+#include "station/BusState.h"
+#include "station/ScopeState.h"
 
 #include <QDir>
 #include <QSaveFile>

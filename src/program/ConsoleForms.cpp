@@ -9,6 +9,9 @@
 #include "station/Station.h"
 #include "report/LogFile.h"
 #include "core/DelayedTrigControls.h"
+#include "station/AppState.h"
+#include "station/RunRecord.h"
+#include "station/RunRecorder.h"
 
 #include <QDateTime>
 #include <QDir>

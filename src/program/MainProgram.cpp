@@ -24,6 +24,12 @@
 #include "runner/TestFrame.h"
 #include "report/LogFile.h"
 #include "scope/ScopeControl.h"
+#include "station/AppState.h"
+#include "station/BusState.h"
+#include "station/Laboratory.h"
+#include "station/LogState.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
 
 #include <QDir>
 

@@ -13,6 +13,8 @@
 #include "station/PrinterObject.h"
 #include "results/ResultReader.h"
 #include "results/ResultStore.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
 
 #include <QCryptographicHash>
 

@@ -8,6 +8,8 @@
 #include "core/RegularFile.h"
 #include "station/Station.h"
 #include "station/TestCatalogue.h"
+#include "station/LogState.h"
+#include "station/ScopeState.h"
 
 #include <QDir>
 #include <QFile>

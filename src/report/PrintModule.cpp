@@ -7,6 +7,7 @@
 #include "station/Platform.h"
 #include "station/Station.h"
 #include "station/PrinterObject.h"
+#include "station/AppState.h"
 
 #include <QStringList>
 

@@ -13,6 +13,8 @@
 #include "station/MainView.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
 
 namespace {
 

@@ -1,6 +1,14 @@
 #include "results/RunRecording.h"
 
 #include "station/Station.h"
+#include "station/AppState.h"
+#include "station/Laboratory.h"
+#include "station/Roster.h"
+#include "station/RunRecorder.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
+#include "station/BusState.h"
+#include "station/LogState.h"
 
 #include <QStringList>
 

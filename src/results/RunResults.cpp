@@ -13,6 +13,8 @@
 #include "results/ResultStore.h"
 #include "results/SpoolCourier.h"
 #include "results/WholeFile.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
 
 #include <QDir>
 #include <QFile>

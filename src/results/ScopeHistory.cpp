@@ -6,6 +6,8 @@
 #include "results/RunResults.h"
 #include "station/Station.h"
 #include "results/ResultStore.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
 
 #include <QDir>
 #include <QFileInfo>

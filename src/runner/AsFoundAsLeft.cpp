@@ -3,6 +3,10 @@
 #include "runner/FullSequence.h"
 #include "runner/TestFrame.h"
 #include "station/Station.h"
+#include "station/RunRecord.h"
+#include "station/RunRecorder.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QScopeGuard>
 

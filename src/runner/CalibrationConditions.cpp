@@ -4,6 +4,9 @@
 #include "station/Forms.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
+#include "station/AppState.h"
+#include "station/Laboratory.h"
+#include "station/RunRecorder.h"
 
 void AskCalibrationDetails(Station &station)
 {

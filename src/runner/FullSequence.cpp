@@ -8,6 +8,10 @@
 #include "runner/CalibrationConditions.h"
 #include "runner/TestFrame.h"
 #include "report/LogFile.h"
+#include "station/AppState.h"
+#include "station/LogState.h"
+#include "station/RunRecorder.h"
+#include "station/ScopeState.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
 #include "scope/ScopeControl.h"
+#include "station/ScopeState.h"
 
 QString CablingInstruction(int scopeType)
 {

@@ -12,6 +12,9 @@
 #include "station/TestCatalogue.h"
 #include "report/LogFile.h"
 #include "scope/ScopeControl.h"
+#include "station/AppState.h"
+#include "station/BusState.h"
+#include "station/LogState.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "station/MainView.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
+#include "station/ScopeState.h"
 
 #include <array>
 

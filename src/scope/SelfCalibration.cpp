@@ -9,6 +9,9 @@
 #include "station/MessageBoxApi.h"
 #include "core/MessageFlags.h"
 #include "station/Station.h"
+#include "station/RunRecorder.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,8 @@
 #include "station/EndProgram.h"
 
 #include "station/Station.h"
+#include "station/AppState.h"
+#include "station/RecordCourier.h"
 
 #include <QTextStream>
 

@@ -1,5 +1,16 @@
 #include "station/Station.h"
 
+#include "station/AppState.h"
+#include "station/BusState.h"
+#include "station/Laboratory.h"
+#include "station/LogState.h"
+#include "station/RecordCourier.h"
+#include "station/Roster.h"
+#include "station/RunRecorder.h"
+#include "station/ScopeState.h"
+#include "station/TerminalState.h"
+#include "station/TestState.h"
+
 #include "station/GpibDriver.h"
 #include "core/Clock.h"
 #include "station/RecordingView.h"
@@ -11,8 +22,31 @@
 
 #include <cstdlib>
 
+struct Station::States
+{
+    AppState app;
+    BusState bus;
+    ScopeState scope;
+    Roster roster;
+    TestState tests;
+    LogState log;
+    TerminalState terminal;
+    Laboratory lab;
+    RunRecorder results;
+};
+
 Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op)
-    : terminator([](int code) { std::exit(code); })
+    : m_states(std::make_unique<States>())
+    , terminator([](int code) { std::exit(code); })
+    , app(m_states->app)
+    , bus(m_states->bus)
+    , scope(m_states->scope)
+    , roster(m_states->roster)
+    , tests(m_states->tests)
+    , log(m_states->log)
+    , terminal(m_states->terminal)
+    , lab(m_states->lab)
+    , results(m_states->results)
     , m_clock(std::move(clock))
     , m_driver(std::move(driver))
     , m_operator(std::move(op))

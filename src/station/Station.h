@@ -1,33 +1,36 @@
 #pragma once
 
-#include "station/BusState.h"
-#include "station/Roster.h"
-#include "station/AppState.h"
-#include "station/TestState.h"
-#include "station/Laboratory.h"
-#include "station/LogState.h"
-#include "station/RunRecorder.h"
-#include "station/RecordCourier.h"
-#include "station/ScopeState.h"
-#include "station/TerminalState.h"
-
-#include <QString>
-
 #include <atomic>
 #include <functional>
 #include <memory>
 
+struct AppState;
+struct BusState;
 class Clock;
 class Forms;
 class GpibDriver;
 class MainView;
 class Operator;
 class Platform;
+class RecordCourier;
+class RunRecorder;
+struct Laboratory;
+struct LogState;
+struct Roster;
+struct ScopeState;
+struct TerminalState;
+struct TestState;
 
 // The program-wide values and the replaceable parts (bus driver, clock, operator). main() makes one
 // and passes it by reference; a test makes a fresh one per case.
+// Each subsystem's state is only declared here and held by the station: a unit that uses one includes
+// its header, so a change to one state rebuilds that subsystem and its users, not every unit.
 class Station
 {
+    struct States;
+    // Made first: the state members below refer into it.
+    std::unique_ptr<States> m_states;
+
 public:
     Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op);
     ~Station();
@@ -56,17 +59,17 @@ public:
     // Run by EndProgram before the terminator (the open log is flushed here).
     std::function<void()> beforeEnd;
 
-    AppState app;
-    BusState bus;
-    ScopeState scope;
-    Roster roster;
-    TestState tests;
-    LogState log;
-    TerminalState terminal;
+    AppState &app;
+    BusState &bus;
+    ScopeState &scope;
+    Roster &roster;
+    TestState &tests;
+    LogState &log;
+    TerminalState &terminal;
     // The laboratory that issues certificates, from the settings.
-    Laboratory lab;
+    Laboratory &lab;
     // The record of this run, kept beside the display.
-    RunRecorder results;
+    RunRecorder &results;
     // Carries the spool's records to the results database beside the run; made by the results layer the
     // first time a record is sent, so none exists where no record is.
     std::unique_ptr<RecordCourier> courier;

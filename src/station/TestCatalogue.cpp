@@ -4,6 +4,8 @@
 #include "station/MessageBoxApi.h"
 #include "core/MessageFlags.h"
 #include "station/Station.h"
+#include "station/AppState.h"
+#include "station/TestState.h"
 
 #include <QStringList>
 

@@ -11,6 +11,7 @@
 #include "terminal/OutgoingText.h"
 #include "terminal/SyntaxCheck.h"
 #include "terminal/Terminal.h"
+#include "station/BusState.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "terminal/SyntaxCheck.h"
 #include "terminal/TerminalSession.h"
 
+#include <QIODevice>
 #include <QStringList>
 
 namespace {

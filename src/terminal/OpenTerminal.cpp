@@ -1,6 +1,7 @@
 #include "terminal/OpenTerminal.h"
 
 #include "station/Station.h"
+#include "station/TerminalState.h"
 
 void OpenTerminal(Station &station)
 {

@@ -5,6 +5,7 @@
 #include "station/GpibDriver.h"
 #include "station/Station.h"
 #include "terminal/Terminal.h"
+#include "station/BusState.h"
 
 #include <QByteArray>
 

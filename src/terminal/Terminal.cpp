@@ -4,6 +4,7 @@
 #include "station/GpibDriver.h"
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
+#include "station/BusState.h"
 
 Terminal::Terminal(Station &station, TerminalView &view)
     : m_station(station)

@@ -6,6 +6,7 @@
 #include "terminal/MessageLists.h"
 #include "terminal/Terminal.h"
 #include "terminal/TerminalOptions.h"
+#include "station/BusState.h"
 
 #include <QDir>
 #include <QStandardPaths>

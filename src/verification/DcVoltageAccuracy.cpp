@@ -7,6 +7,9 @@
 #include "runner/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "verification/ProcedureSteps.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,6 +3,8 @@
 #include "bus/DeviceMessaging.h"
 #include "core/Format.h"
 #include "station/Station.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <cstdlib>
 

@@ -8,6 +8,9 @@
 #include "scope/ScopeControl.h"
 #include "scope/SourceVerification.h"
 #include "verification/ProcedureSteps.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QString>
 

@@ -8,6 +8,10 @@
 #include "station/TestCatalogue.h"
 #include "runner/TestFrame.h"
 #include "verification/ProcedureSteps.h"
+#include "station/AppState.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QLatin1Char>
 

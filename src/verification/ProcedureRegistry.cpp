@@ -11,6 +11,7 @@
 #include "verification/SampleRate.h"
 #include "verification/TriggerLevel.h"
 #include "verification/TriggerSensitivity.h"
+#include "station/TestState.h"
 
 #include <array>
 

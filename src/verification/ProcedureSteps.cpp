@@ -9,6 +9,11 @@
 #include "station/Station.h"
 #include "runner/TestFrame.h"
 #include "scope/ScopeControl.h"
+#include "station/BusState.h"
+#include "station/Roster.h"
+#include "station/RunRecorder.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -6,6 +6,8 @@
 #include "station/Station.h"
 #include "runner/TestFrame.h"
 #include "verification/ProcedureSteps.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QStringList>
 

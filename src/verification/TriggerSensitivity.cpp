@@ -11,6 +11,9 @@
 #include "scope/SourceVerification.h"
 #include "verification/DelayedTrigDialog.h"
 #include "verification/ProcedureSteps.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QStringList>
 

@@ -11,6 +11,7 @@
 #include "strivel/StrivelApi.h"
 #include "support/KeyboardAndNames.h"
 #include "support/SimStation.h"
+#include "station/AppState.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "about/UpdateCheck.h"
 #include "core/Settings.h"
 #include "support/SimStation.h"
+#include "station/AppState.h"
 
 #include <QDir>
 #include <QElapsedTimer>

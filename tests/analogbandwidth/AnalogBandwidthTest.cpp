@@ -6,6 +6,9 @@
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
 #include "verification/AnalogBandwidth.h"
+#include "station/RunRecord.h"
+#include "station/TestState.h"
+#include "station/RunRecorder.h"
 
 #include <gtest/gtest.h>
 

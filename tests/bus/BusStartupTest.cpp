@@ -3,6 +3,7 @@
 #include "sim/EchoDevice.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
+#include "station/BusState.h"
 
 #include <gtest/gtest.h>
 

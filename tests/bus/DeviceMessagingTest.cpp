@@ -2,6 +2,8 @@
 #include "bus/GpibConstants.h"
 #include "sim/EchoDevice.h"
 #include "support/SimStation.h"
+#include "station/BusState.h"
+#include "station/ScopeState.h"
 
 #include <gtest/gtest.h>
 

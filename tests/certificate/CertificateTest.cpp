@@ -16,6 +16,9 @@
 #include "support/BenchStation.h"
 #include "support/PdfText.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
+#include "station/TestState.h"
 
 #include <QDir>
 #include <QRegularExpression>

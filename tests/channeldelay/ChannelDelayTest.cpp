@@ -2,6 +2,9 @@
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
 #include "verification/ChannelDelay.h"
+#include "station/AppState.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

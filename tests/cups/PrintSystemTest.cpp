@@ -6,6 +6,7 @@
 #include "support/PdfText.h"
 #include "support/PrivateCups.h"
 #include "support/SimStation.h"
+#include "station/AppState.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,6 +5,8 @@
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
 #include "verification/DeltaTime.h"
+#include "station/AppState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

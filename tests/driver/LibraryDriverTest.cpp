@@ -7,6 +7,7 @@
 #include "program/ScriptedOperator.h"
 #include "station/Station.h"
 #include "core/VirtualClock.h"
+#include "station/BusState.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 #include "equipment/Calibrator.h"
 #include "equipment/SignalRouter.h"
 #include "core/MessageFlags.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "equipment/CompensationFiles.h"
 #include "core/MessageFlags.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "bus/GpibConstants.h"
 #include "equipment/EquipmentDiscovery.h"
 #include "equipment/SignalRouter.h"
+#include "station/Roster.h"
 
 namespace {
 

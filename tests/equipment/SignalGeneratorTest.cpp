@@ -2,6 +2,8 @@
 
 #include "equipment/SignalGenerator.h"
 #include "core/MessageFlags.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 #include <cmath>
 

@@ -2,6 +2,7 @@
 #include "report/ui/QtPrinter.h"
 #include "support/PdfText.h"
 #include "ErrorLogBench.h"
+#include "station/AppState.h"
 
 #include <QDate>
 #include <QPrinter>

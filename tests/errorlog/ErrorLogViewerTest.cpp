@@ -5,6 +5,8 @@
 #include "sim/TdsScope.h"
 #include "support/SimStation.h"
 #include "ErrorLogBench.h"
+#include "station/BusState.h"
+#include "station/ScopeState.h"
 
 #include <QDir>
 #include <QFile>

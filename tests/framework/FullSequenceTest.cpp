@@ -6,6 +6,12 @@
 #include "runner/TestFrame.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
+#include "station/AppState.h"
+#include "station/LogState.h"
+#include "station/RunRecord.h"
+#include "station/RunRecorder.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

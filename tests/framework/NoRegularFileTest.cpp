@@ -14,6 +14,9 @@
 #include "sim/BenchProfile.h"
 #include "support/FileNodes.h"
 #include "support/SimStation.h"
+#include "station/LogState.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "station/TestCatalogue.h"
 #include "support/SimStation.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

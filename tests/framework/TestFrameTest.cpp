@@ -2,6 +2,9 @@
 #include "runner/TestFrame.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
+#include "station/AppState.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,9 @@
 #include "runner/AsFoundAsLeft.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/RunRecord.h"
+#include "station/RunRecorder.h"
 
 #include <gtest/gtest.h>
 

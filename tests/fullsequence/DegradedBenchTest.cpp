@@ -7,6 +7,8 @@
 #include "program/MainProgram.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 #include <QDir>
 #include <QFile>

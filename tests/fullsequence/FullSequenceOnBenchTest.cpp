@@ -5,6 +5,7 @@
 #include "sim/TdsScope.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/LogState.h"
 
 #include <gtest/gtest.h>
 

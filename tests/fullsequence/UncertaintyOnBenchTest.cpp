@@ -4,6 +4,11 @@
 #include "program/MainProgram.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/RunRecord.h"
+#include "station/RunRecorder.h"
+#include "station/TestState.h"
+#include "station/Laboratory.h"
 
 #include <gtest/gtest.h>
 

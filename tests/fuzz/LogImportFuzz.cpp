@@ -6,6 +6,8 @@
 #include "station/TestCatalogue.h"
 #include "report/LogFile.h"
 #include "support/SimStation.h"
+#include "station/LogState.h"
+#include "station/ScopeState.h"
 
 #include <QDir>
 #include <QFile>

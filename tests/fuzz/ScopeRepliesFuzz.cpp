@@ -10,6 +10,7 @@
 #include "sim/SimDevice.h"
 #include "support/SimStation.h"
 #include "verification/ProcedureSteps.h"
+#include "station/ScopeState.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "about/VersionFile.h"
 #include "core/Settings.h"
 #include "support/SimStation.h"
+#include "station/AppState.h"
 
 namespace {
 

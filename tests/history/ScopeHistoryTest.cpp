@@ -11,6 +11,9 @@
 #include "results/SampleRecord.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
+#include "station/TestState.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,6 +7,7 @@
 #include "results/ui/HistoryForm.h"
 #include "results/ui/TrendChartView.h"
 #include "support/SimStation.h"
+#include "station/RunRecorder.h"
 
 #include <QAccessible>
 #include <QAbstractAxis>

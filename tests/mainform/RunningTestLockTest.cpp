@@ -2,6 +2,7 @@
 #include "runner/TestFrame.h"
 #include "program/ui/MainForm.h"
 #include "support/SimStation.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

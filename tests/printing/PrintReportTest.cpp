@@ -3,6 +3,7 @@
 #include "report/ui/QtPrinter.h"
 #include "support/PdfText.h"
 #include "support/SimStation.h"
+#include "station/AppState.h"
 
 #include <QFile>
 #include <QPrinter>

@@ -5,6 +5,8 @@
 #include "support/StartedBench.h"
 #include "verification/ProbeCompensator.h"
 #include "verification/ProcedureSteps.h"
+#include "station/AppState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 #include "runner/TestFrame.h"
 #include "report/LogFile.h"
 #include "support/SimStation.h"
+#include "station/LogState.h"
+#include "station/ScopeState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "report/ui/CreateLogFileForm.h"
 #include "report/ui/OpenLogFileForm.h"
 #include "support/SimStation.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

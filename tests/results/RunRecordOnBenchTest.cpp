@@ -10,6 +10,9 @@
 #include "results/ResultStore.h"
 #include "support/BenchStation.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
+#include "station/TestState.h"
 
 #include <QDir>
 #include <QFile>

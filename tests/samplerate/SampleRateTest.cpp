@@ -4,6 +4,8 @@
 #include "sim/TdsScope.h"
 #include "support/StartedBench.h"
 #include "verification/SampleRate.h"
+#include "station/AppState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

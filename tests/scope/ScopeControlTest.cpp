@@ -2,6 +2,7 @@
 #include "scope/ScopeControl.h"
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
+#include "station/ScopeState.h"
 
 #include <gtest/gtest.h>
 

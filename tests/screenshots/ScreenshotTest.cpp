@@ -13,6 +13,7 @@
 #include "verification/TriggerSensitivity.h"
 #include "program/ui/DlydTrigManualForm.h"
 #include "WindowProbe.h"
+#include "station/AppState.h"
 
 #include <gtest/gtest.h>
 

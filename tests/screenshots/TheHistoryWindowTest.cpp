@@ -16,6 +16,9 @@
 #include "results/ui/TrendChartView.h"
 #include "support/StartedBench.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/RunRecorder.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include "program/ui/MainForm.h"
 #include "program/ui/ReferenceStandardsDialog.h"
 #include "support/StartedBench.h"
+#include "station/AppState.h"
+#include "station/Laboratory.h"
 
 #include <gtest/gtest.h>
 

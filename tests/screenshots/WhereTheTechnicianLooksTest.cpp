@@ -18,6 +18,7 @@
 #include "sim/EchoDevice.h"
 #include "support/StartedBench.h"
 #include "terminal/ui/ManualForm.h"
+#include "station/AppState.h"
 
 #include <gtest/gtest.h>
 

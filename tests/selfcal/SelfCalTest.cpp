@@ -2,6 +2,8 @@
 #include "core/MessageFlags.h"
 #include "scope/SelfCalibration.h"
 #include "support/BenchStation.h"
+#include "station/Roster.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,9 @@
 #include "scope/SourceVerification.h"
 #include "sim/SmeGenerator.h"
 #include "support/BenchStation.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

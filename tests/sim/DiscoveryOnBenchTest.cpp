@@ -7,6 +7,8 @@
 #include "equipment/EquipmentDiscovery.h"
 #include "equipment/SignalRouter.h"
 #include "sim/SimErrorLog.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
 
 class DiscoveryOnBenchTest : public BenchFixture
 {

@@ -15,6 +15,10 @@
 #include "support/BenchStation.h"
 #include "support/KeyboardAndNames.h"
 #include "verification/ProcedureRegistry.h"
+#include "station/AppState.h"
+#include "station/Laboratory.h"
+#include "station/RunRecorder.h"
+#include "station/TestState.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,6 +2,9 @@
 #include "program/MainProgram.h"
 #include "support/BenchStation.h"
 #include "verification/OffsetAccuracy.h"
+#include "station/Roster.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

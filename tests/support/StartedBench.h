@@ -3,6 +3,7 @@
 #include "program/MainProgram.h"
 #include "runner/TestFrame.h"
 #include "support/BenchStation.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "terminal/MessageLists.h"
 #include "terminal/SendMessage.h"
 #include "terminal/SyntaxCheck.h"
+#include "station/BusState.h"
 
 #include <QFile>
 

@@ -6,6 +6,7 @@
 #include "sim/TdsScope.h"
 #include "terminal/DataFiles.h"
 #include "terminal/MessageLists.h"
+#include "station/BusState.h"
 
 #include <QSettings>
 

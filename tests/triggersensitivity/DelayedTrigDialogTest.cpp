@@ -6,6 +6,8 @@
 #include "support/SimStation.h"
 #include "verification/DelayedTrigDialog.h"
 #include "program/ui/DlydTrigManualForm.h"
+#include "station/ScopeState.h"
+#include "station/TestState.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -4,6 +4,8 @@
 #include "support/StartedBench.h"
 #include "verification/DelayedTrigDialog.h"
 #include "verification/TriggerSensitivity.h"
+#include "station/AppState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

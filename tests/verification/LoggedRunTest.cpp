@@ -5,6 +5,7 @@
 #include "support/BenchStation.h"
 #include "verification/DcVoltageAccuracy.h"
 #include "verification/OffsetAccuracy.h"
+#include "station/LogState.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,6 +10,8 @@
 #include "verification/OffsetAccuracy.h"
 #include "verification/ProcedureSteps.h"
 #include "verification/TriggerLevel.h"
+#include "station/AppState.h"
+#include "station/TestState.h"
 
 #include <gtest/gtest.h>
 

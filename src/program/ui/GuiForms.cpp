@@ -14,6 +14,7 @@
 #include "report/ui/OpenLogFileForm.h"
 #include "core/DelayedTrigControls.h"
 #include "program/ui/DlydTrigManualForm.h"
+#include "station/TestState.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -1,6 +1,9 @@
 #include "program/ui/LaboratoryDialog.h"
 
 #include "station/Station.h"
+#include "station/AppState.h"
+#include "station/Laboratory.h"
+#include "station/RunRecord.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -9,6 +9,7 @@
 #include "results/WholeFile.h"
 #include "station/Platform.h"
 #include "station/Station.h"
+#include "station/RunRecorder.h"
 
 #include <QColor>
 #include <QFileDialog>

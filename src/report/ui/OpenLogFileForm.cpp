@@ -1,6 +1,7 @@
 #include "report/ui/OpenLogFileForm.h"
 
 #include "station/Station.h"
+#include "station/TestState.h"
 
 #include <QDir>
 #include <QHBoxLayout>
