@@ -14,6 +14,7 @@
 #include "station/AppState.h"
 #include "station/BusState.h"
 #include "station/ScopeState.h"
+#include "core/Calendar.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -200,7 +201,7 @@ void ErrorLogViewer::PrintErrorLog()
     MainView &view = m_station.view();
     printer->SetFont(kPrintFont, kPrintPoints);
     view.setMousePointer(MainView::Pointer::Hourglass);
-    const QString header = HeaderLine(QDate::currentDate());
+    const QString header = HeaderLine(m_station.calendar().today());
     bool printed = true;
     for (int copy = 0; copy < std::max(1, printer->Copies()) && printed; ++copy) {
         printed = PrintAt(*printer, header, kPrintLeft, kPrintTop, 0);
@@ -234,7 +235,7 @@ void ErrorLogViewer::SendErrorLogToFile()
     if (path.isEmpty())
         return;
 
-    QStringList lines{QString(), HeaderLine(QDate::currentDate()), QString()};
+    QStringList lines{QString(), HeaderLine(m_station.calendar().today()), QString()};
     lines += m_list;
     QByteArray text;
     for (const QString &line : lines)

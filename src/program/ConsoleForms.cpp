@@ -12,6 +12,7 @@
 #include "station/AppState.h"
 #include "station/RunRecord.h"
 #include "station/RunRecorder.h"
+#include "core/Calendar.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,7 +61,7 @@ Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
     LogFileRequest request;
     m_out << "\n[Create a Logfile]\n";
     if (m_answerYes) {
-        request = AutoAnswer::logFileRequest(QDateTime::currentDateTime());
+        request = AutoAnswer::logFileRequest(station.calendar().now());
         // What the command line entered for the run heads the log made for it.
         const RunRecord &entries = station.results.record();
         request.LogSerial = entries.serial.toUpper();

@@ -15,6 +15,7 @@
 #include "results/ResultStore.h"
 #include "station/AppState.h"
 #include "station/RunRecorder.h"
+#include "core/Calendar.h"
 
 #include <QCryptographicHash>
 
@@ -76,14 +77,14 @@ std::optional<Certificate> IssueCertificate(Station &station, const RunRecord &r
     // record is stored now, as it stands, if it is not yet.
     RunRecord toStore = record;
     if (!toStore.end.isValid())
-        toStore.end = QDateTime::currentDateTimeUtc();
+        toStore.end = station.calendar().nowUtc();
     if (store.store(toStore) == ResultStore::Outcome::Failed)
         return fail(QStringLiteral("the results database %1 did not take the run: %2").arg(target.displayName(), store.error()));
     ResultReader reader(store);
     const std::optional<RunRecord> stored = reader.record(record.runId);
     if (!stored)
         return fail(QStringLiteral("the results database %1 could not be read: %2").arg(target.displayName(), reader.error()));
-    const QDate today = QDate::currentDate();
+    const QDate today = station.calendar().today();
     CertificateNumbers numbers(store);
     std::optional<IssuedCertificate> issued =
         numbers.issue(record.runId, station.lab.certificatePrefix, RecordSha256(*stored), today);
@@ -113,7 +114,7 @@ void PrintCertificate(Station &station)
         return;
     ResultStore store(ResultsDatabaseTarget());
     CertificateNumbers numbers(store);
-    if (!numbers.markPrinted(record->runId, certificate->issue().printed))
+    if (!numbers.markPrinted(record->runId, certificate->issue().printed, station.calendar().nowUtc()))
         station.view().appendDisplayLine(QStringLiteral("Print Certificate: printed, but the results database did not "
                                                         "note it (%1): a later print will not say copy.")
                                              .arg(numbers.error()));

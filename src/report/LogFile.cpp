@@ -10,6 +10,7 @@
 #include "station/TestCatalogue.h"
 #include "station/LogState.h"
 #include "station/ScopeState.h"
+#include "core/Calendar.h"
 
 #include <QDir>
 #include <QFile>
@@ -497,7 +498,7 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
     }
 
     const QStringList header = LogHeaderLines(station.scope.ScopeModel, log.LogSerial, idLabel, log.LogOperator,
-                                              log.LogComments, QDateTime::currentDateTime());
+                                              log.LogComments, station.calendar().now());
     const QString underscores(kFieldUnderscores, QLatin1Char('_'));
     if (log.LogOperator.isEmpty())
         log.LogOperator = underscores;

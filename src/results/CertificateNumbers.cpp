@@ -55,14 +55,14 @@ std::optional<std::optional<IssuedCertificate>> CertificateNumbers::of(const QSt
                                                               q.value(2).toString(), !q.value(3).isNull()});
 }
 
-bool CertificateNumbers::markPrinted(const QString &runId, const QDate &today)
+bool CertificateNumbers::markPrinted(const QString &runId, const QDate &today, const QDateTime &printedAt)
 {
     if (!m_store.open())
         return fail(m_store.error());
     QSqlQuery q(m_store.database());
     if (!m_store.prepare(q, QStringLiteral("UPDATE certificates SET printed = ?, issued = ? WHERE run_id = ? AND printed IS NULL")))
         return fail(m_store.error());
-    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    q.addBindValue(printedAt.toUTC().toString(Qt::ISODateWithMs));
     q.addBindValue(today.toString(Qt::ISODate));
     q.addBindValue(runId);
     return m_store.exec(q) || fail(m_store.error());

@@ -32,8 +32,8 @@ public:
     // The run's certificate, none when it has none; nothing when the database could not be read.
     std::optional<std::optional<IssuedCertificate>> of(const QString &runId);
     // The run's certificate was printed whole: prints after this are copies, and the day is its day of
-    // issue. False (see error()) when the database did not take it.
-    bool markPrinted(const QString &runId, const QDate &today);
+    // issue; printedAt is the moment it was printed. False (see error()) when the database did not take it.
+    bool markPrinted(const QString &runId, const QDate &today, const QDateTime &printedAt);
     QString error() const { return m_error; }
 
     static QString numberText(const QString &prefix, int year, qlonglong key);

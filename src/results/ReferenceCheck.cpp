@@ -15,6 +15,7 @@
 #include "station/Station.h"
 #include "station/AppState.h"
 #include "station/RunRecorder.h"
+#include "core/Calendar.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void CheckReferenceStandards(Station &station)
         return;
     record.standards = MatchStandards(record.instruments, *registered, *chosen);
     QStringList problems;
-    const QDate today = QDate::currentDate();
+    const QDate today = station.calendar().today();
     for (const RecordStandard &s : record.standards) {
         if (s.registered)
             reg.choose(record.host, s.makeModel, s.serial);
@@ -215,6 +216,6 @@ void ListReferences(Station &station)
     }
     if (!station.app.ReferencesExport.isEmpty() && !exportCsv(station, *standards, station.app.ReferencesExport))
         return;
-    for (const QString &line : ReferenceLines(*standards, QDate::currentDate()))
+    for (const QString &line : ReferenceLines(*standards, station.calendar().today()))
         say(station, line);
 }

@@ -1,16 +1,11 @@
 #include "station/RunRecorder.h"
 
+#include "core/Calendar.h"
+
 #include <QSysInfo>
 #include <QUuid>
 
 namespace {
-
-QDateTime now()
-{
-    // Whole milliseconds in UTC: what the record's text form keeps, so a record read back is equal.
-    const QDateTime t = QDateTime::currentDateTimeUtc();
-    return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), Qt::UTC);
-}
 
 QString userName()
 {
@@ -19,6 +14,27 @@ QString userName()
 }
 
 } // namespace
+
+RunRecorder::RunRecorder(const Calendar &calendar)
+    : m_calendar(&calendar)
+{
+    start();
+}
+
+QDateTime RunRecorder::now() const
+{
+    // Whole milliseconds in UTC: what the record's text form keeps, so a record read back is equal.
+    return m_calendar->nowUtc();
+}
+
+void RunRecorder::setCalendar(const Calendar &calendar)
+{
+    m_calendar = &calendar;
+    if (m_testRunning || !m_record.tests.isEmpty())
+        return;
+    m_record.start = now();
+    publish();
+}
 
 void RunRecorder::start()
 {

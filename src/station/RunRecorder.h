@@ -4,12 +4,17 @@
 
 #include <mutex>
 
+class Calendar;
+
 // Keeps the record of the running program: the test frame, the full sequence, the self calibration and
 // the procedures report to it as they write their lines.
 class RunRecorder
 {
 public:
-    RunRecorder() { start(); }
+    // Its times come from the calendar, which outlives it (the station's).
+    explicit RunRecorder(const Calendar &calendar);
+    // Another calendar from now on; a run with no test in it yet starts at its now.
+    void setCalendar(const Calendar &calendar);
     // A new run: its id, start time, host and user.
     void start();
     RunRecord &record() { return m_record; }
@@ -46,6 +51,9 @@ private:
     // After a kept run: the next one, with the program, bench, scope and entries of the last.
     void reopenIfKept();
 
+    QDateTime now() const;
+
+    const Calendar *m_calendar;
     RunRecord m_record;
     bool m_testRunning = false;
     bool m_kept = false;

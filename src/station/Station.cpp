@@ -13,6 +13,7 @@
 
 #include "station/GpibDriver.h"
 #include "core/Clock.h"
+#include "core/RealCalendar.h"
 #include "station/RecordingView.h"
 #include "station/Forms.h"
 #include "station/Platform.h"
@@ -24,6 +25,11 @@
 
 struct Station::States
 {
+    explicit States(const Calendar &calendar)
+        : results(calendar)
+    {
+    }
+
     AppState app;
     BusState bus;
     ScopeState scope;
@@ -36,7 +42,8 @@ struct Station::States
 };
 
 Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op)
-    : m_states(std::make_unique<States>())
+    : m_calendar(std::make_unique<RealCalendar>())
+    , m_states(std::make_unique<States>(*m_calendar))
     , terminator([](int code) { std::exit(code); })
     , app(m_states->app)
     , bus(m_states->bus)
@@ -61,6 +68,13 @@ std::unique_ptr<Operator> Station::setOperator(std::unique_ptr<Operator> op)
 {
     std::swap(op, m_operator);
     return op;
+}
+
+void Station::setCalendar(std::unique_ptr<Calendar> calendar)
+{
+    // The record is pointed at the new calendar before the old one goes.
+    std::swap(m_calendar, calendar);
+    results.setCalendar(*m_calendar);
 }
 
 void Station::setView(MainView *view)

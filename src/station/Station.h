@@ -6,6 +6,7 @@
 
 struct AppState;
 struct BusState;
+class Calendar;
 class Clock;
 class Forms;
 class GpibDriver;
@@ -28,7 +29,9 @@ struct TestState;
 class Station
 {
     struct States;
-    // Made first: the state members below refer into it.
+    // Made first: the run's record (a state) is dated by the calendar, and the state members below refer
+    // into the states.
+    std::unique_ptr<Calendar> m_calendar;
     std::unique_ptr<States> m_states;
 
 public:
@@ -38,6 +41,9 @@ public:
     Station &operator=(const Station &) = delete;
 
     Clock &clock() { return *m_clock; }
+    // Today and now: the system's calendar unless a test pins another.
+    const Calendar &calendar() const { return *m_calendar; }
+    void setCalendar(std::unique_ptr<Calendar> calendar);
     GpibDriver &driver() { return *m_driver; }
     Operator &op() { return *m_operator; }
     MainView &view() { return *m_view; }

@@ -1,6 +1,7 @@
 // The certificate of a run: its content on real PDF pages (read back with poppler), rows kept whole
 // across pages, the overall verdict, and the command on the simulated bench and from the database.
 #include "core/DataFolders.h"
+#include "core/PinnedCalendar.h"
 #include "program/MainProgram.h"
 #include "results/RunResults.h"
 #include "core/Settings.h"
@@ -548,6 +549,39 @@ TEST_F(CertificateCommand, PrintedAgainItKeepsItsNumberAndSaysCopy)
     EXPECT_TRUE(b.view().lines().join('\n').contains(QStringLiteral("    Certificate %1 issued %2, record SHA-256 %3")
                                                        .arg(number, QDate::currentDate().toString(Qt::ISODate), sha)))
         << b.view().lines().join('\n').toStdString();
+    SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Laboratory"), QStringLiteral("CertificatePrefix"), {});
+}
+
+TEST_F(CertificateCommand, ItIsDatedByTheStationsCalendarAndItsNumberTakesTheYearOfIssue)
+{
+    SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Laboratory"), QStringLiteral("CertificatePrefix"),
+                QStringLiteral("KLN"));
+    // Two benches on one database, either side of a new year: the key goes on, the year turns.
+    const struct
+    {
+        QDateTime now;
+        const char *number;
+        const char *issued;
+        const char *started;
+    } prints[] = {
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 40)), "KLN-2026-000001", "2026-12-31", "2026-12-31 23:40"},
+        {QDateTime(QDate(2027, 1, 1), QTime(0, 5)), "KLN-2027-000002", "2027-01-01", "2027-01-01 00:05"},
+    };
+    for (const auto &p : prints) {
+        SCOPED_TRACE(p.number);
+        BenchStation b(QStringLiteral("auto"));
+        b.station().setCalendar(std::make_unique<PinnedCalendar>(p.now));
+        runOffset(b);
+        const QString file = dir.filePath(QLatin1String(p.number) + QStringLiteral(".pdf"));
+        b.platform().queuePrinter(QtPrinter::forPdfFile(file));
+        PrintCertificate(b.station());
+        ASSERT_FALSE(b.station().app.CommandFailed) << b.view().lines().join('\n').toStdString();
+        const PdfText pdf = PdfText::read(file);
+        EXPECT_EQ(lineOf(pdf, QLatin1String(p.number)), QStringLiteral("Certificate ") + QLatin1String(p.number));
+        EXPECT_EQ(lineOf(pdf, "issue"), QStringLiteral("Date of issue ") + QLatin1String(p.issued));
+        EXPECT_TRUE(lineOf(pdf, "time").startsWith(QStringLiteral("Date and time ") + QLatin1String(p.started)))
+            << lineOf(pdf, "time").toStdString();
+    }
     SaveSetting(QStringLiteral("Osvanti PV"), QStringLiteral("Laboratory"), QStringLiteral("CertificatePrefix"), {});
 }
 

@@ -2,6 +2,7 @@
 // none), the register in the results database, instruments matched to it, the start-up's one box for an
 // overdue or unregistered standard, the laboratory's settings with its decision rule, and both dialogs.
 #include "core/DataFolders.h"
+#include "core/PinnedCalendar.h"
 #include "core/Settings.h"
 #include "program/MainProgram.h"
 #include "program/ui/CalibrationDetailsDialog.h"
@@ -267,6 +268,32 @@ TEST_F(Register, AtStartUpAnOverdueOrUnregisteredStandardIsSaidOnceAndTheRunGoes
     EXPECT_EQ(r.tests.size(), 1);
 }
 
+TEST_F(Register, AStandardIsOverdueFromTheDayAfterItsDueDateOnTheStationsCalendar)
+{
+    {
+        ResultStore store(ResultsDatabaseTarget());
+        ReferenceRegister reg(store);
+        ASSERT_TRUE(reg.replace({standard("calibrator", "Fluke 5100A/B", "4711", QDate(2027, 3, 1))}));
+    }
+    const struct
+    {
+        QDate today;
+        bool overdue;
+    } cases[] = {{QDate(2027, 2, 28), false}, {QDate(2027, 3, 1), false}, {QDate(2027, 3, 2), true}, {QDate(2028, 1, 1), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        BenchStation b(QStringLiteral("auto"));
+        b.station().setCalendar(std::make_unique<PinnedCalendar>(QDateTime(c.today, QTime(12, 0))));
+        RegisterTests(b.station());
+        FormLoad(b.station(), {});
+        // The generator is in no register here, so the box is shown each time.
+        ASSERT_EQ(b.op().questions().size(), 1);
+        const QString box = b.op().questions()[0].text;
+        EXPECT_EQ(box.contains("calibrator Fluke 5100A/B serial 4711: calibration overdue since 2027-03-01"), c.overdue)
+            << box.toStdString();
+    }
+}
+
 TEST_F(Register, WithoutARegisterTheStartUpAsksNothing)
 {
     BenchStation b(QStringLiteral("auto"));
@@ -510,7 +537,7 @@ TEST_F(Register, BothDialogsAreNamedAndReachedByKeyboard)
 TEST(CalibrationDetailsDialogTest, EveryControlNamedReachedByTabAndEachLabelsKeyReachesAControl)
 {
     CalibrationDetails details;
-    CalibrationDetailsDialog dialog(details);
+    CalibrationDetailsDialog dialog(details, QDate(2027, 1, 5));
     dialog.show();
     dialog.activateWindow();
     QApplication::processEvents();
@@ -534,8 +561,11 @@ TEST(CalibrationDetailsDialogTest, StatesWhatWasEnteredAndNothingThatWasNot)
 {
     CalibrationDetails details;
     details.customerName = QStringLiteral("from the command line");
-    CalibrationDetailsDialog dialog(details);
+    CalibrationDetailsDialog dialog(details, QDate(2027, 1, 5));
     EXPECT_EQ(dialog.CustomerName->text(), "from the command line");
+    // No date received given: the day offered is the station's today.
+    EXPECT_FALSE(dialog.ReceivedGiven->isChecked());
+    EXPECT_EQ(dialog.Received->date(), QDate(2027, 1, 5));
     EXPECT_FALSE(dialog.TemperatureGiven->isChecked());
     EXPECT_FALSE(dialog.Temperature->isEnabled());
     dialog.CustomerName->setText(QStringLiteral(" Nordwerft GmbH "));

@@ -53,9 +53,10 @@ QDoubleSpinBox *figure(const QString &name, double low, double high, const QStri
 
 } // namespace
 
-CalibrationDetailsDialog::CalibrationDetailsDialog(CalibrationDetails &details, QWidget *parent)
+CalibrationDetailsDialog::CalibrationDetailsDialog(CalibrationDetails &details, const QDate &today, QWidget *parent)
     : QDialog(parent)
     , m_details(details)
+    , m_today(today)
 {
     setObjectName(QStringLiteral("CalibrationDetailsDialog"));
     setWindowTitle(QStringLiteral("Calibration Details"));
@@ -72,7 +73,7 @@ void CalibrationDetailsDialog::build()
     CustomerAddress->setTabChangesFocus(true);
     CustomerAddress->setFixedHeight(CustomerAddress->fontMetrics().lineSpacing() * kAddressLines + 12);
     ReceivedGiven = tick(QStringLiteral("ReceivedGiven"), QStringLiteral("Date received given"), d.received.isValid(), this);
-    Received = new QDateEdit(d.received.isValid() ? d.received : QDate::currentDate(), this);
+    Received = new QDateEdit(d.received.isValid() ? d.received : m_today, this);
     Received->setObjectName(QStringLiteral("Received"));
     Received->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Received->setCalendarPopup(true);

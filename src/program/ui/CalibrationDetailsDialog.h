@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
 class QCheckBox;
@@ -17,7 +18,8 @@ class CalibrationDetailsDialog : public QDialog
     Q_OBJECT
 
 public:
-    CalibrationDetailsDialog(CalibrationDetails &details, QWidget *parent = nullptr);
+    // today: the date received offered when none was given.
+    CalibrationDetailsDialog(CalibrationDetails &details, const QDate &today, QWidget *parent = nullptr);
 
     // The controls, by the names the tests find them with.
     QLineEdit *CustomerName = nullptr;
@@ -36,4 +38,5 @@ private:
     void build();
 
     CalibrationDetails &m_details;
+    QDate m_today;
 };

@@ -15,6 +15,7 @@
 #include "core/DelayedTrigControls.h"
 #include "program/ui/DlydTrigManualForm.h"
 #include "station/TestState.h"
+#include "core/Calendar.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -69,7 +70,7 @@ void GuiForms::setAutoAnswer(DelayedTrigHandler delayedTrigHandler)
 Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station)
 {
     if (m_autoAnswer)
-        return AutoAnswer::logFileRequest(QDateTime::currentDateTime());
+        return AutoAnswer::logFileRequest(station.calendar().now());
     return ::CreateLogFileForm::run(station, m_mainWindow);
 }
 
@@ -103,10 +104,10 @@ void GuiForms::ErrorLogForm(Station &station)
     ::ErrorLogForm::run(station, m_mainWindow);
 }
 
-bool GuiForms::CalibrationDetailsForm(Station &, CalibrationDetails &details)
+bool GuiForms::CalibrationDetailsForm(Station &station, CalibrationDetails &details)
 {
     // Unattended, the dialog shows what the command line gave and closes unconfirmed: nothing is invented.
     const auto closer = closeUnattended("CalibrationDetailsDialog");
-    CalibrationDetailsDialog dialog(details, m_mainWindow);
+    CalibrationDetailsDialog dialog(details, station.calendar().today(), m_mainWindow);
     return dialog.exec() == QDialog::Accepted;
 }

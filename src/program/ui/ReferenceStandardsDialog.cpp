@@ -10,6 +10,7 @@
 #include "station/Platform.h"
 #include "station/Station.h"
 #include "station/RunRecorder.h"
+#include "core/Calendar.h"
 
 #include <QColor>
 #include <QFileDialog>
@@ -178,7 +179,7 @@ void ReferenceStandardsDialog::show(const QList<RecordStandard> &standards)
             StandardList->setItem(row, c, item);
         }
         // An overdue standard shows it, as the start-up box says it.
-        if (s.overdueOn(QDate::currentDate())) {
+        if (s.overdueOn(m_station.calendar().today())) {
             StandardList->item(row, kDueColumn)->setBackground(kOverdue);
             StandardList->item(row, kDueColumn)->setToolTip(QStringLiteral("Calibration overdue"));
         }

@@ -1,0 +1,6 @@
+#include "core/RealCalendar.h"
+
+QDateTime RealCalendar::now() const
+{
+    return QDateTime::currentDateTime();
+}
