@@ -183,7 +183,8 @@ TEST_P(ScreenshotTest, WindowsUnderARealWindowManager)
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(scale.cases)});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QLatin1String(scale.cases)});
     ASSERT_TRUE(child.waitForStarted(5000));
     if (!child.waitForFinished(180000)) {
         child.kill();

@@ -279,7 +279,8 @@ TEST_F(Register, AStandardIsOverdueFromTheDayAfterItsDueDateOnTheStationsCalenda
     {
         QDate today;
         bool overdue;
-    } cases[] = {{QDate(2027, 2, 28), false}, {QDate(2027, 3, 1), false}, {QDate(2027, 3, 2), true}, {QDate(2028, 1, 1), true}};
+    } cases[] = {
+        {QDate(2027, 2, 28), false}, {QDate(2027, 3, 1), false}, {QDate(2027, 3, 2), true}, {QDate(2028, 1, 1), true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
         BenchStation b(QStringLiteral("auto"));
