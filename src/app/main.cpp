@@ -295,6 +295,12 @@ int runConsole(const CommandLine &line)
     if (!checkRunCommands(line))
         return 2;
     InstallRunRecord(station, line, &printError);
+    // Reading what is stored needs no bench: nothing is started, asked or written for it.
+    if (line.logName.isEmpty() && ReadOnlyRun(line.run, station.app)) {
+        FormLoadReadOnly(station, line.arguments);
+        runCommands(station, line);
+        FormUnloadReadOnly(station);
+    }
 
     FormLoad(station, line.arguments);
     FormActivate(station);
@@ -408,6 +414,9 @@ int runWindow(const CommandLine &line)
             });
     });
     form.setCloseHandler([&station] { FormUnload(station); });
+    // An unattended run is not asked: its closing is the run's own end.
+    if (!line.answerYes)
+        form.setCloseQuestion([&station] { return ConfirmClose(station); });
 
     FormLoad(station, line.arguments);
     form.show();

@@ -9,6 +9,7 @@
 #include "results/RunResults.h"
 #include "results/ReferenceCheck.h"
 #include "results/ScopeHistory.h"
+#include "station/AppState.h"
 #include "station/Station.h"
 #include "station/TestCatalogue.h"
 #include "runner/TestFrame.h"
@@ -17,6 +18,7 @@
 #include "report/PrintModule.h"
 #include "terminal/OpenTerminal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -82,6 +84,21 @@ bool SequenceCommand(const QString &name)
 bool VerifyingCommand(const QString &name)
 {
     return TestIndexOfCommand(name) != 0 || SequenceCommand(name) || name == QLatin1String("SPC");
+}
+
+bool ReadOnlyCommand(const QString &name, const AppState &app)
+{
+    // An import changes the register: it writes, so it runs as any other command does.
+    if (name == QLatin1String("References"))
+        return app.ReferencesImport.isEmpty();
+    return name == QLatin1String("History") || name == QLatin1String("Certificate")
+           || name == QLatin1String("PrintCertificate");
+}
+
+bool ReadOnlyRun(const QStringList &names, const AppState &app)
+{
+    return !names.isEmpty()
+           && std::all_of(names.begin(), names.end(), [&app](const QString &name) { return ReadOnlyCommand(name.trimmed(), app); });
 }
 
 Command CommandNamed(const QString &name)

@@ -13,7 +13,16 @@ QString AppVersionText(int major, int minor, int revision);
 // Loading: title, data folder, bus start-up, discovery, identification. An argument holding "?"
 // shows the about box and ends the program; every start-up failure ends it with its message.
 void FormLoad(Station &station, const QStringList &arguments);
+// Loading for a run of commands that only read (ReadOnlyRun): the program's names, the catalogue and the
+// laboratory, and no bus: nothing is started, asked or written.
+void FormLoadReadOnly(Station &station, const QStringList &arguments);
 // The first activation: splash, automatic-mode offer, equipment reset, scope initialisation.
 void FormActivate(Station &station);
 // Closing: log closed, equipment idle, scope reset, then the program ends.
 [[noreturn]] void FormUnload(Station &station);
+// Closing after a run that only read: the bus was never started, so there is nothing to reset.
+[[noreturn]] void FormUnloadReadOnly(Station &station);
+// Before the window closes: while a test or a sequence runs, the operator is asked whether to stop it
+// and close ("A test is running. Stop it and close?"); Yes stops it (and the close goes on), No keeps
+// it running. True when the close may go on.
+bool ConfirmClose(Station &station);

@@ -347,6 +347,11 @@ void MainForm::setCloseHandler(std::function<void()> hook)
     m_closeHandler = std::move(hook);
 }
 
+void MainForm::setCloseQuestion(std::function<bool()> question)
+{
+    m_closeQuestion = std::move(question);
+}
+
 QAction *MainForm::menuItem(const QString &name) const
 {
     return m_menuItems.value(name);
@@ -434,9 +439,19 @@ void MainForm::firstActivate()
 void MainForm::closeEvent(QCloseEvent *event)
 {
     // The closing sequence lets events run; a second close meanwhile must not start it again.
-    if (m_closing) {
+    // A second close while the question is open is the same close, asked once.
+    if (m_closing || m_askingClose) {
         event->ignore();
         return;
+    }
+    if (m_closeQuestion) {
+        m_askingClose = true;
+        const bool goOn = m_closeQuestion();
+        m_askingClose = false;
+        if (!goOn) {
+            event->ignore();
+            return;
+        }
     }
     m_closing = true;
     if (m_closeHandler)

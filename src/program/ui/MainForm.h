@@ -53,6 +53,8 @@ public:
     void setFirstActivation(std::function<void()> hook);
     // Runs when the window is closed (close box, or close()); the closing sequence ends the program.
     void setCloseHandler(std::function<void()> hook);
+    // Asked before a close goes on (the close box, Alt+F4, close()); false keeps the window open.
+    void setCloseQuestion(std::function<bool()> question);
 
     // The menu item (or top menu, submenu or separator) of that name, or null.
     QAction *menuItem(const QString &name) const;
@@ -131,6 +133,8 @@ private:
     QSet<QString> m_waiting;
     std::function<void()> m_firstActivation;
     std::function<void()> m_closeHandler;
+    std::function<bool()> m_closeQuestion;
+    bool m_askingClose = false;
     int m_displayTop = kDisplayTop;
     int m_displayHeight = kDisplayHeight;
     bool m_shownOnce = false;
