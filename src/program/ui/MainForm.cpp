@@ -1,5 +1,7 @@
 #include "program/ui/MainForm.h"
 
+#include "program/ui/ProgressLine.h"
+
 #include "station/TestState.h"
 #include "core/ui/FontFit.h"
 #include "core/ui/Twips.h"
@@ -27,6 +29,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -176,6 +179,8 @@ MainForm::MainForm(QWidget *parent)
     buildControls(client);
     buildMenus();
     connectButtons();
+    Progress = new ProgressLine(this);
+    statusBar()->addPermanentWidget(Progress, 1);
     // The window takes the size of its client area and menu bar and keeps it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -20,6 +20,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class ProgressLine;
 class QShowEvent;
 class QWidget;
 
@@ -105,6 +106,8 @@ public:
     QPushButton *HideStatus = nullptr;
     QPushButton *ClearTests2 = nullptr;
     QPushButton *ExitTestButton = nullptr;
+    // Beneath the display, in the status bar: the running command's progress.
+    ProgressLine *Progress = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
