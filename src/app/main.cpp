@@ -31,6 +31,7 @@
 #include "program/ui/GuiPlatform.h"
 #include "program/ui/MainForm.h"
 #include "program/ui/ProgressLine.h"
+#include "program/ui/StartUpWindow.h"
 #include "core/ui/UnattendedClose.h"
 #include "core/ui/WindowGuard.h"
 #include "results/RunResults.h"
@@ -453,7 +454,12 @@ int runWindow(const CommandLine &line)
     if (!line.answerYes)
         form.setCloseQuestion([&station] { return ConfirmClose(station); });
 
-    FormLoad(station, line.arguments);
+    {
+        // The bus start-up can take minutes on a real bus: it says what it does and can be cancelled.
+        StartUpWindow startUp(kStartUpSteps);
+        startUp.show();
+        FormLoad(station, line.arguments, [&startUp](const QString &what) { return startUp.step(what); });
+    }
     form.show();
     return QApplication::exec();
 }

@@ -103,19 +103,31 @@ void FormUnloadReadOnly(Station &station)
     EndProgram(station, 0);
 }
 
-void FormLoad(Station &station, const QStringList &arguments)
+void FormLoad(Station &station, const QStringList &arguments, const StartUpStep &step)
 {
     loadNames(station, arguments);
     QDir().mkpath(DataFolder());
+    const auto next = [&station, &step](const char *what) {
+        if (step && !step(QString::fromLatin1(what)))
+            EndProgram(station);
+    };
 
     station.bus.GpibTimeout = 12;
+    next("Looking for instruments: listeners at addresses 0 to 30");
     InitBus(station);
+    next("Looking for the oscilloscope");
     station.scope.ScopeDevice = static_cast<int16_t>(FindDevice(station, QStringLiteral("ID?"), QStringLiteral("TDS 4")));
+    next("Looking for the attenuator");
     FindAttenuator(station);
+    next("Looking for the calibration generator");
     FindCalGenerator(station);
+    next("Looking for the calibrator");
     FindCalibrator(station);
+    next("Looking for the signal generator");
     FindSignalGenerator(station);
+    next("Looking for the scanners");
     FindRouter(station);
+    next("Identifying the oscilloscope");
     IdentifyScope(station);
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);

@@ -180,6 +180,7 @@ MainForm::MainForm(QWidget *parent)
     buildMenus();
     connectButtons();
     Progress = new ProgressLine(this);
+    statusBar()->setSizeGripEnabled(false);
     statusBar()->addPermanentWidget(Progress, 1);
     // The window takes the size of its client area and menu bar and keeps it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
