@@ -2,7 +2,11 @@
 
 #include "core/DoEvents.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,6 +57,22 @@ void StartUpWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void StartUpWindow::closeEvent(QCloseEvent *event)
+{
+    cancel();
+    event->ignore();
+}
+
+void StartUpWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Where the main window will stand: the middle of the screen.
+    if (const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = shownOn->availableGeometry();
+        move(area.center() - rect().center());
+    }
 }
 
 void StartUpWindow::cancel()

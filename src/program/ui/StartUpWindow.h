@@ -26,6 +26,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The window manager's close box cancels too; the window goes when the start-up does.
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void cancel();
