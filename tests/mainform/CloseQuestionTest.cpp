@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -74,4 +76,26 @@ TEST(CloseQuestion, NothingIsAskedWhenNoTestRuns)
     w.form.close();
     EXPECT_TRUE(w.s.op().questions().isEmpty());
     EXPECT_EQ(w.closes, 1);
+}
+
+TEST(MainFormNames, TheCountersAndTheLogFileAreSaidWithTheirCaptionsAndACoveredPanelIsNotThere)
+{
+    ClosingWindow w;
+    Station &station = w.s.station();
+    TestStatusUpdate(station);
+    EXPECT_EQ(w.form.Label2[0]->accessibleName(), "Pass: 0");
+    EXPECT_EQ(w.form.Label2[1]->accessibleName(), "Fail: 0");
+    EXPECT_EQ(w.form.Label2[2]->accessibleName(), "N/A: 9");
+    EXPECT_EQ(w.form.Label4->buddy(), w.form.Label2[0]);
+    w.form.setLogFileLabel(QStringLiteral("B0778"));
+    EXPECT_EQ(w.form.Label8->accessibleName(), "Log File: B0778");
+
+    // Covered by the display, the panel is hidden: out of the Tab order and not showing.
+    EXPECT_FALSE(w.form.HideStatus->isVisible());
+    w.form.setItemChecked(MainView::Item::ShowTestStatus, false);
+    ShowTestStatus(station);
+    EXPECT_TRUE(w.form.HideStatus->isVisible());
+    ShowTestStatus(station);
+    EXPECT_FALSE(w.form.HideStatus->isVisible());
+    EXPECT_FALSE(w.form.StatusList->isVisible());
 }

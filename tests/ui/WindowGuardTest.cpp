@@ -8,7 +8,10 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
 
 namespace {
 
@@ -42,6 +45,38 @@ TEST(WindowGuardTest, ADialogOpensCentredOverItsParent)
     // Left where it was made (the corner of the screen), it would have been "kept on the screen" there.
     EXPECT_LE((dialog.geometry().center() - main.geometry().center()).manhattanLength(), 2)
         << dialog.geometry().x() << "," << dialog.geometry().y();
+}
+
+TEST(WindowGuardTest, ScrollBarsAndCellEditorsAreNamedAfterTheirViewWhenTheyShow)
+{
+    Guarded guarded;
+    QDialog dialog;
+    auto *text = new QPlainTextEdit(&dialog);
+    text->setAccessibleName(QStringLiteral("Results"));
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *table = new QTableWidget(2, 2, &dialog);
+    table->move(0, 150);
+    table->setAccessibleName(QStringLiteral("Reference standards"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Role"), QStringLiteral("Serial")});
+    table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("A1")));
+    // A scroll bar that already has a name keeps it.
+    table->verticalScrollBar()->setAccessibleName(QStringLiteral("given"));
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    dialog.resize(400, 400);
+    dialog.show();
+    settle();
+    EXPECT_EQ(text->verticalScrollBar()->accessibleName(), "Results, vertical scroll bar");
+    EXPECT_EQ(text->horizontalScrollBar()->accessibleName(), "Results, horizontal scroll bar");
+    EXPECT_EQ(table->verticalScrollBar()->accessibleName(), "given");
+
+    table->setCurrentCell(0, 1);
+    table->editItem(table->item(0, 1));
+    settle();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, table);
+    EXPECT_EQ(editor->accessibleName(), "Reference standards, editing Serial");
 }
 
 TEST(WindowGuardTest, AWindowPartlyOffTheScreenIsMovedOnIt)

@@ -129,6 +129,7 @@ private:
     QAction *itemAction(Item item) const;
     QAbstractButton *itemButton(Item item) const;
     void lockPanelButton();
+    void nameByCaption(QLabel *value);
 
     QHash<QString, QAction *> m_menuItems;
     QHash<QString, std::function<void()>> m_commands;
