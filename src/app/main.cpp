@@ -498,9 +498,10 @@ int main(int argc, char **argv)
         QTextStream(stdout) << (line.help ? CommandLine::usage() : CommandLine::versionText());
         return 0;
     }
+    // One line that names the misuse; the options are one --help away.
     if (!line.error.isEmpty()) {
-        printError(line.error);
-        QTextStream(stderr) << CommandLine::usage();
+        printError(line.error + (line.error.endsWith(QLatin1Char('.')) ? QStringLiteral(" See --help.")
+                                                                         : QStringLiteral("; see --help")));
         return 2;
     }
     if (!line.serve.isEmpty())

@@ -9,7 +9,9 @@
 #include "results/RunResults.h"
 #include "results/ReferenceCheck.h"
 #include "results/ScopeHistory.h"
+#include "core/MessageFlags.h"
 #include "station/AppState.h"
+#include "station/MessageBoxApi.h"
 #include "station/Station.h"
 #include "station/TestCatalogue.h"
 #include "runner/TestFrame.h"
@@ -28,6 +30,18 @@ constexpr std::array<const char *, TestState::kTestCount> kTestItems{{
     "Offset", "Gain", "BandWidth", "DelayChannels", "DeltaTime", "SampleRate", "TrigLvl", "TrigSensitivity", "ProbeComp",
 }};
 
+// A record is saved of what this run verified; with nothing verified there is none, and that is said.
+void saveRecordOfRun(Station &station)
+{
+    if (!station.results.record().verified()) {
+        station.app.CommandFailed = true;
+        ShowMessage(station, QStringLiteral("Nothing has been verified in this run: there is no result record to save."),
+                    MessageFlags::Information, QStringLiteral("Save Result Record"));
+        return;
+    }
+    SaveResultRecord(station);
+}
+
 struct Entry
 {
     const char *name;
@@ -40,7 +54,7 @@ const std::array<Entry, 26> kCommands{{
     {"CloseLogFile", &CloseLogFile},
     {"PrintStart", &PrintStart},
     {"Print", &PrintStart},
-    {"SaveResultRecord", &SaveResultRecord},
+    {"SaveResultRecord", &saveRecordOfRun},
     {"PrintCertificate", &PrintCertificate},
     {"Certificate", &PrintCertificate},
     {"FExit", [](Station &s) { FormUnload(s); }},
