@@ -1,5 +1,6 @@
 // What every window gets from the guard installed on the application. The screenshot test checks the
 // same under a real window manager.
+#include "core/ui/TableSpeech.h"
 #include "core/ui/WindowGuard.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,25 @@ TEST(WindowGuardTest, ScrollBarsAndCellEditorsAreNamedAfterTheirViewWhenTheyShow
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor, table);
     EXPECT_EQ(editor->accessibleName(), "Reference standards, editing Serial");
+}
+
+TEST(TableSpeechTest, EveryCellSaysItsRowWholeAndAnEditSaysItAnew)
+{
+    QTableWidget table(2, 3);
+    table.setHorizontalHeaderLabels({QStringLiteral("Role"), QStringLiteral("Serial"), QStringLiteral("Due")});
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("calibrator")));
+    table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("5100-1")));
+    table.setItem(0, 2, new QTableWidgetItem(QString()));
+    table.setItem(1, 1, new QTableWidgetItem(QStringLiteral("B2")));
+    TableSpeech::keepRowsWhole(&table);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(table.item(0, c)->data(Qt::AccessibleTextRole).toString(), "Role: calibrator, Serial: 5100-1, Due: none");
+    EXPECT_EQ(table.item(1, 1)->data(Qt::AccessibleTextRole).toString(), "Role: none, Serial: B2, Due: none");
+    table.item(0, 2)->setText(QStringLiteral("2027-06-30"));
+    EXPECT_EQ(table.item(0, 0)->data(Qt::AccessibleTextRole).toString(),
+              "Role: calibrator, Serial: 5100-1, Due: 2027-06-30");
+    // The text shown is the cell's own.
+    EXPECT_EQ(table.item(0, 2)->text(), "2027-06-30");
 }
 
 TEST(WindowGuardTest, AWindowPartlyOffTheScreenIsMovedOnIt)

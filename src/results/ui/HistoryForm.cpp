@@ -1,5 +1,6 @@
 #include "results/ui/HistoryForm.h"
 
+#include "core/ui/TableSpeech.h"
 #include "station/Platform.h"
 #include "results/RunResults.h"
 #include "results/ScopeHistory.h"
@@ -86,28 +87,15 @@ void fitColumns(QTableWidget *t)
     t->horizontalHeader()->setStretchLastSection(true);
 }
 
-// A screen reader hears the whole row at any of its cells: each column's name with its cell, in order.
-QString rowSpoken(const QTableWidget *t, const QStringList &cells)
-{
-    QStringList spoken;
-    for (int c = 0; c < cells.size(); ++c) {
-        const QTableWidgetItem *header = t->horizontalHeaderItem(c);
-        spoken.append((header ? header->text() : QString()) + QStringLiteral(": ")
-                      + (cells[c].isEmpty() ? QStringLiteral("none") : cells[c]));
-    }
-    return spoken.join(QStringLiteral(", "));
-}
-
 void setRow(QTableWidget *t, int row, const QStringList &cells, bool warning = false)
 {
-    const QString spoken = rowSpoken(t, cells);
     for (int c = 0; c < cells.size(); ++c) {
         auto *item = new QTableWidgetItem(cells[c]);
-        item->setData(Qt::AccessibleTextRole, spoken);
         if (warning)
             item->setBackground(kWarning);
         t->setItem(row, c, item);
     }
+    TableSpeech::sayRowWhole(t, row);
 }
 
 QString testsText(const RunSummary &run)
