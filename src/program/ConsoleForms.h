@@ -22,7 +22,7 @@ public:
 
     void Intro(int) override {}
     void showAbout(Station &station) override;
-    LogFileRequest CreateLogFileForm(Station &station) override;
+    LogFileRequest CreateLogFileForm(Station &station, const LogFileRequest &typed) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     void DlydTrigManualForm(DelayedTrigControls &dialog) override;
     // Lists the scope's error log, then offers to clear it; with answerYes the offer is declined

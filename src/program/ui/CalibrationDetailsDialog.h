@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QDateEdit;
 class QDoubleSpinBox;
@@ -32,6 +34,10 @@ public:
     QCheckBox *HumidityGiven = nullptr;
     QDoubleSpinBox *Humidity = nullptr;
 
+    // Asked on OK with a temperature entered: true when the person corrects it (the dialog stays open
+    // with the temperature in focus).
+    void setTemperatureCorrection(std::function<bool(double)> correct) { m_correctTemperature = std::move(correct); }
+
     void accept() override;
 
 private:
@@ -39,4 +45,5 @@ private:
 
     CalibrationDetails &m_details;
     QDate m_today;
+    std::function<bool(double)> m_correctTemperature;
 };

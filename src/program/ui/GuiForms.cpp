@@ -16,6 +16,7 @@
 #include "program/ui/DlydTrigManualForm.h"
 #include "station/TestState.h"
 #include "core/Calendar.h"
+#include "runner/CalibrationConditions.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -67,11 +68,11 @@ void GuiForms::setAutoAnswer(DelayedTrigHandler delayedTrigHandler)
     m_delayedTrigHandler = std::move(delayedTrigHandler);
 }
 
-Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station)
+Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station, const LogFileRequest &typed)
 {
     if (m_autoAnswer)
         return AutoAnswer::logFileRequest(station.calendar().now());
-    return ::CreateLogFileForm::run(station, m_mainWindow);
+    return ::CreateLogFileForm::run(station, m_mainWindow, typed);
 }
 
 QString GuiForms::OpenLogFileForm(Station &station, const QString &folder)
@@ -106,8 +107,11 @@ void GuiForms::ErrorLogForm(Station &station)
 
 bool GuiForms::CalibrationDetailsForm(Station &station, CalibrationDetails &details)
 {
-    // Unattended, the dialog shows what the command line gave and closes unconfirmed: nothing is invented.
+    // Unattended, the dialog shows what the command line gave and closes unconfirmed: nothing is invented,
+    // and the run goes on with what was given.
     const auto closer = closeUnattended("CalibrationDetailsDialog");
     CalibrationDetailsDialog dialog(details, station.calendar().today(), m_mainWindow);
-    return dialog.exec() == QDialog::Accepted;
+    if (!closer)
+        dialog.setTemperatureCorrection([&station](double celsius) { return OfferTemperatureCorrection(station, celsius); });
+    return dialog.exec() == QDialog::Accepted || closer;
 }
