@@ -1,3 +1,4 @@
+#include "core/PinnedCalendar.h"
 #include "station/MainView.h"
 #include "station/RecordingView.h"
 #include "program/ScriptedForms.h"
@@ -158,6 +159,15 @@ TEST_F(LogCommandsTest, NewLogHoldsThePackedHeaderAndNineClearVerdicts)
     status()[3] = -1;
     RewriteStatusFile(station());
     EXPECT_EQ(readBytes(path("B010100.tst")), QByteArray(" 0  0 -1  0  0  0  0  0  0 "));
+}
+
+TEST_F(LogCommandsTest, TheHeaderIsDatedByTheStationsCalendar)
+{
+    station().setCalendar(std::make_unique<PinnedCalendar>(QDateTime(QDate(2027, 2, 3), QTime(8, 7, 45))));
+    createLog(QStringLiteral("P020300"), QStringLiteral("p020300"));
+    const QStringList fileLines = QString::fromLatin1(readBytes(path("P020300.log"))).split(QStringLiteral("\r\n"));
+    ASSERT_GE(fileLines.size(), 3);
+    EXPECT_EQ(fileLines[2], QStringLiteral("Date & Time: 2027-02-03, 08:07"));
 }
 
 TEST_F(LogCommandsTest, IdentifierNameAndEmptySerial)
