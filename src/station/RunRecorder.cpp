@@ -133,18 +133,32 @@ void RunRecorder::beginTest(const QString &name)
     test.start = now();
     m_record.tests.append(test);
     m_testRunning = true;
-    if (RunJournal *j = journal()) {
-        j->head(m_record);
-        j->testBegun(test);
-    }
+    m_testJournaled = false;
     publish();
+}
+
+RunJournal *RunRecorder::journalOfTest()
+{
+    const bool opened = m_journal != nullptr;
+    RunJournal *j = journal();
+    if (j && !m_testJournaled && runningTest()) {
+        // Written at the test's first entry, once whoever began it has noted the run's entries and mode
+        // (a journal just opened begins with them).
+        if (opened)
+            j->head(m_record);
+        RecordTest begun = m_record.tests.last();
+        begun.measurements.clear();
+        j->testBegun(begun);
+        m_testJournaled = true;
+    }
+    return j;
 }
 
 void RunRecorder::addMeasurement(const RecordMeasurement &measurement)
 {
     if (RecordTest *test = runningTest()) {
         test->measurements.append(measurement);
-        if (RunJournal *j = journal())
+        if (RunJournal *j = journalOfTest())
             j->row(measurement);
     }
     publish();
@@ -157,9 +171,9 @@ void RunRecorder::endTest(const QString &verdict)
         return;
     test->end = now();
     test->verdict = verdict;
-    m_testRunning = false;
-    if (RunJournal *j = journal())
+    if (RunJournal *j = journalOfTest())
         j->testEnded(*test);
+    m_testRunning = false;
     publish();
 }
 

@@ -32,6 +32,8 @@ public:
     using JournalOpener = std::function<std::unique_ptr<RunJournal>(const RunRecord &)>;
     void setJournal(JournalOpener opener);
     RunRecord &record() { return m_record; }
+    // What was changed through record() reaches snapshot() too.
+    void changed() { publish(); }
     const RunRecord &record() const { return m_record; }
 
     // The phase every test begun from now on carries ("as found", "as left"); "" outside an as-found and
@@ -65,6 +67,8 @@ private:
     void begin();
     // The journal of this run, opened with the run's parts at its first entry; null without one.
     RunJournal *journal();
+    // The journal, with the running test's start written in it first.
+    RunJournal *journalOfTest();
     // Keeps the record as it stands for snapshot(): a copy that shares its data, so it is cheap.
     void publish();
     // After a kept run: the next one, with the program, bench, scope and entries of the last.
@@ -77,6 +81,7 @@ private:
     JournalOpener m_openJournal;
     std::unique_ptr<RunJournal> m_journal;
     bool m_testRunning = false;
+    bool m_testJournaled = false;
     bool m_kept = false;
     QString m_phase;
     mutable std::mutex m_publishedMutex;
