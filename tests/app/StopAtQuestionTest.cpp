@@ -170,3 +170,36 @@ TEST(StopAtQuestion, CtrlCInATerminalEndsTheQuestionAtOnce)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
 }
+
+// A signal ends the run, but its record could be kept nowhere (no spool, no database): the exit status
+// says the record was lost, not that it was kept.
+TEST(StopStatus, ASignalWhoseRecordCouldNotBeKeptExitsWithThree)
+{
+    QTemporaryDir home;
+    // A file where the spool folder should be, and a database that refuses every connection.
+    ASSERT_TRUE(QDir().mkpath(home.filePath("data/Osvanti PV")));
+    QFile blocker(home.filePath("data/Osvanti PV/spool"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(QDir().mkpath(home.filePath("config/Osvanti")));
+    QFile settings(home.filePath("config/Osvanti/Osvanti PV.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nResultsDatabase=postgresql://nobody@127.0.0.1:1/none\n");
+    settings.close();
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home.path()));
+    program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--speed", "5", "--run", "Offset"});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray seen;
+    ASSERT_TRUE(waitForOutput(program, &seen, "== Offset")) << seen.toStdString();
+    QThread::msleep(300);
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_LT(ending.elapsed(), 2000);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains("The result record could not be kept")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Unknown error")) << err.toStdString();
+}
