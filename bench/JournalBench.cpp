@@ -1,16 +1,12 @@
 // The run's journal: the cost of one row appended and made durable (fdatasync), and of a whole full
 // sequence on the simulated bench with its journal against the same sequence without one. Both write to
 // a temporary folder on the disk the data folder would be on (TMPDIR to choose another).
-#include "core/MessageFlags.h"
-#include "program/MainProgram.h"
+#include "BenchSequence.h"
 #include "results/RecordJson.h"
 #include "results/ResultSpool.h"
 #include "results/ResultStore.h"
 #include "results/RunJournalFile.h"
 #include "results/WholeFile.h"
-#include "runner/FullSequence.h"
-#include "support/BenchStation.h"
-#include "verification/ProcedureRegistry.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -72,15 +68,7 @@ void fullSequence(benchmark::State &state, bool journaled)
             b.station().results.setJournal([&folder](const RunRecord &record) -> std::unique_ptr<RunJournal> {
                 return RunJournalFile::open(folder.path(), record, {});
             });
-        b.op().setRule([](const ScriptedOperator::Question &q) {
-            return q.text.startsWith(QLatin1String("Logging has not been selected")) ? MessageFlags::No : 0;
-        });
-        RegisterTests(b.station());
-        FormLoad(b.station(), {});
-        b.op().queueAnswer(MessageFlags::Yes);
-        FormActivate(b.station());
-        FSeq(b.station());
-        if (b.op().questions().last().text != QLatin1String("Full Sequence Passed."))
+        if (!RunAutomaticFullSequence(b))
             state.SkipWithError("the full sequence did not pass");
     }
 }

@@ -30,6 +30,14 @@ QJsonObject headObject(const RunRecord &record)
     return RecordObject(head);
 }
 
+// A test's start or end: its rows are written one at a time.
+QJsonObject testObject(const RecordTest &test)
+{
+    RecordTest alone = test;
+    alone.measurements.clear();
+    return TestObject(alone);
+}
+
 } // namespace
 
 QString RunJournalFile::pathOf(const QString &folder, const QString &runId)
@@ -111,9 +119,7 @@ void RunJournalFile::head(const RunRecord &record)
 
 void RunJournalFile::testBegun(const RecordTest &test)
 {
-    RecordTest begun = test;
-    begun.measurements.clear();
-    append(kTest, TestObject(begun));
+    append(kTest, testObject(test));
 }
 
 void RunJournalFile::row(const RecordMeasurement &row)
@@ -123,9 +129,7 @@ void RunJournalFile::row(const RecordMeasurement &row)
 
 void RunJournalFile::testEnded(const RecordTest &test)
 {
-    RecordTest ended = test;
-    ended.measurements.clear();
-    append(kEnd, TestObject(ended));
+    append(kEnd, testObject(test));
 }
 
 std::optional<RunRecord> RunJournalFile::recover(const QByteArray &journal, const QDateTime &lastWritten)

@@ -39,20 +39,6 @@ bool waitForOutput(QProcess &program, QByteArray *seen, const QByteArray &text, 
     return seen->indexOf(text, from) >= 0;
 }
 
-QString storedValue(const QString &databasePath, const QString &sql)
-{
-    QString value = QStringLiteral("(nothing)");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stop"));
-        db.setDatabaseName(databasePath);
-        QSqlQuery q(db);
-        if (db.open() && q.exec(sql) && q.next())
-            value = q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("stop"));
-    return value;
-}
-
 struct Question
 {
     const char *name;

@@ -1,5 +1,6 @@
 // The run's journal: written entry by entry as the run is measured, read back from whatever part of it
 // reached the disk, and kept at the next start as an interrupted run by the spool.
+#include "core/RegularFile.h"
 #include "results/RecordJson.h"
 #include "results/ResultReader.h"
 #include "results/ResultSpool.h"
@@ -52,8 +53,7 @@ void measureInto(RunRecorder &recorder, const QString &folder, QStringList *note
 
 QByteArray contentOf(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReadRegularFile(path, 64 * 1024 * 1024).value_or(QByteArray());
 }
 
 } // namespace

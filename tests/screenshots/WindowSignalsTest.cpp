@@ -36,20 +36,6 @@ std::function<bool()> shown(const QProcessEnvironment &environment, const QStrin
     };
 }
 
-QString storedValue(const QString &databasePath, const QString &sql)
-{
-    QString value = QStringLiteral("(nothing)");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("signals"));
-        db.setDatabaseName(databasePath);
-        QSqlQuery q(db);
-        if (db.open() && q.exec(sql) && q.next())
-            value = q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("signals"));
-    return value;
-}
-
 bool journalBegun(const QString &home)
 {
     return !QDir(home + QStringLiteral("/data/Osvanti PV/spool")).entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty();
