@@ -1,5 +1,6 @@
 // The results database on a PostgreSQL server of the test's own, started once for this program: the
 // store itself, two programs writing at once, and a record waiting in the spool while the server is down.
+#include "app/JournalKills.h"
 #include "app/ProgramRun.h"
 #include "results/ResultStore.h"
 #include "results/ResultReader.h"
@@ -459,4 +460,34 @@ TEST_F(LabPostgres, TwoBenchesIssuingAtOnceGetDifferentNumbers)
     for (const QTemporaryDir &home : homes)
         numbers.append(pdfText(home.filePath("c.pdf")).section("Certificate KLN-", 1, 1).section(' ', 0, 0).trimmed());
     EXPECT_NE(numbers[0], numbers[1]) << numbers.join(' ').toStdString();
+}
+
+// SIGKILL at random moments of the full sequence with the records going to the lab's server: each run
+// killed is stored from its journal at the next start, every row it showed once.
+TEST_F(Postgres, EveryRowShownBeforeAKillIsStoredOnceAtTheNextStart)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(database("killed").valid());
+    settings(home, server->url("killed"));
+    const ColumnQuery query = [](const QString &sql) {
+        QStringList values;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("killed"));
+            db.setHostName(server->socketFolder());
+            db.setUserName(server->user());
+            db.setDatabaseName(QStringLiteral("killed"));
+            QSqlQuery q(db);
+            if (db.open() && q.exec(sql))
+                while (q.next())
+                    values.append(q.value(0).toString());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("killed"));
+        return values;
+    };
+    // The rows of a whole sequence and how long it takes, from a run that was not killed.
+    const KilledRun whole = runSequenceAndKill(home.path(), 60000);
+    ASSERT_TRUE(whole.output.contains("Full Sequence Passed.")) << whole.output.toStdString();
+    const QStringList rows = newestRows(query);
+    ASSERT_GT(rows.size(), 50);
+    killAtRandomMoments(home.path(), query, rows, whole.runMs, 10);
 }
