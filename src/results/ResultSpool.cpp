@@ -148,9 +148,15 @@ int ResultSpool::recoverJournals(const Note &note)
 {
     int kept = 0;
     const QDir dir(m_folder);
-    for (const QString &name :
-         dir.entryList({QStringLiteral("*") + QLatin1String(RunJournalFile::kSuffix)}, QDir::Files, QDir::Name))
+    const QString suffix = QLatin1String(RunJournalFile::kSuffix);
+    for (const QString &name : dir.entryList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name))
         kept += recoverJournal(dir.filePath(name), note) ? 1 : 0;
+    // A journal still being begun when its program ended holds the run's parts alone: nothing measured.
+    for (const QString &name : dir.entryList({QStringLiteral("*") + suffix + QStringLiteral(".new")}, QDir::Files)) {
+        const LockedFile begun(dir.filePath(name));
+        if (begun.locked() && begun.isAt(dir.filePath(name)))
+            QFile::remove(dir.filePath(name));
+    }
     return kept;
 }
 
@@ -175,15 +181,22 @@ bool ResultSpool::recoverJournal(const QString &path, const Note &note)
         return false;
     }
     const std::optional<QByteArray> bytes = file.read(kMaxRecordBytes);
-    std::optional<RunRecord> record = bytes ? RunJournalFile::recover(*bytes, file.modified()) : std::nullopt;
+    if (!bytes) {
+        tell(moveAside(path, QStringLiteral("cannot be read whole (a journal is at most %1)").arg(megabytes(kMaxRecordBytes))));
+        return false;
+    }
+    std::optional<RunRecord> record = RunJournalFile::recover(*bytes, file.modified());
     if (record && record->runId != runId) {
         tell(moveAside(path, QStringLiteral("holds the journal of another run (%1)").arg(record->runId)));
         return false;
     }
     // Nothing measured (stopped at its first question): no run to keep.
-    if (!record || !record->verified()) {
-        if (bytes)
-            QFile::remove(path);
+    if (!record) {
+        tell(moveAside(path, QStringLiteral("holds no run")));
+        return false;
+    }
+    if (!record->verified()) {
+        QFile::remove(path);
         return false;
     }
     QString error;

@@ -248,3 +248,26 @@ TEST(RunRecorderClocks, TheRecordStartsWithTheRunAndKeepsItsDurationWhateverTheC
         EXPECT_EQ(recorder.record().start, wall);
     }
 }
+
+TEST(RunJournal, AJournalWithNoRunIsMovedAsideAndOneThatMeasuredNothingIsDropped)
+{
+    QTemporaryDir folder;
+    ResultSpool spool(folder.path());
+    const QString garbage = RunJournalFile::pathOf(folder.path(), "6f1d8c9e-2b0a-4c4e-9d53-0c1f5e8a7b21");
+    const QString notOurs = QDir(folder.path()).filePath("notes.journal");
+    const QString begun = RunJournalFile::pathOf(folder.path(), "7f1d8c9e-2b0a-4c4e-9d53-0c1f5e8a7b21") + ".new";
+    for (const QString &path : {garbage, notOurs, begun}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x00\x01 not a journal\n", 17);
+    }
+    RunRecord nothing;
+    nothing.runId = QStringLiteral("8f1d8c9e-2b0a-4c4e-9d53-0c1f5e8a7b21");
+    RunJournalFile::open(folder.path(), nothing, {}).reset();   // its head alone
+    QStringList notes;
+    EXPECT_EQ(spool.recoverJournals([&notes](const QString &text) { notes.append(text); }), 0);
+    EXPECT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty()) << QDir(folder.path()).entryList().join(' ').toStdString();
+    EXPECT_EQ(QDir(folder.path() + "/aside").entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(spool.files().isEmpty());
+}
