@@ -137,9 +137,9 @@ QString ResultSpool::moveAside(const QString &path, const QString &why)
     const QDir aside(QDir(m_folder).filePath(QLatin1String(kAsideFolder)));
     const QString target = aside.filePath(QFileInfo(path).fileName());
     const QString shown = QDir::toNativeSeparators(path);
-    if (!QDir().mkpath(aside.path()) || QFileInfo::exists(target) || ::rename(QFile::encodeName(path).constData(),
-                                                                              QFile::encodeName(target).constData())
-                                                                         != 0)
+    const bool moved = QDir().mkpath(aside.path()) && !QFileInfo::exists(target)
+                       && ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!moved)
         return QStringLiteral("%1 %2; it could not be moved aside and stays where it is.").arg(shown, why);
     return QStringLiteral("%1 %2; it was moved to %3.").arg(shown, why, QDir::toNativeSeparators(target));
 }
@@ -190,11 +190,11 @@ bool ResultSpool::recoverJournal(const QString &path, const Note &note)
         tell(moveAside(path, QStringLiteral("holds the journal of another run (%1)").arg(record->runId)));
         return false;
     }
-    // Nothing measured (stopped at its first question): no run to keep.
     if (!record) {
         tell(moveAside(path, QStringLiteral("holds no run")));
         return false;
     }
+    // Nothing measured (stopped before its first row): no run to keep.
     if (!record->verified()) {
         QFile::remove(path);
         return false;
