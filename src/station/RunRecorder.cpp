@@ -137,15 +137,23 @@ void RunRecorder::beginTest(const QString &name)
     publish();
 }
 
-RunJournal *RunRecorder::journalOfTest()
+RunJournal *RunRecorder::journalWithHead()
 {
+    // A journal just opened begins with the run's parts as they stand.
     const bool opened = m_journal != nullptr;
     RunJournal *j = journal();
-    if (j && !m_testJournaled && runningTest()) {
-        // Written at the test's first entry, once whoever began it has noted the run's entries and mode
-        // (a journal just opened begins with them).
-        if (opened)
-            j->head(m_record);
+    if (j && opened)
+        j->head(m_record);
+    return j;
+}
+
+RunJournal *RunRecorder::journalOfTest()
+{
+    if (m_testJournaled || !runningTest())
+        return journal();
+    // Written at the test's first entry, once whoever began it has noted the run's entries and mode.
+    RunJournal *j = journalWithHead();
+    if (j) {
         RecordTest begun = m_record.tests.last();
         begun.measurements.clear();
         j->testBegun(begun);
@@ -184,8 +192,7 @@ void RunRecorder::selfCalibration(const QString &result, double seconds, bool pa
     m_record.selfCalibrationResult = result;
     m_record.selfCalibrationPassed = passed;
     m_record.selfCalibrationSeconds = seconds;
-    if (RunJournal *j = journal())
-        j->head(m_record);
+    journalWithHead();
     publish();
 }
 

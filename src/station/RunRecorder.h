@@ -67,6 +67,8 @@ private:
     void begin();
     // The journal of this run, opened with the run's parts at its first entry; null without one.
     RunJournal *journal();
+    // The journal, with the run's parts written in it as they stand now.
+    RunJournal *journalWithHead();
     // The journal, with the running test's start written in it first.
     RunJournal *journalOfTest();
     // Keeps the record as it stands for snapshot(): a copy that shares its data, so it is cheap.
