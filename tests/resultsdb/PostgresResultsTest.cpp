@@ -327,6 +327,33 @@ TEST_F(StalledServer, SigtermEndsTheProgramAtOnceWithTheRecordKept)
     resumeAndExpectStoredOnce();
 }
 
+// A server that stops answering while the program starts (its first reads of the database): each stop
+// signal still ends the program within 2 s, and says nothing of a database it did not wait for.
+TEST_F(StalledServer, EachSignalEndsAStartUpHeldByTheServerWithinTwoSeconds)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(server->signalAll(SIGSTOP));
+        m_stopped = true;
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(m_home.path()));
+        program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--run", "Offset"});
+        ASSERT_TRUE(program.waitForStarted());
+        QThread::msleep(1500);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_LT(ending.elapsed(), 2000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + signal);
+        EXPECT_FALSE(QString::fromUtf8(program.readAllStandardError()).contains("did not answer"));
+        ASSERT_TRUE(server->signalAll(SIGCONT));
+        m_stopped = false;
+    }
+}
+
 TEST_F(StalledServer, SigkillLosesNothingThatWasBeingStored)
 {
     startStalledRun();
