@@ -313,7 +313,9 @@ int runConsole(const CommandLine &line)
     };
     ConsoleView view;
     station.setView(&view);
+    consoleOperator->setAwaitFlag(&station.inputAwaited);
     auto forms = std::make_unique<ConsoleForms>(line.answerYes);
+    forms->setAwaitFlag(&station.inputAwaited);
     if (wiring.delayedTrig)
         forms->setDelayedTrigHandler(wiring.delayedTrig);
     forms->setClearErrorLog(line.clearErrorLog);
@@ -348,6 +350,7 @@ int runConsole(const CommandLine &line)
 
     // Interactive: one command name per line until FExit or the end of the input.
     ConsoleInput in;
+    in.setAwaitFlag(&station.inputAwaited);
     QTextStream out(stdout);
     for (;;) {
         out << "\nCommand (" << CommandNames().join(QStringLiteral(", ")) << ")? ";

@@ -29,6 +29,8 @@ public:
     // unless clearing was asked for on the command line.
     void ErrorLogForm(Station &station) override;
     void setClearErrorLog(bool clear) { m_clearErrorLog = clear; }
+    // Set while a field waits for its line (see ConsoleInput).
+    void setAwaitFlag(std::atomic<bool> *flag) { m_in.setAwaitFlag(flag); }
     void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
     void openUrl(const QUrl &url) override;
 

@@ -21,15 +21,8 @@
 
 #include <QtGlobal>
 
-#include <cstdlib>
-
 struct Station::States
 {
-    explicit States(const Calendar &calendar)
-        : results(calendar)
-    {
-    }
-
     AppState app;
     BusState bus;
     ScopeState scope;
@@ -43,8 +36,7 @@ struct Station::States
 
 Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op)
     : m_calendar(std::make_unique<RealCalendar>())
-    , m_states(std::make_unique<States>(*m_calendar))
-    , terminator([](int code) { std::exit(code); })
+    , m_states(std::make_unique<States>())
     , app(m_states->app)
     , bus(m_states->bus)
     , scope(m_states->scope)
@@ -60,6 +52,8 @@ Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> drive
     , m_nullView(std::make_unique<RecordingView>())
     , m_view(m_nullView.get())
 {
+    // The record's times are the calendar's, whichever calendar the station has at the time.
+    results.setWallClock([this] { return m_calendar->now(); });
 }
 
 Station::~Station() = default;
@@ -72,9 +66,7 @@ std::unique_ptr<Operator> Station::setOperator(std::unique_ptr<Operator> op)
 
 void Station::setCalendar(std::unique_ptr<Calendar> calendar)
 {
-    // The record is pointed at the new calendar before the old one goes.
-    std::swap(m_calendar, calendar);
-    results.setCalendar(*m_calendar);
+    m_calendar = std::move(calendar);
 }
 
 void Station::setView(MainView *view)

@@ -60,7 +60,7 @@ public:
     // The main window (or the console, or a test's recording view); the station does not own it.
     void setView(MainView *view);
 
-    // Called by EndProgram; the default exits the process. Tests install one that throws.
+    // Called by EndProgram; without one the process exits (ExitProcess). Tests install one that throws.
     std::function<void(int)> terminator;
     // Run by EndProgram before the terminator (the open log is flushed here).
     std::function<void()> beforeEnd;
@@ -79,8 +79,12 @@ public:
     // Carries the spool's records to the results database beside the run; made by the results layer the
     // first time a record is sent, so none exists where no record is.
     std::unique_ptr<RecordCourier> courier;
-    // The signal (SIGINT, SIGTERM) that asked the program to stop; 0 while none did. Set from another thread.
+    // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop; 0 while none did. Set from
+    // another thread.
     std::atomic<int> stopRequested{0};
+    // True while the console waits for a line a person types: a stop then ends the program at once,
+    // without waiting for the run to reach its own end.
+    std::atomic<bool> inputAwaited{false};
 
 private:
     std::unique_ptr<Clock> m_clock;
