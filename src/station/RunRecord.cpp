@@ -143,25 +143,7 @@ LimitKind LimitKindNamed(const QString &name)
 
 std::optional<double> RecordMeasurement::used() const
 {
-    if (!measured || !std::isfinite(*measured) || !nominal || kind == LimitKind::Count)
-        return std::nullopt;
-    const double m = *measured;
-    const double middle = *nominal;
-    std::optional<double> limit;
-    if (kind == LimitKind::TwoSided)
-        limit = m >= middle ? high : low;
-    else if (kind == LimitKind::AtLeast)
-        limit = low;
-    else if (kind == LimitKind::AtMost)
-        limit = high;
-    if (!limit)
-        return std::nullopt;
-    const double span = *limit - middle;
-    if (!(std::fabs(span) > 0))
-        return std::nullopt;
-    // Towards the limit counts; away from it (beyond the nominal of a one-sided limit) uses nothing.
-    const double towards = (m - middle) / span;
-    return 100.0 * (kind == LimitKind::TwoSided ? std::fabs(towards) : std::max(0.0, towards));
+    return ShareUsed({low, high, nominal, kind}, measured);
 }
 
 QString RecordMeasurement::valueText(double value) const

@@ -104,30 +104,25 @@ QString PairLabel(const ChannelPair &pair)
     return QStringLiteral(" ") + ChannelLabel(pair.first).trimmed() + QStringLiteral(" - ") + ChannelLabel(pair.second);
 }
 
-QString DelayRow(const ChannelPair &pair, const Delay &delay, int &status)
+ResultRow DelayRow(const ChannelPair &pair, const Delay &delay)
 {
     const QString row = PairLabel(pair) + QString(10, QLatin1Char(' ')) + QChar(0x00B1)
         + FormatEng(pair.limit, QStringLiteral(";s"), 3) + FormatEng(delay.value, QStringLiteral("s"), 20)
         + QString(19, QLatin1Char(' '));
-    if (!delay.valid) {
-        status = -1;
-        return row + QStringLiteral(" FAIL");
-    }
-    return row + CheckLimits(0.0f, -pair.limit, 0, delay.value, status);
+    // A delay resting on a missing reading fails with the limits it would have been held against.
+    if (!delay.valid)
+        return {row, WithoutReading(0.0f, -pair.limit, 0, RowVerdict::Fail)};
+    return {row, GradeRow(0.0f, -pair.limit, 0, delay.value)};
 }
 
 void WriteRows(Station &station, const Delays &delays, TestOutcome &outcome)
 {
     for (size_t p = 0; p < PairCount(station) && !station.tests.TestAborted; ++p) {
-        int status = 0;
-        const QString row = DelayRow(kPairs[p], delays[p], status);
-        const Delay &delay = delays[p];
+        const ResultRow row = DelayRow(kPairs[p], delays[p]);
         RecordMeasurement numbers = RowNumbers({ChannelLabel(kPairs[p].first), ChannelLabel(kPairs[p].second)},
-                                               LimitsOf(0.0f, -kPairs[p].limit, 0),
-                                               delay.valid ? std::optional<double>(delay.value) : std::nullopt,
-                                               QStringLiteral("s"));
-        numbers.reference = delay.reference;
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
+                                               row.graded, QStringLiteral("s"));
+        numbers.reference = delays[p].reference;
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
     }
 }
 
@@ -481,8 +476,7 @@ void DelayChannels(Station &station)
         if (MeasureManual(station, delays, benchLimit) == ManualResult::StoppedEarly) {
             // A sine the generator cannot give: said on the display, and the test has no verdict.
             if (!benchLimit.isEmpty())
-                outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader),
-                                 BenchLimitVerdict(benchLimit), 1);
+                outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), {{}, {}, benchLimit});
             EndOfTest(station, -1, 1);
             return;
         }

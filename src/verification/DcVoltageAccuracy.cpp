@@ -25,14 +25,15 @@ constexpr float kNominal = 2 * kApplied;
 // A difference above this comes from an invalid reading.
 constexpr float kInvalidDifference = 10000.0f;
 
-QString GainRow(int n, float measured, int &status)
+ResultRow GainRow(int n, float measured)
 {
     const float low = LowerLimit(kNominal, kTolerance);
     const float high = UpperLimit(kNominal, kTolerance);
-    return QStringLiteral(" ") + ChannelLabel(n) + QString(9, QLatin1Char(' ')) + QStringLiteral("±")
+    const QString columns = QStringLiteral(" ") + ChannelLabel(n) + QString(9, QLatin1Char(' ')) + QStringLiteral("±")
         + FormatEng(kApplied, QStringLiteral("V"), 104).trimmed() + FormatEng(low, QString(), 11.1f)
         + QStringLiteral("-") + FormatEng(high, QStringLiteral("V"), 3.1f) + FormatEng(measured, QStringLiteral("V"), 704)
-        + QString(10, QLatin1Char(' ')) + CheckLimits(kNominal, kTolerance, 0, measured, status);
+        + QString(10, QLatin1Char(' '));
+    return {columns, GradeRow(kNominal, kTolerance, 0, measured)};
 }
 
 // One averaged reading of the level the calibrator applies.
@@ -93,14 +94,13 @@ void Gain(Station &station)
         float measured = readings[0] - readings[1];
         if (measured > kInvalidDifference)
             measured = 0;
-        int status = 0;
-        const QString row = GainRow(n, measured, status);
+        const ResultRow row = GainRow(n, measured);
         RecordMeasurement numbers =
             RowNumbers({ChannelLabel(n), QStringLiteral("±") + FormatEng(kApplied, QStringLiteral("V"), 104)},
-                       LimitsOf(kNominal, kTolerance, 0), measured, QStringLiteral("V"));
+                       row.graded, QStringLiteral("V"));
         // The difference of the readings at the calibrator's two levels.
         numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kApplied), -DecimalOf(kApplied)}, resolutions);
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
         ResetCalibrator(station);
         if (station.tests.TestAborted)
             break;

@@ -21,7 +21,6 @@ constexpr int kDcGainTestNumber = 2;
 constexpr int kDeltaTimeTestNumber = 5;
 const char *const kSubtitle = "Test Output Signals / 1 of 1";
 const char *const kHeader = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
-const char *const kUnverifiable = " ????";
 
 constexpr float kNominalFrequency = 1000.0f;
 constexpr float kFrequencyTolerance = 50.0f;
@@ -175,27 +174,34 @@ GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amp
     return *corrected;
 }
 
-QString Verdict(bool unverifiable, float nominal, float tol, float measured, int &status)
+// The reading graded; a reading that cannot be verified keeps its limits and value for the record but
+// has no verdict (" ????").
+GradedRow Graded(bool unverifiable, float nominal, float tol, float measured)
 {
-    if (unverifiable)
-        return QLatin1String(kUnverifiable);
-    return CheckLimits(nominal, -tol, 0, measured, status);
+    GradedRow graded = GradeRow(nominal, -tol, 0, measured);
+    if (unverifiable) {
+        graded.verdict = RowVerdict::None;
+        graded.nearLimit = false;
+    }
+    return graded;
 }
 
-QString FrequencyRow(float frequency, const QString &verdict)
+ResultRow FrequencyRow(float frequency, bool unverifiable)
 {
-    return QStringLiteral("FREQUENCY")
+    const QString columns = QStringLiteral("FREQUENCY")
         + FormatEng(kNominalFrequency - kFrequencyTolerance, QStringLiteral("Hz"), 1204) + QStringLiteral("-")
         + FormatEng(kNominalFrequency + kFrequencyTolerance, QStringLiteral("Hz"), 104)
-        + FormatEng(frequency, QStringLiteral("Hz"), 904) + QString(16, QLatin1Char(' ')) + verdict;
+        + FormatEng(frequency, QStringLiteral("Hz"), 904) + QString(16, QLatin1Char(' '));
+    return {columns, Graded(unverifiable, kNominalFrequency, kFrequencyTolerance, frequency)};
 }
 
-QString AmplitudeRow(float amplitude, const QString &verdict)
+ResultRow AmplitudeRow(float amplitude, bool unverifiable)
 {
-    return QStringLiteral("AMPLITUDE")
+    const QString columns = QStringLiteral("AMPLITUDE")
         + FormatEng(kNominalAmplitude - kAmplitudeTolerance, QStringLiteral("V"), 16) + QStringLiteral(" - ")
         + FormatEng(kNominalAmplitude + kAmplitudeTolerance, QStringLiteral(";V"), 3)
-        + FormatEng(amplitude, QStringLiteral("V"), 16) + QString(17, QLatin1Char(' ')) + verdict;
+        + FormatEng(amplitude, QStringLiteral("V"), 16) + QString(17, QLatin1Char(' '));
+    return {columns, Graded(unverifiable, kNominalAmplitude, kAmplitudeTolerance, amplitude)};
 }
 
 } // namespace
@@ -239,27 +245,19 @@ void ProbeComp(Station &station)
     }
 
     PrintFirst(station, QLatin1String(kSubtitle), QLatin1String(kHeader));
-    int frequencyStatus = 0;
-    int amplitudeStatus = 0;
-    const QString frequencyRow = FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, kNominalFrequency,
-                                                                 kFrequencyTolerance, frequency, frequencyStatus));
-    PrintScreen(station, frequencyRow);
-    RecordRow(station, frequencyRow, flags.frequencyUnverifiable ? 1 : frequencyStatus,
-              RowNumbers({QStringLiteral("FREQUENCY")}, LimitsOf(kNominalFrequency, -kFrequencyTolerance, 0), frequency,
-                         QStringLiteral("Hz")));
-    const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, kNominalAmplitude,
-                                                                 kAmplitudeTolerance, amplitude, amplitudeStatus));
-    PrintScreen(station, amplitudeRow);
-    RecordMeasurement amplitudeNumbers = RowNumbers({QStringLiteral("AMPLITUDE")},
-                                                    LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude,
-                                                    QStringLiteral("V"));
+    const ResultRow frequencyRow = FrequencyRow(frequency, flags.frequencyUnverifiable);
+    PrintScreen(station, frequencyRow.text());
+    RecordRow(station, frequencyRow, RowNumbers({QStringLiteral("FREQUENCY")}, frequencyRow.graded, QStringLiteral("Hz")));
+    const ResultRow amplitudeRow = AmplitudeRow(amplitude, flags.amplitudeUnverifiable);
+    PrintScreen(station, amplitudeRow.text());
+    RecordMeasurement amplitudeNumbers = RowNumbers({QStringLiteral("AMPLITUDE")}, amplitudeRow.graded, QStringLiteral("V"));
     amplitudeNumbers.reference = graded.reference;
-    RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus, amplitudeNumbers);
+    RecordRow(station, amplitudeRow, amplitudeNumbers);
     // A failed row outweighs an unverifiable one.
     int outcome = 0;
     if (flags.frequencyUnverifiable || flags.amplitudeUnverifiable)
         outcome = 1;
-    if (frequencyStatus == -1 || amplitudeStatus == -1)
+    if (frequencyRow.graded.verdict == RowVerdict::Fail || amplitudeRow.graded.verdict == RowVerdict::Fail)
         outcome = -1;
     EndOfTest(station, kTestNumber, outcome);
 }

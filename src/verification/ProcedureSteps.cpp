@@ -84,23 +84,24 @@ float QueryNumber(Station &station, const QString &query)
     return ReplyNumber(reply);
 }
 
-RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
-                             const QString &unit, int digits)
+RecordMeasurement RowNumbers(const QStringList &labels, const GradedRow &graded, const QString &unit, int digits)
 {
     RecordMeasurement numbers;
     for (const QString &label : labels)
         numbers.labels.append(label.trimmed());
-    numbers.kind = limits.kind;
-    numbers.low = limits.low;
-    numbers.high = limits.high;
-    numbers.nominal = limits.nominal;
-    // A reading held in single precision is kept as the decimal it stands for.
-    if (measured && static_cast<double>(static_cast<float>(*measured)) == *measured)
-        measured = DecimalOf(static_cast<float>(*measured));
-    numbers.measured = measured;
+    numbers.kind = graded.limits.kind;
+    numbers.low = graded.limits.low;
+    numbers.high = graded.limits.high;
+    numbers.nominal = graded.limits.nominal;
+    numbers.measured = graded.measured;
     numbers.unit = unit;
     numbers.digits = digits;
     return numbers;
+}
+
+QString ResultRow::text() const
+{
+    return columns + graded.verdictText() + (remark.isEmpty() ? QString() : QStringLiteral("  ") + remark);
 }
 
 RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
@@ -124,10 +125,14 @@ std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions)
     return coarsest;
 }
 
-void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers)
+void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers)
 {
-    numbers.verdict = status == -1 ? QStringLiteral("FAIL") : status == 0 ? QStringLiteral("PASS") : QString();
-    numbers.line = row;
+    switch (row.graded.verdict) {
+    case RowVerdict::Pass: numbers.verdict = QStringLiteral("PASS"); break;
+    case RowVerdict::Fail: numbers.verdict = QStringLiteral("FAIL"); break;
+    case RowVerdict::None: numbers.verdict.clear(); break;
+    }
+    numbers.line = row.text();
     const RunRecord &record = station.results.record();
     AssessRow(numbers, record.standards, record.decisionRule);
     station.results.addMeasurement(numbers);
@@ -140,47 +145,30 @@ bool ReadingLost(Station &station)
     return lost;
 }
 
-QString WithoutVerdict(const QString &row)
+void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header, ResultRow row,
+                           RecordMeasurement numbers)
 {
-    qsizetype at = -1;
-    for (const char *verdict : {" PASS", ">PASS", " FAIL"})
-        at = std::max(at, row.lastIndexOf(QLatin1String(verdict)));
-    if (at < 0)
-        return row;
-    return row.left(at) + QStringLiteral(" ????") + row.mid(at + 5);
-}
-
-void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
-                           const QString &graded, int status, RecordMeasurement numbers)
-{
-    QString row = graded;
     // A reading that never came grades nothing: the scope was not measured, so it neither passed nor
     // failed. A bus lost for good says so as a row at a limit of the bench does.
     const bool readingLost = ReadingLost(station);
-    if (status != 1 && station.driver().busLost()) {
-        static const QRegularExpression verdict(QStringLiteral("\\s+(PASS|FAIL)\\s*$"));
-        row.replace(verdict, BenchLimitVerdict(QStringLiteral("GPIB connection lost")));
-        status = 1;
+    if (row.graded.verdict != RowVerdict::None && (readingLost || station.driver().busLost())) {
+        if (station.driver().busLost()) {
+            while (row.columns.endsWith(QLatin1Char(' ')))
+                row.columns.chop(1);
+            row.remark = QStringLiteral("GPIB connection lost");
+        }
+        row.graded.withdraw();
         numbers.measured.reset();
-    } else if (status != 1 && readingLost) {
-        status = 1;
-        numbers.measured.reset();
-        row = WithoutVerdict(row);
     }
     if (m_rows == 0)
         PrintFirst(station, subtitle, header);
-    PrintScreen(station, row);
-    RecordRow(station, row, status, std::move(numbers));
+    PrintScreen(station, row.text());
+    RecordRow(station, row, std::move(numbers));
     ++m_rows;
-    if (status == -1)
+    if (row.graded.verdict == RowVerdict::Fail)
         m_value = -1;
-    if (status == 1)
+    if (row.graded.verdict == RowVerdict::None)
         m_unverified = true;
-}
-
-QString BenchLimitVerdict(const QString &reason)
-{
-    return QStringLiteral(" ????  ") + reason;
 }
 
 void TestOutcome::finish(Station &station, int testNumber)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Format.h"
+#include "core/GradedRow.h"
 #include "station/RunRecord.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class Station;
 
@@ -58,15 +60,29 @@ std::optional<double> QueryMeasured(Station &station, const QString &query);
 // the test ends without a verdict instead of asking for ever.
 constexpr int kMaxLowSignalPrompts = 10;
 
-// The verdict column of a row that the bench could not drive, with the reason the technician reads
-// (" ????  R&S SME03 cannot deliver 5 V pp").
-QString BenchLimitVerdict(const QString &reason);
 
 // The numbers of a graded row for the run's record: its labels as the row shows them (channel,
-// setting...), the limits it was graded against, the reading (none when the row has none), its unit and
-// the significant digits the row shows its numbers with.
-RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
-                             const QString &unit, int digits = RecordMeasurement::kDefaultDigits);
+// setting...), the limits it was graded against and the reading it graded (none when the row has none),
+// its unit and the significant digits the row shows its numbers with.
+RecordMeasurement RowNumbers(const QStringList &labels, const GradedRow &graded, const QString &unit,
+                             int digits = RecordMeasurement::kDefaultDigits);
+
+// A result row as its procedure shows it: its columns, the verdict column of its grading, and a remark
+// after the verdict where there is one: why a row has no verdict, as the technician reads it
+// (" ????  R&S SME03 cannot deliver 5 V pp").
+struct ResultRow
+{
+    ResultRow(QString rowColumns, GradedRow rowGrading, QString rowRemark = {})
+        : columns(std::move(rowColumns)), graded(std::move(rowGrading)), remark(std::move(rowRemark))
+    {
+    }
+
+    QString columns;
+    GradedRow graded;
+    QString remark;
+
+    QString text() const;
+};
 
 // A reference standard as a row's reading uses it: its role on the bench, as the run's record names
 // the instrument, and the function of it the reading rests on.
@@ -91,24 +107,22 @@ std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions);
 RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
                        const QList<std::optional<double>> &resolutions);
 
-// A graded row as written into the run's record: its numbers with the verdict of its status (-1 FAIL,
-// 0 PASS, 1 none) and the row as shown.
-void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers);
+// A graded row as written into the run's record: its numbers with the row's verdict and the row as
+// shown.
+void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers);
 
 // Whether a bus call failed since the test began or its last row (and the count starts again): a
 // reading taken meanwhile may never have come.
 bool ReadingLost(Station &station);
-// The row with its verdict (" PASS", ">PASS", " FAIL") made " ????".
-QString WithoutVerdict(const QString &row);
-
 // The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
 class TestOutcome
 {
 public:
-    // Writes one result row; the heading comes before the test's first row. status: -1 failed, 0
-    // passed, 1 no verdict (" ????"). The row goes into the run's record with its numbers.
-    void writeRow(Station &station, const QString &subtitle, const QString &header, const QString &row,
-                  int status, RecordMeasurement numbers = {});
+    // Writes one result row; the heading comes before the test's first row. A failed row fails the
+    // test, a row without a verdict (" ????") leaves it without one. The row goes into the run's record
+    // with its numbers.
+    void writeRow(Station &station, const QString &subtitle, const QString &header, ResultRow row,
+                  RecordMeasurement numbers = {});
     bool anyRow() const { return m_rows > 0; }
     // A failed row decides the test; otherwise an unverified row leaves it without a verdict.
     int value() const { return m_value == 0 && m_unverified ? 1 : m_value; }

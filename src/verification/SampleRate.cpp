@@ -275,19 +275,14 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
                 difference = *position - *reference;
         }
         Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
-        int status = 0;
-        const QString row = DelayStepRow(static_cast<int>(i) + 1, difference, status);
-        const bool measurable = difference && std::abs(*difference) < step.halfWidth * kDelayedScale;
-        RecordMeasurement numbers =
-            RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
-                        FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
-                       LimitsOf(0, -step.limit, 0),
-                       measurable ? std::optional<double>(static_cast<float>(*difference)) : std::nullopt,
-                       QStringLiteral("s"));
+        const ResultRow row = DelayStepRow(static_cast<int>(i) + 1, difference);
+        RecordMeasurement numbers = RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
+                                                FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
+                                               row.graded, QStringLiteral("s"));
         // The edge on the delayed sweep against the one at the trigger: the markers' interval over the delay.
         numbers.reference =
             ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(step.delayTime)}, {referenceResolution, edge.resolution});
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, numbers);
     }
 }
 
@@ -298,38 +293,34 @@ QString Last(const QString &text, qsizetype count)
 
 } // namespace
 
-QString LongDelayRow(std::optional<float> position, int &status)
+ResultRow LongDelayRow(std::optional<float> position)
 {
     const QString row = Last(FormatEng(kLongMainScale, QStringLiteral("s/div"), 4), 10)
         + FormatEng(kLongDelayedScale, QStringLiteral("s/div"), 5) + FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)
         + Last(QStringLiteral("     ±") + FormatEng(kLongLimit, QStringLiteral(";s"), 103), 10)
         + QStringLiteral("/±") + FormatEng(kRateTolerance * 1e6f, QStringLiteral(";ppm"), 3);
-    if (!position || !(std::abs(*position) < kLongHalfWidth * kLongDelayedScale)) {
-        status = -1;
-        return row + QStringLiteral(" NOT MEASURABLE    FAIL");
-    }
+    if (!position || !(std::abs(*position) < kLongHalfWidth * kLongDelayedScale))
+        return {row + QStringLiteral(" NOT MEASURABLE   "), WithoutReading(0, -kLongLimit, 0, RowVerdict::Fail)};
     const float ratio = *position / kLongDelayTime;
     QString ppm = FormatNumber(ratio * 1e6f, 1);
     while (ppm.startsWith(QLatin1Char(' ')))
         ppm.remove(0, 1);
     ppm += QLatin1Char(' ');
-    return row + FormatEng(*position, QStringLiteral("s"), 203) + QStringLiteral("/")
-        + (ppm + QStringLiteral("ppm      ")).left(9) + CheckLimits(0, -kLongLimit, 0, *position, status);
+    return {row + FormatEng(*position, QStringLiteral("s"), 203) + QStringLiteral("/")
+                + (ppm + QStringLiteral("ppm      ")).left(9),
+            GradeRow(0, -kLongLimit, 0, *position)};
 }
 
-QString DelayStepRow(int step, std::optional<double> difference, int &status)
+ResultRow DelayStepRow(int step, std::optional<double> difference)
 {
     const DelayStep &s = kDelaySteps.at(static_cast<size_t>(std::clamp(step, 1, 3) - 1));
     const QString row = Last(FormatEng(s.mainScale, QStringLiteral("s/div"), 4), 10)
         + FormatEng(kDelayedScale, QStringLiteral("s/div"), 7) + FormatEng(s.delayTime, QStringLiteral("s"), 6.2f)
         + QString(6, QLatin1Char(' ')) + Last(QStringLiteral(" ±") + FormatEng(s.limit, QStringLiteral(";s"), 1), 7);
-    if (!difference || !(std::abs(*difference) < s.halfWidth * kDelayedScale)) {
-        status = -1;
-        return row + QStringLiteral("    NOT MEASURABLE       FAIL");
-    }
+    if (!difference || !(std::abs(*difference) < s.halfWidth * kDelayedScale))
+        return {row + QStringLiteral("    NOT MEASURABLE      "), WithoutReading(0, -s.limit, 0, RowVerdict::Fail)};
     const float diff = static_cast<float>(*difference);
-    return row + FormatEng(diff, QStringLiteral("s"), 11) + QString(10, QLatin1Char(' '))
-        + CheckLimits(0, -s.limit, 0, diff, status);
+    return {row + FormatEng(diff, QStringLiteral("s"), 11) + QString(10, QLatin1Char(' ')), GradeRow(0, -s.limit, 0, diff)};
 }
 
 void SampleRate(Station &station)
@@ -362,17 +353,13 @@ void SampleRate(Station &station)
             EndOfTest(station, -1, 1);
             return;
         }
-        int status = 0;
-        const QString row = LongDelayRow(position, status);
-        const bool measurable = position && std::abs(*position) < kLongHalfWidth * kLongDelayedScale;
-        RecordMeasurement numbers =
-            RowNumbers({FormatEng(kLongMainScale, QStringLiteral("s/div"), 4),
-                        FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)},
-                       LimitsOf(0, -kLongLimit, 0), measurable ? std::optional<double>(*position) : std::nullopt,
-                       QStringLiteral("s"));
+        const ResultRow row = LongDelayRow(position);
+        RecordMeasurement numbers = RowNumbers({FormatEng(kLongMainScale, QStringLiteral("s/div"), 4),
+                                                FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)},
+                                               row.graded, QStringLiteral("s"));
         // The delayed sweep starts a whole marker interval after the trigger.
         numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(kLongDelayTime)}, {resolution});
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, numbers);
     }
     ResetCalGenerator(station);
     outcome.finish(station, kTestNumber);
