@@ -73,19 +73,35 @@ const char *const kManualHint =
     "generator amplitude twice per channel  -  First at 1 mV/div and last at 1 V/div.\n"
     "Start with the generator set to 3.0 Vpp.";
 
+// An averaged reading with the resolution of the reply it was taken from.
+struct AveragedAmplitude
+{
+    BandwidthReading reading;
+    std::optional<double> resolution;
+};
+
+// The peak-to-peak reading at the channel's scale; a missing measurement reads as the reply gave it
+// (9.9E37 is retried, an unreadable reply reads 0 and fails the row).
+AveragedAmplitude PeakToPeak(Station &station, float scale)
+{
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), {static_cast<double>(scale), {}});
+    return {{ComparedValue(reading), false}, ResolutionOf(reading)};
+}
+
 // Averaged peak-to-peak reading; gives up after the bound or when the operator exits the test.
-BandwidthReading AveragedReading(Station &station)
+AveragedAmplitude AveragedReading(Station &station, float scale)
 {
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD AVE;NUMAV 16"));
     Pause(station, 5);
-    BandwidthReading r{QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")), false};
-    for (int retry = 0; r.value >= kNoReading; ++retry) {
+    AveragedAmplitude r = PeakToPeak(station, scale);
+    for (int retry = 0; r.reading.value >= kNoReading; ++retry) {
         if (retry >= kMaxRetries || station.tests.TestAborted)
             return r;
         Pause(station, 1);
-        r.value = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+        r = PeakToPeak(station, scale);
     }
-    r.valid = true;
+    r.reading.valid = true;
     return r;
 }
 
@@ -126,8 +142,8 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
         VerifySource(station, scope, kReferenceMHz, 10, amplitude, 3);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
-    const BandwidthReading reference = AveragedReading(station);
-    const std::optional<double> referenceResolution = station.tests.LastReadingResolution;
+    const AveragedAmplitude referenceReading = AveragedReading(station, s);
+    const BandwidthReading &reference = referenceReading.reading;
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
@@ -142,8 +158,8 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     VerifySource(station, scope, f, 3, 0, 0);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
-    const BandwidthReading measured = AveragedReading(station);
-    const std::optional<double> resolution = station.tests.LastReadingResolution;
+    const AveragedAmplitude measuredReading = AveragedReading(station, s);
+    const BandwidthReading &measured = measuredReading.reading;
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
@@ -152,7 +168,7 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     if (i == 0 && n > 1)
         PrintScreen(station, QString());
     outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row,
-                     BandwidthNumbers(n, s, f, row.graded, {referenceResolution, resolution}));
+                     BandwidthNumbers(n, s, f, row.graded, {referenceReading.resolution, measuredReading.resolution}));
     return ScaleResult::Done;
 }
 

@@ -85,10 +85,13 @@ struct Delay
 };
 using Delays = std::array<Delay, kPairs.size()>;
 
+// Every reading of the test is taken on the 1 ns/div sweep its set-up ends with.
+constexpr ReadingSetup kDelaySetup{{}, 1e-9};
+
 // The value of a query, or nothing when the reply holds no number or the instrument had no measurement.
 std::optional<float> Reading(Station &station, const QString &query)
 {
-    const std::optional<double> value = QueryMeasured(station, query);
+    const std::optional<double> value = MeasuredValue(QueryMeasured(station, query, kDelaySetup));
     if (!value)
         return std::nullopt;
     return static_cast<float>(*value);
@@ -158,11 +161,14 @@ bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
                               + QStringLiteral(" of 10 in progress."));
         Send(station, QStringLiteral("TRIG:MAI SETL"));
         Pause(station, kReadingPause);
-        const std::optional<float> reading = Reading(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+        const std::optional<ScopeReading> measured = QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), kDelaySetup);
+        const std::optional<double> value = MeasuredValue(measured);
+        const std::optional<float> reading =
+            value ? std::optional<float>(static_cast<float>(*value)) : std::nullopt;
         sum += reading.value_or(kNotMeasured);
         if (reading) {
             readings.append(DecimalOf(*reading));
-            resolutions.append(station.tests.LastReadingResolution);
+            resolutions.append(measured->resolution);
         }
         if (station.tests.TestAborted)
             break;
@@ -327,8 +333,8 @@ void PlaceBarByHand(Station &station, CrossingTimes &times, size_t n)
     OperatorPrompt(station, QLatin1String(kKnobPrompt), MessageFlags::OkCancel);
     if (station.tests.TestAborted)
         return;
-    const std::optional<double> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"));
-    times.note(n, t, station.tests.LastReadingResolution, true);
+    const std::optional<ScopeReading> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"), kDelaySetup);
+    times.note(n, MeasuredValue(t), ResolutionOf(t), true);
 }
 
 void FindCrossingsWithBars(Station &station, const QStringList &showCommands, CrossingTimes &times)
@@ -373,7 +379,7 @@ int StepPairedCursor(Station &station, int cursor, int from, int to, int step, f
 
 std::optional<double> CursorPosition(Station &station, int cursor)
 {
-    return QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION%1?").arg(cursor));
+    return MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION%1?").arg(cursor), kDelaySetup));
 }
 
 void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCommands, CrossingTimes &times)

@@ -37,14 +37,14 @@ ResultRow GainRow(int n, float measured)
 }
 
 // One averaged reading of the level the calibrator applies.
-float AveragedReading(Station &station)
+std::optional<ScopeReading> AveragedReading(Station &station)
 {
     const int scope = station.scope.ScopeDevice;
     if (station.roster.CalibratorDevice != 0)
         Pause(station, 1);
     DevWrite(station, scope, QStringLiteral("ACQ:MODE AVE"));
     Pause(station, 3);
-    const float reading = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    const std::optional<ScopeReading> reading = QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"));
     DevWrite(station, scope, QStringLiteral("ACQ:MODE SAM"));
     return reading;
 }
@@ -79,8 +79,10 @@ void Gain(Station &station)
             SetCalibrator(station, i == 0 ? kApplied : -kApplied, QStringLiteral("V"), 0);
             stopped = station.tests.TestAborted;
             if (!stopped) {
-                readings[i] = AveragedReading(station);
-                resolutions.append(station.tests.LastReadingResolution);
+                const std::optional<ScopeReading> reading = AveragedReading(station);
+                // A missing measurement is compared as the reply gave it (the difference then fails).
+                readings[i] = ComparedValue(reading);
+                resolutions.append(ResolutionOf(reading));
             }
         }
         if (stopped) {

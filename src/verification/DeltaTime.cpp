@@ -90,15 +90,17 @@ void DeltaTime(Station &station)
                         QStringLiteral("MEASU:METH MINM;MEAS1:TYP PERI;STATE ON"),
                         QStringLiteral("ACQ:MOD AVE;NUMAV 8")});
     Pause(station, 3);
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), {{}, static_cast<double>(s.measuringScale)});
     // An invalid reading (9.9E37, empty) is compared as it is and fails the row.
-    const float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
-    const std::optional<double> resolution = station.tests.LastReadingResolution;
+    const float measured = ComparedValue(reading);
     const ResultRow row = DeltaTimeRow(s, tol, measured);
     RecordMeasurement numbers = RowNumbers({FormatEng(s.measuringScale, QStringLiteral("s/div"), 2),
                                             FormatEng(s.markerPeriod, QStringLiteral("s"), 11)},
                                            row.graded, QStringLiteral("s"));
     // The period measured is the markers' own.
-    numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(s.markerPeriod)}, {resolution});
+    numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(s.markerPeriod)},
+                                  {ResolutionOf(reading)});
     outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
     ResetCalGenerator(station);
     EndOfTest(station, kTestNumber, outcome.value());

@@ -75,8 +75,10 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
         }
         Pause(station, step.settle);
     }
-    float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
-    const std::optional<double> resolution = station.tests.LastReadingResolution;
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), {static_cast<double>(step.scale), {}});
+    // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
+    float measured = ComparedValue(reading);
     if (measured > kNoMeasurement)
         measured = step.scale * 10.0f;
     const ResultRow row = OffsetRow(n, step, tol, measured);
@@ -85,7 +87,7 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
                     FormatEng(step.offset, QStringLiteral("V"), 705)},
                    row.graded, QStringLiteral("V"));
     // The reading is the calibrator's level as the offset sets it.
-    numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(step.offset)}, {resolution});
+    numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(step.offset)}, {ResolutionOf(reading)});
     outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
     return true;
 }

@@ -82,15 +82,20 @@ const char *const kAmplitudeQuery = "MEASU:IMM:TYP AMPL;VAL?";
 // The amplitude reference the technician connects by hand.
 constexpr StandardUse kHandPg506Amplitude{"PG 506 calibration generator", StandardFunction::Amplitude};
 
-float AveragedAmplitude(Station &station)
+// CH1:SCA and HOR:MAI:SCA of the set-up: every reading of the test is taken at them.
+constexpr ReadingSetup kAmplitudeSetup{0.1, {}};
+constexpr ReadingSetup kFrequencySetup{{}, 200e-6};
+
+std::optional<ScopeReading> AveragedAmplitude(Station &station)
 {
     AverageAmplitude(station);
-    return QueryNumber(station, QLatin1String(kAmplitudeQuery));
+    return QueryMeasured(station, QLatin1String(kAmplitudeQuery), kAmplitudeSetup);
 }
 
+// A missing measurement is compared as the reply gave it: no signal then, or a failed row.
 float PeakToPeak(Station &station)
 {
-    return QueryNumber(station, QStringLiteral("MEASU:IMM:TYP PK2PK;VAL?"));
+    return ComparedValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP PK2PK;VAL?"), kAmplitudeSetup));
 }
 
 // Waits for the signal on CH1; false when the operator stopped the test or kept confirming no signal.
@@ -128,8 +133,9 @@ std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::
                                          const StandardUse &standard, Station &station)
 {
     AverageAmplitude(station);
-    const std::optional<double> reference = QueryMeasured(station, QLatin1String(kAmplitudeQuery));
-    const std::optional<double> referenceResolution = station.tests.LastReadingResolution;
+    const std::optional<ScopeReading> reading = QueryMeasured(station, QLatin1String(kAmplitudeQuery), kAmplitudeSetup);
+    const std::optional<double> reference = MeasuredValue(reading);
+    const std::optional<double> referenceResolution = ResolutionOf(reading);
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
     if (!reference || !(*reference > kSignalPresent))
         return std::nullopt;
@@ -232,9 +238,12 @@ void ProbeComp(Station &station)
                   [&]() { return ConnectSignal(station, QStringLiteral("CH1,PRCAL"), connect) && CheckSignal(station); }))
         return;
     const int scope = station.scope.ScopeDevice;
-    const GradedAmplitude measured{AveragedAmplitude(station), {}};
-    const std::optional<double> amplitudeResolution = station.tests.LastReadingResolution;
-    const float frequency = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"));
+    // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
+    const std::optional<ScopeReading> amplitudeReading = AveragedAmplitude(station);
+    const GradedAmplitude measured{ComparedValue(amplitudeReading), {}};
+    const std::optional<double> amplitudeResolution = ResolutionOf(amplitudeReading);
+    const float frequency =
+        ComparedValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"), kFrequencySetup));
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
     const GradedAmplitude graded = ReferenceCorrection(station, measured, amplitudeResolution, flags);
     const float amplitude = graded.value;

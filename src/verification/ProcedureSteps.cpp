@@ -15,13 +15,39 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <system_error>
 
 namespace {
 constexpr int kWaitSetupTimeout = 13; // 10 s
 // Replies at or above this are the instrument's "no measurement" (9.9E37).
 constexpr double kNoMeasurement = 1e37;
+
+// The number at the start of a reply, in double precision; a number beyond it is infinite, one too
+// small to tell from zero is zero. None when the reply starts with no number.
+std::optional<double> LeadingNumber(const QString &reply)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
+    const QRegularExpressionMatch m = number.match(reply);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QByteArray text = m.captured(0).trimmed().toLatin1();
+    if (text.startsWith('+'))
+        text.remove(0, 1);
+    double value = 0.0;
+    const std::errc error = std::from_chars(text.constData(), text.constData() + text.size(), value).ec;
+    if (error == std::errc::result_out_of_range) {
+        if (text.toUpper().contains("E-"))
+            return 0.0;
+        return text.startsWith('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
 }
+} // namespace
 
 int TestChannelCount(const Station &station)
 {
@@ -75,13 +101,6 @@ bool OpenTest(Station &station, int testNumber, const QString &subtitle, const Q
 QString CalibratorConnectText(const Station &station)
 {
     return QStringLiteral("Connect the ") + station.roster.CalibratorName + QStringLiteral(" to CH 1.");
-}
-
-float QueryNumber(Station &station, const QString &query)
-{
-    const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
-    station.tests.LastReadingResolution = ReplyResolution(reply);
-    return ReplyNumber(reply);
 }
 
 RecordMeasurement RowNumbers(const QStringList &labels, const GradedRow &graded, const QString &unit, int digits)
@@ -178,22 +197,36 @@ void TestOutcome::finish(Station &station, int testNumber)
     EndOfTest(station, testNumber, value());
 }
 
-std::optional<double> MeasuredNumber(const QString &reply)
+bool ScopeReading::measured() const
 {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
-    const QRegularExpressionMatch m = number.match(reply);
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = m.captured(0).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) >= kNoMeasurement)
-        return std::nullopt;
-    return value;
+    return std::isfinite(value) && std::abs(value) < kNoMeasurement;
 }
 
-std::optional<double> QueryMeasured(Station &station, const QString &query)
+std::optional<ScopeReading> QueryMeasured(Station &station, const QString &query, const ReadingSetup &setup)
 {
     const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
-    station.tests.LastReadingResolution = ReplyResolution(reply);
-    return MeasuredNumber(reply);
+    const std::optional<double> value = LeadingNumber(reply);
+    if (!value)
+        return std::nullopt;
+    return ScopeReading{*value, ReplyResolution(reply), setup};
+}
+
+std::optional<double> ResolutionOf(const std::optional<ScopeReading> &reading)
+{
+    return reading ? reading->resolution : std::nullopt;
+}
+
+std::optional<double> MeasuredValue(const std::optional<ScopeReading> &reading)
+{
+    if (!reading || !reading->measured())
+        return std::nullopt;
+    return reading->value;
+}
+
+float ComparedValue(const std::optional<ScopeReading> &reading)
+{
+    if (!reading)
+        return 0.0f;
+    const double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(reading->value, -largest, largest));
 }

@@ -45,16 +45,38 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
 // The text that asks the operator to connect the calibrator to CH 1.
 QString CalibratorConnectText(const Station &station);
 
-// Queries the oscilloscope and returns the number of its reply. Both queries note the reply's
-// resolution in LastReadingResolution, for the row the reading goes into.
-float QueryNumber(Station &station, const QString &query);
+// The scale a reading was taken at, as far as the procedure knows it where it reads.
+struct ReadingSetup
+{
+    std::optional<double> voltsPerDivision;     // the vertical scale of the channel read
+    std::optional<double> secondsPerDivision;   // the time base of the sweep read
+};
 
-// The number of a reply when the instrument measured one; none for an empty or unreadable reply or the
-// instrument's "no measurement" value (9.9E37), so a search can tell a reading from its absence.
-std::optional<double> MeasuredNumber(const QString &reply);
+// One number read from the oscilloscope, with what it was read at.
+struct ScopeReading
+{
+    double value = 0;                   // the number at the start of the reply
+    std::optional<double> resolution;   // one step of the reply's last digit, in the value's unit
+    ReadingSetup setup;
 
-// Queries the oscilloscope for a measured number.
-std::optional<double> QueryMeasured(Station &station, const QString &query);
+    // False for the instrument's "no measurement" value (9.9E37): a number, but nothing measured.
+    bool measured() const;
+};
+
+// Queries the oscilloscope for a number; none when the reply holds none (empty, unreadable, or a reply
+// that never came).
+std::optional<ScopeReading> QueryMeasured(Station &station, const QString &query, const ReadingSetup &setup = {});
+
+// The resolution of a reading; none without one.
+std::optional<double> ResolutionOf(const std::optional<ScopeReading> &reading);
+
+// The value when the instrument measured one, so a search can tell a reading from its absence.
+std::optional<double> MeasuredValue(const std::optional<ScopeReading> &reading);
+
+// The number a row compares where a missing measurement is not filtered: the reply's own number in
+// single precision (9.9E37 for "no measurement", a number beyond single precision as the largest one),
+// 0 for a reply with no number, so the row fails with what was read instead of stopping the test.
+float ComparedValue(const std::optional<ScopeReading> &reading);
 
 // An operator who keeps confirming a missing signal without fixing it is asked this many times; then
 // the test ends without a verdict instead of asking for ever.

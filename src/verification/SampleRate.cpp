@@ -47,6 +47,8 @@ constexpr std::array<Family, 2> kFamilies{{
 // The single delay of the TDS 410, 420 and 460. Searches count in delayed divisions.
 constexpr float kLongMainScale = 0.001f;
 constexpr float kLongDelayedScale = 5e-7f;
+// The edge's position is read on the delayed sweep.
+constexpr ReadingSetup kLongDelayedSetup{{}, static_cast<double>(kLongDelayedScale)};
 constexpr float kLongDelayTime = 0.01f;
 constexpr float kLongHalfWidth = 4.5f;
 // The row's tolerance: the sample clock's 150 ppm over the delay time (1.5 us).
@@ -58,6 +60,7 @@ constexpr float kPairedCursorFirmware = 2.0f;
 
 // The A models: three delays seen on a 100 ns/div delayed sweep.
 constexpr float kDelayedScale = 1e-7f;
+constexpr ReadingSetup kDelayedSetup{{}, static_cast<double>(kDelayedScale)};
 struct DelayStep
 {
     float mainScale; // s/div
@@ -121,7 +124,7 @@ SweepResult Sweep(Station &station, const CursorSweep &sweep, float from, float 
         const float t = static_cast<float>(std::round(exact * 1e4) / 1e4);
         Send(station, sweep.place + NumberText(sweep.scale * t));
         Pause(station, sweep.settle);
-        const std::optional<double> voltage = QueryMeasured(station, sweep.voltage);
+        const std::optional<double> voltage = MeasuredValue(QueryMeasured(station, sweep.voltage));
         if (!voltage)
             return {};
         if (*voltage >= level)
@@ -165,8 +168,8 @@ std::optional<float> CursorLevel(Station &station)
     Send(station, QStringLiteral("TRIG:MAI SETL"));
     Pause(station, 2);
     Send(station, QStringLiteral("ACQ:STATE OFF"));
-    const std::optional<double> maximum = QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MAX;VAL?"));
-    const std::optional<double> minimum = QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MINI;VAL?"));
+    const std::optional<double> maximum = MeasuredValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MAX;VAL?")));
+    const std::optional<double> minimum = MeasuredValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MINI;VAL?")));
     Send(station, QStringLiteral("ACQ:STATE ON"));
     if (!maximum || !minimum)
         return std::nullopt;
@@ -208,8 +211,10 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
                        MessageFlags::OkCancel);
         if (station.tests.TestAborted)
             return false;
-        reading = QueryMeasured(station, QStringLiteral("CURSOR:VBA:POSITION2?"));
-        resolution = station.tests.LastReadingResolution;
+        const std::optional<ScopeReading> placed =
+            QueryMeasured(station, QStringLiteral("CURSOR:VBA:POSITION2?"), kLongDelayedSetup);
+        reading = MeasuredValue(placed);
+        resolution = ResolutionOf(placed);
     } else {
         SweepResult edge;
         if (level) {
@@ -221,7 +226,7 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
         if (edge.stopped || station.tests.TestAborted)
             return false;
         if (edge.at)
-            reading = QueryMeasured(station, QStringLiteral("CURSOR:PAI:POSITION2?"));
+            reading = MeasuredValue(QueryMeasured(station, QStringLiteral("CURSOR:PAI:POSITION2?"), kLongDelayedSetup));
         resolution = edge.resolution;
     }
     if (reading)
@@ -245,7 +250,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         if (ref.stopped)
             return;
         if (ref.at)
-            reference = QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION1?"));
+            reference = MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION1?")));
         referenceResolution = ref.resolution;
     }
     Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
@@ -271,7 +276,8 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
             return;
         std::optional<double> difference;
         if (edge.at) {
-            if (const std::optional<double> position = QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION2?")))
+            if (const std::optional<double> position =
+                    MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION2?"), kDelayedSetup)))
                 difference = *position - *reference;
         }
         Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));

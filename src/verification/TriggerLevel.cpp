@@ -17,6 +17,7 @@ namespace {
 constexpr int kTestNumber = 7;
 const char *const kSubtitle = "Test Trig / 1 of 2";
 constexpr float kLevel = 0.3f;
+constexpr double kVoltsPerDivision = 0.05;   // CH1:SCA of the set-up: the level is read at it
 constexpr float kTolerance = kLevel * 0.02f + 0.01f + 0.0015f + 0.005f;
 
 struct TriggerRow
@@ -75,13 +76,15 @@ void TrigLvl(Station &station)
         DevWrite(station, scope, QStringLiteral("TRIG:") + prefix + QStringLiteral(" SETL"));
         DevWaitOpc(station, 13);
         Pause(station, 2);
-        const float level = QueryNumber(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"));
-        const std::optional<double> resolution = station.tests.LastReadingResolution;
+        const std::optional<ScopeReading> reading =
+            QueryMeasured(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"), {kVoltsPerDivision, {}});
+        // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
+        const float level = ComparedValue(reading);
         const ResultRow row = LevelRow(r, level);
         RecordMeasurement numbers =
             RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)}, row.graded, QStringLiteral("V"));
         // The level the trigger settles on is the calibrator's.
-        numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kLevel)}, {resolution});
+        numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kLevel)}, {ResolutionOf(reading)});
         outcome.writeRow(station, QLatin1String(kSubtitle), Header(), row, numbers);
         if (station.tests.TestAborted)
             break;
