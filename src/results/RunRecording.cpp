@@ -140,13 +140,13 @@ void RecordTestBegin(Station &station)
 
 void RecordTestEnd(Station &station, int failed)
 {
-    QString verdict;
+    TestVerdict verdict = TestVerdict::None;
     if (station.tests.TestAborted)
-        verdict = QStringLiteral("STOPPED");
+        verdict = TestVerdict::Stopped;
     else if (failed == -1)
-        verdict = QStringLiteral("FAIL");
+        verdict = TestVerdict::Fail;
     else if (failed == 0)
-        verdict = QStringLiteral("PASS");
+        verdict = TestVerdict::Pass;
     station.results.endTest(verdict);
 }
 

@@ -117,9 +117,9 @@ std::optional<double> TestUncertaintyRatio(const RecordMeasurement &row)
 
 std::optional<bool> Conformity(const RecordMeasurement &row, DecisionRule rule)
 {
-    if (row.verdict.isEmpty())
+    if (row.verdict == RowVerdict::None)
         return std::nullopt;
-    const bool passed = row.verdict == QLatin1String("PASS");
+    const bool passed = row.verdict == RowVerdict::Pass;
     if (rule == DecisionRule::SimpleAcceptance || row.kind == LimitKind::Count)
         return passed;
     if (!row.uncertainty || !row.measured)

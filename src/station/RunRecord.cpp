@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,80 @@ QString DecisionRuleName(DecisionRule rule)
 {
     return rule == DecisionRule::GuardedAcceptance ? QStringLiteral("guarded acceptance")
                                                    : QStringLiteral("simple acceptance");
+}
+
+namespace {
+
+// The stored names of an enumeration's values, the first for the value a stored text of no known name
+// reads as.
+template <typename Value, size_t N>
+QString nameIn(const std::array<std::pair<Value, const char *>, N> &names, Value value)
+{
+    for (const auto &[v, name] : names)
+        if (v == value)
+            return QLatin1String(name);
+    return {};
+}
+
+template <typename Value, size_t N>
+Value namedIn(const std::array<std::pair<Value, const char *>, N> &names, const QString &text)
+{
+    for (const auto &[v, name] : names)
+        if (text == QLatin1String(name))
+            return v;
+    return names.front().first;
+}
+
+constexpr std::array<std::pair<RowVerdict, const char *>, 3> kRowVerdictNames{{
+    {RowVerdict::None, ""},
+    {RowVerdict::Pass, "PASS"},
+    {RowVerdict::Fail, "FAIL"},
+}};
+
+constexpr std::array<std::pair<TestVerdict, const char *>, 4> kTestVerdictNames{{
+    {TestVerdict::None, ""},
+    {TestVerdict::Pass, "PASS"},
+    {TestVerdict::Fail, "FAIL"},
+    {TestVerdict::Stopped, "STOPPED"},
+}};
+
+constexpr std::array<std::pair<RunState, const char *>, 4> kRunStateNames{{
+    {RunState::None, ""},
+    {RunState::Incomplete, "Incomplete"},
+    {RunState::Failed, "Failed"},
+    {RunState::Passed, "Passed"},
+}};
+
+} // namespace
+
+QString RowVerdictName(RowVerdict verdict)
+{
+    return nameIn(kRowVerdictNames, verdict);
+}
+
+RowVerdict RowVerdictNamed(const QString &name)
+{
+    return namedIn(kRowVerdictNames, name);
+}
+
+QString TestVerdictName(TestVerdict verdict)
+{
+    return nameIn(kTestVerdictNames, verdict);
+}
+
+TestVerdict TestVerdictNamed(const QString &name)
+{
+    return namedIn(kTestVerdictNames, name);
+}
+
+QString RunStateName(RunState state)
+{
+    return nameIn(kRunStateNames, state);
+}
+
+RunState RunStateNamed(const QString &name)
+{
+    return namedIn(kRunStateNames, name);
 }
 
 std::optional<DecisionRule> DecisionRuleNamed(const QString &name)

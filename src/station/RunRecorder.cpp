@@ -48,7 +48,7 @@ void RunRecorder::reopenIfKept()
     next.selfCalibrationResult.clear();
     next.selfCalibrationPassed = false;
     next.selfCalibrationSeconds = 0;
-    next.sequenceVerdict.clear();
+    next.sequenceVerdict = RunState::None;
     m_record = next;
     m_testRunning = false;
     m_kept = false;
@@ -88,7 +88,7 @@ void RunRecorder::addMeasurement(const RecordMeasurement &measurement)
     publish();
 }
 
-void RunRecorder::endTest(const QString &verdict)
+void RunRecorder::endTest(TestVerdict verdict)
 {
     RecordTest *test = runningTest();
     if (!test)
@@ -112,11 +112,11 @@ void RunRecorder::selfCalibration(const QString &result, double seconds, bool pa
 void RunRecorder::beginSequence()
 {
     reopenIfKept();
-    m_record.sequenceVerdict = QStringLiteral("Incomplete");
+    m_record.sequenceVerdict = RunState::Incomplete;
     publish();
 }
 
-void RunRecorder::endSequence(const QString &verdict)
+void RunRecorder::endSequence(RunState verdict)
 {
     m_record.sequenceVerdict = verdict;
     publish();
@@ -127,7 +127,7 @@ void RunRecorder::finish()
     if (RecordTest *test = runningTest()) {
         // The program ended inside a test: the operator's end of the program stopped it.
         test->end = now();
-        test->verdict = QStringLiteral("STOPPED");
+        test->verdict = TestVerdict::Stopped;
         m_testRunning = false;
     }
     m_record.end = now();
@@ -156,7 +156,7 @@ RunRecord RunRecorder::snapshot(bool *kept) const
     const QDateTime end = now();
     if (testRunning && !record.tests.isEmpty()) {
         record.tests.last().end = end;
-        record.tests.last().verdict = QStringLiteral("STOPPED");
+        record.tests.last().verdict = TestVerdict::Stopped;
     }
     record.end = end;
     return record;

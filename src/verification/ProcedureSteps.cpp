@@ -146,11 +146,7 @@ std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions)
 
 void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers)
 {
-    switch (row.graded.verdict) {
-    case RowVerdict::Pass: numbers.verdict = QStringLiteral("PASS"); break;
-    case RowVerdict::Fail: numbers.verdict = QStringLiteral("FAIL"); break;
-    case RowVerdict::None: numbers.verdict.clear(); break;
-    }
+    numbers.verdict = row.graded.verdict;
     numbers.line = row.text();
     const RunRecord &record = station.results.record();
     AssessRow(numbers, record.standards, record.decisionRule);

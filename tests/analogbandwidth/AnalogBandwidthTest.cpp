@@ -89,7 +89,7 @@ TEST(AnalogBandwidth, NoReadingAfterTheBoundLeavesTheRowWithoutAVerdict)
     ASSERT_FALSE(record.tests.isEmpty());
     ASSERT_FALSE(record.tests[0].measurements.isEmpty());
     EXPECT_FALSE(record.tests[0].measurements[0].measured);
-    EXPECT_TRUE(record.tests[0].measurements[0].verdict.isEmpty());
+    EXPECT_EQ(record.tests[0].measurements[0].verdict, RowVerdict::None);
 }
 
 // The row's columns and its verdict at the 70 % limit; a zero or missing reading is never graded.
