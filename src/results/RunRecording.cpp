@@ -138,14 +138,14 @@ void RecordTestBegin(Station &station)
     noteMode(station);
 }
 
-void RecordTestEnd(Station &station, int failed)
+void RecordTestEnd(Station &station, TestResult result)
 {
     TestVerdict verdict = TestVerdict::None;
     if (station.tests.TestAborted)
         verdict = TestVerdict::Stopped;
-    else if (failed == -1)
+    else if (result == TestResult::Failed)
         verdict = TestVerdict::Fail;
-    else if (failed == 0)
+    else if (result == TestResult::Passed)
         verdict = TestVerdict::Pass;
     station.results.endTest(verdict);
 }

@@ -483,7 +483,7 @@ void DelayChannels(Station &station)
             // A sine the generator cannot give: said on the display, and the test has no verdict.
             if (!benchLimit.isEmpty())
                 outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), {{}, {}, benchLimit});
-            EndOfTest(station, -1, 1);
+            EndOfTest(station, -1, TestResult::NoVerdict);
             return;
         }
     }

@@ -87,7 +87,7 @@ void Gain(Station &station)
         }
         if (stopped) {
             if (n == 1) {
-                EndOfTest(station, -1, 1);
+                EndOfTest(station, -1, TestResult::NoVerdict);
                 return;
             }
             break;

@@ -81,7 +81,7 @@ void DeltaTime(Station &station)
     const int scope = station.scope.ScopeDevice;
     VerifySource(station, scope, s.markerFrequency, kMarkerFrequencyTolerance, 0, 0);
     if (station.tests.TestAborted) {
-        EndOfTest(station, -1, 1);
+        EndOfTest(station, -1, TestResult::NoVerdict);
         return;
     }
     if (!aModel)

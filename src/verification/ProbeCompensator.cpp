@@ -226,7 +226,7 @@ void ProbeComp(Station &station)
     station.tests.CurrentTest = kTestNumber;
     Prerequisites flags;
     if (!CheckPrerequisites(station, flags)) {
-        EndOfTest(station, 0, 0);
+        EndOfTest(station, 0, TestResult::Passed);
         return;
     }
     const QString connect = QStringLiteral("Connect a BNC cable with a BNC-to-clips adapter to CH 1.\n"
@@ -263,10 +263,10 @@ void ProbeComp(Station &station)
     amplitudeNumbers.reference = graded.reference;
     RecordRow(station, amplitudeRow, amplitudeNumbers);
     // A failed row outweighs an unverifiable one.
-    int outcome = 0;
+    TestResult outcome = TestResult::Passed;
     if (flags.frequencyUnverifiable || flags.amplitudeUnverifiable)
-        outcome = 1;
+        outcome = TestResult::NoVerdict;
     if (frequencyRow.graded.verdict == RowVerdict::Fail || amplitudeRow.graded.verdict == RowVerdict::Fail)
-        outcome = -1;
+        outcome = TestResult::Failed;
     EndOfTest(station, kTestNumber, outcome);
 }

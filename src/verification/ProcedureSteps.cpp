@@ -88,7 +88,7 @@ bool OpenTest(Station &station, int testNumber, const QString &subtitle, const Q
     SendSetup(station, setup);
     if (connect())
         return true;
-    EndOfTest(station, -testNumber, 1);
+    EndOfTest(station, -testNumber, TestResult::NoVerdict);
     return false;
 }
 
@@ -181,7 +181,7 @@ void TestOutcome::writeRow(Station &station, const QString &subtitle, const QStr
     RecordRow(station, row, std::move(numbers));
     ++m_rows;
     if (row.graded.verdict == RowVerdict::Fail)
-        m_value = -1;
+        m_value = TestResult::Failed;
     if (row.graded.verdict == RowVerdict::None)
         m_unverified = true;
 }

@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/GradedRow.h"
 #include "station/RunRecord.h"
+#include "station/TestResult.h"
 
 #include <QList>
 #include <QString>
@@ -136,7 +137,7 @@ void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers
 // Whether a bus call failed since the test began or its last row (and the count starts again): a
 // reading taken meanwhile may never have come.
 bool ReadingLost(Station &station);
-// The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
+// The outcome handed to EndOfTest: passed so far, a row failed, or no verdict.
 class TestOutcome
 {
 public:
@@ -147,13 +148,16 @@ public:
                   RecordMeasurement numbers = {});
     bool anyRow() const { return m_rows > 0; }
     // A failed row decides the test; otherwise an unverified row leaves it without a verdict.
-    int value() const { return m_value == 0 && m_unverified ? 1 : m_value; }
-    void abandon() { m_value = 1; }
+    TestResult value() const
+    {
+        return m_value == TestResult::Passed && m_unverified ? TestResult::NoVerdict : m_value;
+    }
+    void abandon() { m_value = TestResult::NoVerdict; }
     // Ends the test through the frame; a test stopped before its first row has no verdict.
     void finish(Station &station, int testNumber);
 
 private:
-    int m_value = 0;
+    TestResult m_value = TestResult::Passed;
     int m_rows = 0;
     bool m_unverified = false;
 };

@@ -345,7 +345,7 @@ void SampleRate(Station &station)
     VerifySource(station, station.scope.ScopeDevice, 1.0f / (family.markerPeriod * 1e6f), kMarkerFrequencyTolerance, 0,
                  0);
     if (station.tests.TestAborted) {
-        EndOfTest(station, -1, 1);
+        EndOfTest(station, -1, TestResult::NoVerdict);
         return;
     }
     const std::optional<float> level = CursorLevel(station);
@@ -356,7 +356,7 @@ void SampleRate(Station &station)
         std::optional<float> position;
         std::optional<double> resolution;
         if (!MeasureLongDelay(station, level, position, resolution)) {
-            EndOfTest(station, -1, 1);
+            EndOfTest(station, -1, TestResult::NoVerdict);
             return;
         }
         const ResultRow row = LongDelayRow(position);

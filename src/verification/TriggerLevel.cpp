@@ -65,7 +65,7 @@ void TrigLvl(Station &station)
     const int scope = station.scope.ScopeDevice;
     SetCalibrator(station, kLevel, QStringLiteral("V"), 0);
     if (station.tests.TestAborted) {
-        EndOfTest(station, -1, 1);
+        EndOfTest(station, -1, TestResult::NoVerdict);
         return;
     }
     for (const TriggerRow &r : kRows) {

@@ -26,7 +26,10 @@ struct FakeTest
         PrintScreen(station, QString("row of test %1").arg(index));
         if (verdict == 2)
             station.tests.TestAborted = true;
-        EndOfTest(station, -index, verdict == 2 ? 0 : verdict);
+        const TestResult result = verdict == -1 ? TestResult::Failed
+                                  : verdict == 1 ? TestResult::NoVerdict
+                                                 : TestResult::Passed;
+        EndOfTest(station, -index, result);
     }
 };
 
