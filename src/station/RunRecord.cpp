@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -68,40 +67,20 @@ QString DecisionRuleName(DecisionRule rule)
 
 namespace {
 
-// The stored names of an enumeration's values, the first for the value a stored text of no known name
-// reads as.
-template <typename Value, size_t N>
-QString nameIn(const std::array<std::pair<Value, const char *>, N> &names, Value value)
-{
-    for (const auto &[v, name] : names)
-        if (v == value)
-            return QLatin1String(name);
-    return {};
-}
-
-template <typename Value, size_t N>
-Value namedIn(const std::array<std::pair<Value, const char *>, N> &names, const QString &text)
-{
-    for (const auto &[v, name] : names)
-        if (text == QLatin1String(name))
-            return v;
-    return names.front().first;
-}
-
-constexpr std::array<std::pair<RowVerdict, const char *>, 3> kRowVerdictNames{{
+constexpr std::array<Named<RowVerdict>, 3> kRowVerdictNames{{
     {RowVerdict::None, ""},
     {RowVerdict::Pass, "PASS"},
     {RowVerdict::Fail, "FAIL"},
 }};
 
-constexpr std::array<std::pair<TestVerdict, const char *>, 4> kTestVerdictNames{{
+constexpr std::array<Named<TestVerdict>, 4> kTestVerdictNames{{
     {TestVerdict::None, ""},
     {TestVerdict::Pass, "PASS"},
     {TestVerdict::Fail, "FAIL"},
     {TestVerdict::Stopped, "STOPPED"},
 }};
 
-constexpr std::array<std::pair<RunState, const char *>, 4> kRunStateNames{{
+constexpr std::array<Named<RunState>, 4> kRunStateNames{{
     {RunState::None, ""},
     {RunState::Incomplete, "Incomplete"},
     {RunState::Failed, "Failed"},
@@ -117,7 +96,7 @@ QString RowVerdictName(RowVerdict verdict)
 
 RowVerdict RowVerdictNamed(const QString &name)
 {
-    return namedIn(kRowVerdictNames, name);
+    return valueIn(kRowVerdictNames, name);
 }
 
 QString TestVerdictName(TestVerdict verdict)
@@ -127,7 +106,7 @@ QString TestVerdictName(TestVerdict verdict)
 
 TestVerdict TestVerdictNamed(const QString &name)
 {
-    return namedIn(kTestVerdictNames, name);
+    return valueIn(kTestVerdictNames, name);
 }
 
 QString RunStateName(RunState state)
@@ -137,7 +116,7 @@ QString RunStateName(RunState state)
 
 RunState RunStateNamed(const QString &name)
 {
-    return namedIn(kRunStateNames, name);
+    return valueIn(kRunStateNames, name);
 }
 
 std::optional<DecisionRule> DecisionRuleNamed(const QString &name)
