@@ -321,19 +321,6 @@ EngPrefix EngPrefixOf(double value)
     return {range.factor, QString::fromUtf16(range.prefix)};
 }
 
-std::optional<double> ReplyResolution(const QString &reply)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d*)(?:\.(\d*))?(?:[eE]([-+]?\d+))?)"));
-    const QRegularExpressionMatch m = number.match(reply);
-    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
-        return std::nullopt;
-    bool ok = true;
-    const int exponent = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt(&ok);
-    if (!ok || std::abs(exponent) > 300)
-        return std::nullopt;
-    return std::pow(10.0, exponent - static_cast<int>(m.captured(2).size()));
-}
-
 float ReplyNumber(const QString &reply)
 {
     // Leading blanks and a trailing terminator or unit are ignored; anything else unreadable reads 0.

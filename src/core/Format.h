@@ -34,7 +34,3 @@ EngPrefix EngPrefixOf(double value);
 // The number at the start of a reply, as the instrument wrote it; 0 when there is none (an empty or
 // unreadable reply), so the row fails with what was read instead of stopping the test.
 float ReplyNumber(const QString &reply);
-
-// One step of the last digit of the number at the start of a reply, in its own unit ("4.2202E-3"
-// gives 1E-7, "12" gives 1); none when the reply holds no number.
-std::optional<double> ReplyResolution(const QString &reply);

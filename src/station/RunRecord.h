@@ -63,9 +63,10 @@ struct RowReference
     QString role;   // the reference standard's role ("calibrator"); empty when the row rests on none
     StandardFunction function = StandardFunction::None;
     QList<double> points;               // the values the standard applied that enter the reading, in the row's unit
-    std::optional<double> resolution;   // one step of the last digit of the scope's reply, in the row's unit
+    std::optional<double> resolution;   // the step a scope reading resolves, in the row's unit
     int readings = 1;                   // how many readings of that resolution make the row's value
     QList<double> repeats;              // the readings of one value, where the row takes several
+    QString resolutionBasis = {};       // how the resolution was found ("1/25 division at 100 mV/div")
 
     bool isEmpty() const { return role.isEmpty() && points.isEmpty() && !resolution && repeats.isEmpty(); }
 };

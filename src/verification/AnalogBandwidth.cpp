@@ -77,7 +77,7 @@ const char *const kManualHint =
 struct AveragedAmplitude
 {
     BandwidthReading reading;
-    std::optional<double> resolution;
+    std::optional<Resolution> resolution;
 };
 
 // The peak-to-peak reading at the channel's scale; a missing measurement reads as the reply gave it
@@ -85,7 +85,7 @@ struct AveragedAmplitude
 AveragedAmplitude PeakToPeak(Station &station, float scale)
 {
     const std::optional<ScopeReading> reading =
-        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), {static_cast<double>(scale), {}});
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), VoltsPerDivision(scale));
     return {{ComparedValue(reading), false}, ResolutionOf(reading)};
 }
 
@@ -110,7 +110,7 @@ enum class ScaleResult { Done, Stopped };
 // The row's channel, scale and frequency, its lower limit and reading, for the run's record, with the
 // resolutions of the reference and the measured reading.
 RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const GradedRow &graded,
-                                   const QList<std::optional<double>> &resolutions);
+                                   const QList<std::optional<Resolution>> &resolutions);
 
 ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, size_t i, float divisions,
                          bool automatic, TestOutcome &outcome)
@@ -253,7 +253,7 @@ QString FrequencyColumn(float frequencyMHz)
 }
 
 RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const GradedRow &graded,
-                                   const QList<std::optional<double>> &resolutions)
+                                   const QList<std::optional<Resolution>> &resolutions)
 {
     const QStringList labels{ChannelLabel(n), FormatEng(scale, QStringLiteral("V"), 7) + QStringLiteral("/div"),
                              FrequencyColumn(frequencyMHz)};

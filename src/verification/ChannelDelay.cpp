@@ -86,7 +86,7 @@ struct Delay
 using Delays = std::array<Delay, kPairs.size()>;
 
 // Every reading of the test is taken on the 1 ns/div sweep its set-up ends with.
-constexpr ReadingSetup kDelaySetup{{}, 1e-9};
+constexpr ReadingSetup kDelaySetup = SecondsPerDivision(1e-9);
 
 // The value of a query, or nothing when the reply holds no number or the instrument had no measurement.
 std::optional<float> Reading(Station &station, const QString &query)
@@ -155,7 +155,7 @@ bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
     // Double precision: readings of 9.9E37 would overflow a single-precision sum.
     double sum = 0.0;
     QList<double> readings;
-    QList<std::optional<double>> resolutions;
+    QList<std::optional<Resolution>> resolutions;
     for (int k = 1; k <= kReadingCount; ++k) {
         ShowInfo(station, QStringLiteral("Aquisition") + NumberText(static_cast<float>(k))
                               + QStringLiteral(" of 10 in progress."));
@@ -204,10 +204,10 @@ struct CrossingTimes
     // Double precision: the reference time is sent back to the scope as the bar's start.
     std::array<double, 5> time{};
     std::array<bool, 5> valid{};
-    std::array<std::optional<double>, 5> resolution{};
+    std::array<std::optional<Resolution>, 5> resolution{};
 
     // The position read on channel n, as the crossing's time.
-    void note(size_t n, std::optional<double> position, std::optional<double> readingResolution, bool found)
+    void note(size_t n, std::optional<double> position, std::optional<Resolution> readingResolution, bool found)
     {
         time[n] = position.value_or(kNotMeasured);
         valid[n] = found && position.has_value();
@@ -397,7 +397,7 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
         return;
     const std::optional<float> level = Reading(station, QStringLiteral("CURS:PAI:HPOS1?"));
     const std::optional<double> reference = CursorPosition(station, 1);
-    times.note(1, reference, kFineCursorResolution, !missing && minimum && level);
+    times.note(1, reference, SearchStep(kFineCursorResolution), !missing && minimum && level);
     Send(station, QStringLiteral("CURS:PAI:SEL CURSOR2"));
 
     // Cursor 2 on each further channel: back into the trough before the crossing, then up to the level.
@@ -416,7 +416,7 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
         if (station.tests.TestAborted)
             return;
         const std::optional<double> position = CursorPosition(station, 2);
-        times.note(i, position, kFineCursorResolution, !missing && minimum && level);
+        times.note(i, position, SearchStep(kFineCursorResolution), !missing && minimum && level);
     }
 }
 

@@ -22,6 +22,7 @@ const char *const kHeader =
 constexpr float kApplied = 0.35f;
 constexpr float kTolerance = -0.0208f; // absolute
 constexpr float kNominal = 2 * kApplied;
+constexpr double kVoltsPerDivision = 0.1;
 // A difference above this comes from an invalid reading.
 constexpr float kInvalidDifference = 10000.0f;
 
@@ -44,7 +45,9 @@ std::optional<ScopeReading> AveragedReading(Station &station)
         Pause(station, 1);
     DevWrite(station, scope, QStringLiteral("ACQ:MODE AVE"));
     Pause(station, 3);
-    const std::optional<ScopeReading> reading = QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    // The set-up leaves the channel at the 100 mV/div the reset gives it.
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), VoltsPerDivision(kVoltsPerDivision));
     DevWrite(station, scope, QStringLiteral("ACQ:MODE SAM"));
     return reading;
 }
@@ -73,7 +76,7 @@ void Gain(Station &station)
                 break;
         }
         float readings[2] = {0, 0};
-        QList<std::optional<double>> resolutions;
+        QList<std::optional<Resolution>> resolutions;
         bool stopped = false;
         for (int i = 0; i < 2 && !stopped; ++i) {
             SetCalibrator(station, i == 0 ? kApplied : -kApplied, QStringLiteral("V"), 0);

@@ -91,7 +91,7 @@ void DeltaTime(Station &station)
                         QStringLiteral("ACQ:MOD AVE;NUMAV 8")});
     Pause(station, 3);
     const std::optional<ScopeReading> reading =
-        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), {{}, static_cast<double>(s.measuringScale)});
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), SecondsPerDivision(s.measuringScale));
     // An invalid reading (9.9E37, empty) is compared as it is and fails the row.
     const float measured = ComparedValue(reading);
     const ResultRow row = DeltaTimeRow(s, tol, measured);

@@ -76,7 +76,7 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
         Pause(station, step.settle);
     }
     const std::optional<ScopeReading> reading =
-        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), {static_cast<double>(step.scale), {}});
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), VoltsPerDivision(step.scale));
     // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
     float measured = ComparedValue(reading);
     if (measured > kNoMeasurement)

@@ -83,8 +83,8 @@ const char *const kAmplitudeQuery = "MEASU:IMM:TYP AMPL;VAL?";
 constexpr StandardUse kHandPg506Amplitude{"PG 506 calibration generator", StandardFunction::Amplitude};
 
 // CH1:SCA and HOR:MAI:SCA of the set-up: every reading of the test is taken at them.
-constexpr ReadingSetup kAmplitudeSetup{0.1, {}};
-constexpr ReadingSetup kFrequencySetup{{}, 200e-6};
+constexpr ReadingSetup kAmplitudeSetup = VoltsPerDivision(0.1);
+constexpr ReadingSetup kFrequencySetup = SecondsPerDivision(200e-6);
 
 std::optional<ScopeReading> AveragedAmplitude(Station &station)
 {
@@ -120,22 +120,24 @@ struct GradedAmplitude
     RowReference reference;
 };
 
-// A step of a reading's last digit as it moves the graded value.
-std::optional<double> Scaled(std::optional<double> step, double factor)
+// A reading's resolution as it moves the graded value.
+std::optional<Resolution> Scaled(std::optional<Resolution> resolution, double factor)
 {
-    return step ? std::optional<double>(*step * std::fabs(factor)) : std::nullopt;
+    if (resolution)
+        resolution->step *= std::fabs(factor);
+    return resolution;
 }
 
 // The amplitude corrected against the 0.5 V reference; none when the reference shows no usable
 // signal (no reading, or 0.25 V or less), so the amplitude is never graded behind a broken path.
 // The corrected value rests on the reference's amplitude and on both readings.
-std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::optional<double> amplitudeResolution,
+std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::optional<Resolution> amplitudeResolution,
                                          const StandardUse &standard, Station &station)
 {
     AverageAmplitude(station);
     const std::optional<ScopeReading> reading = QueryMeasured(station, QLatin1String(kAmplitudeQuery), kAmplitudeSetup);
     const std::optional<double> reference = MeasuredValue(reading);
-    const std::optional<double> referenceResolution = ResolutionOf(reading);
+    const std::optional<Resolution> referenceResolution = ResolutionOf(reading);
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
     if (!reference || !(*reference > kSignalPresent))
         return std::nullopt;
@@ -149,7 +151,7 @@ std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::
 // The amplitude after the reference correction. With automatic mode an unusable reference makes the
 // amplitude unverifiable; by hand the amplitude becomes verifiable only when the correction was made.
 GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amplitude,
-                                    std::optional<double> resolution, Prerequisites &flags)
+                                    std::optional<Resolution> resolution, Prerequisites &flags)
 {
     if (station.tests.AutoMode) {
         SetRoute(station, QStringLiteral("CH1,CG"));
@@ -241,7 +243,7 @@ void ProbeComp(Station &station)
     // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
     const std::optional<ScopeReading> amplitudeReading = AveragedAmplitude(station);
     const GradedAmplitude measured{ComparedValue(amplitudeReading), {}};
-    const std::optional<double> amplitudeResolution = ResolutionOf(amplitudeReading);
+    const std::optional<Resolution> amplitudeResolution = ResolutionOf(amplitudeReading);
     const float frequency =
         ComparedValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"), kFrequencySetup));
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));

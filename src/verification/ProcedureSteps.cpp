@@ -24,6 +24,10 @@ namespace {
 constexpr int kWaitSetupTimeout = 13; // 10 s
 // Replies at or above this are the instrument's "no measurement" (9.9E37).
 constexpr double kNoMeasurement = 1e37;
+// The digitizer's levels in one vertical division (256 over 10.24 divisions) and its samples in one
+// horizontal division.
+constexpr double kLevelsPerDivision = 25;
+constexpr double kSamplesPerDivision = 50;
 
 // The number at the start of a reply, in double precision; a number beyond it is infinite, one too
 // small to tell from zero is zero. None when the reply starts with no number.
@@ -124,24 +128,47 @@ QString ResultRow::text() const
 }
 
 RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
-                       const QList<std::optional<double>> &resolutions)
+                       const QList<std::optional<Resolution>> &resolutions)
 {
     RowReference reference;
     reference.role = QLatin1String(standard.role);
     reference.function = standard.function;
     reference.points = points;
     reference.readings = static_cast<int>(resolutions.size());
-    reference.resolution = Coarsest(resolutions);
+    if (const std::optional<Resolution> coarsest = Coarsest(resolutions)) {
+        reference.resolution = coarsest->step;
+        reference.resolutionBasis = coarsest->basis;
+    }
     return reference;
 }
 
-std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions)
+std::optional<Resolution> Coarsest(const QList<std::optional<Resolution>> &resolutions)
 {
-    std::optional<double> coarsest;
-    for (const std::optional<double> &resolution : resolutions)
-        if (resolution && (!coarsest || std::fabs(*resolution) > *coarsest))
-            coarsest = std::fabs(*resolution);
+    std::optional<Resolution> coarsest;
+    for (const std::optional<Resolution> &resolution : resolutions)
+        if (resolution && (!coarsest || std::fabs(resolution->step) > coarsest->step))
+            coarsest = Resolution{std::fabs(resolution->step), resolution->basis};
     return coarsest;
+}
+
+Resolution SearchStep(double step)
+{
+    return {std::fabs(step), QStringLiteral("the cursor search's step")};
+}
+
+std::optional<Resolution> DigitizerResolution(const ReadingSetup &setup)
+{
+    if (!(setup.perDivision > 0) || !std::isfinite(setup.perDivision))
+        return std::nullopt;
+    const auto scale = static_cast<float>(setup.perDivision);
+    if (setup.axis == ReadingSetup::Axis::Voltage)
+        return Resolution{setup.perDivision / kLevelsPerDivision,
+                          QStringLiteral("1/25 division at %1/div").arg(FormatEng(scale, QStringLiteral("V"), 0).trimmed())};
+    if (setup.axis == ReadingSetup::Axis::Time)
+        return Resolution{setup.perDivision / kSamplesPerDivision,
+                          QStringLiteral("one sample interval, 1/50 division at %1/div")
+                              .arg(FormatEng(scale, QStringLiteral("s"), 0).trimmed())};
+    return std::nullopt;
 }
 
 void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers)
@@ -204,10 +231,10 @@ std::optional<ScopeReading> QueryMeasured(Station &station, const QString &query
     const std::optional<double> value = LeadingNumber(reply);
     if (!value)
         return std::nullopt;
-    return ScopeReading{*value, ReplyResolution(reply), setup};
+    return ScopeReading{*value, DigitizerResolution(setup), setup};
 }
 
-std::optional<double> ResolutionOf(const std::optional<ScopeReading> &reading)
+std::optional<Resolution> ResolutionOf(const std::optional<ScopeReading> &reading)
 {
     return reading ? reading->resolution : std::nullopt;
 }

@@ -46,18 +46,48 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
 // The text that asks the operator to connect the calibrator to CH 1.
 QString CalibratorConnectText(const Station &station);
 
-// The scale a reading was taken at, as far as the procedure knows it where it reads.
+// The scale a reading was taken at, as far as the procedure knows it where it reads: the vertical scale
+// of the channel read (V/div) for a voltage, the time base of the sweep (s/div) for a time.
 struct ReadingSetup
 {
-    std::optional<double> voltsPerDivision;     // the vertical scale of the channel read
-    std::optional<double> secondsPerDivision;   // the time base of the sweep read
+    enum class Axis
+    {
+        Unknown,
+        Voltage,
+        Time,
+    };
+    Axis axis = Axis::Unknown;
+    double perDivision = 0;
 };
+constexpr ReadingSetup VoltsPerDivision(double scale)
+{
+    return {ReadingSetup::Axis::Voltage, scale};
+}
+constexpr ReadingSetup SecondsPerDivision(double scale)
+{
+    return {ReadingSetup::Axis::Time, scale};
+}
+
+// The step a reading resolves, in its unit, and how it was found.
+struct Resolution
+{
+    double step = 0;
+    QString basis;   // "1/25 division at 100 mV/div", "the cursor search's step"
+};
+
+// What the digitizer resolves at a set-up, never the digits of a reply: 1/25 division vertically (8 bits
+// over 10.24 divisions), one sample interval in time (50 points a division whatever the record length).
+// Averaging does not make it finer. None where the set-up is not known.
+std::optional<Resolution> DigitizerResolution(const ReadingSetup &setup);
+
+// The resolution of an edge found by stepping a cursor: the edge lies within the last step.
+Resolution SearchStep(double step);
 
 // One number read from the oscilloscope, with what it was read at.
 struct ScopeReading
 {
-    double value = 0;                   // the number at the start of the reply
-    std::optional<double> resolution;   // one step of the reply's last digit, in the value's unit
+    double value = 0;                     // the number at the start of the reply
+    std::optional<Resolution> resolution; // what the digitizer resolves at the set-up
     ReadingSetup setup;
 
     // False for the instrument's "no measurement" value (9.9E37): a number, but nothing measured.
@@ -69,7 +99,7 @@ struct ScopeReading
 std::optional<ScopeReading> QueryMeasured(Station &station, const QString &query, const ReadingSetup &setup = {});
 
 // The resolution of a reading; none without one.
-std::optional<double> ResolutionOf(const std::optional<ScopeReading> &reading);
+std::optional<Resolution> ResolutionOf(const std::optional<ScopeReading> &reading);
 
 // The value when the instrument measured one, so a search can tell a reading from its absence.
 std::optional<double> MeasuredValue(const std::optional<ScopeReading> &reading);
@@ -121,14 +151,14 @@ constexpr StandardUse kCalibrationGeneratorTiming{"calibration generator", Stand
 constexpr StandardUse kCalibrationGeneratorAmplitude{"calibration generator", StandardFunction::Amplitude};
 
 // The coarsest of the resolutions of several readings; none when no reading had one.
-std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions);
+std::optional<Resolution> Coarsest(const QList<std::optional<Resolution>> &resolutions);
 
 // What a graded row's reading rests on: the standard applied the points (in the row's unit), and the
-// row's value combines one scope reading per resolution given, in the row's unit (one step of the last
-// digit of its reply, or of the search that found it). The coarsest stands for them all, so none is
-// understated.
+// row's value combines one scope reading per resolution given, in the row's unit (what the digitizer
+// resolves at its set-up, or the step of the search that found it). The coarsest stands for them all,
+// so none is understated.
 RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
-                       const QList<std::optional<double>> &resolutions);
+                       const QList<std::optional<Resolution>> &resolutions);
 
 // A graded row as written into the run's record: its numbers with the row's verdict and the row as
 // shown.

@@ -107,7 +107,7 @@ struct SweepResult
     bool stopped = false;    // the operator stopped the test
     // Seconds of one step of the pass that found the edge: the edge lies within the step before it, so
     // this, not the digits of the position read back, is the reading's resolution.
-    std::optional<double> resolution;
+    std::optional<Resolution> resolution;
 };
 
 // Moves the cursor from `from` to `to` divisions until the voltage under it reaches the level. An
@@ -128,7 +128,7 @@ SweepResult Sweep(Station &station, const CursorSweep &sweep, float from, float 
         if (!voltage)
             return {};
         if (*voltage >= level)
-            return {t, false, static_cast<double>(step) * static_cast<double>(sweep.scale)};
+            return {t, false, SearchStep(static_cast<double>(step) * static_cast<double>(sweep.scale))};
     }
     return {std::nullopt, station.tests.TestAborted, std::nullopt};
 }
@@ -188,7 +188,7 @@ void AverageAndStop(Station &station)
 // The edge on the TDS 410, 420 and 460, and the resolution of its reading: the search's step, or the
 // reply's digits where the operator placed the cursor. False when the operator stopped the test.
 bool MeasureLongDelay(Station &station, std::optional<float> level, std::optional<float> &position,
-                      std::optional<double> &resolution)
+                      std::optional<Resolution> &resolution)
 {
     Send(station, QStringLiteral("HOR:SCA") + NumberText(kLongMainScale) + QStringLiteral(";POS 25;TRIG:POS 25"));
     Send(station, QStringLiteral("HOR:MOD DELAYE;DELA:SCA") + NumberText(kLongDelayedScale));
@@ -242,7 +242,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
     AverageAndStop(station);
 
     std::optional<double> reference;
-    std::optional<double> referenceResolution;
+    std::optional<Resolution> referenceResolution;
     if (level) {
         const CursorSweep onMain{QStringLiteral("CURS:PAI:POSITION1 "), QStringLiteral("CURS:PAI:HPOS1?"),
                                  kDelaySteps[0].mainScale, kReferenceSettle};
@@ -354,7 +354,7 @@ void SampleRate(Station &station)
         MeasureDelaySteps(station, level, family, outcome);
     } else {
         std::optional<float> position;
-        std::optional<double> resolution;
+        std::optional<Resolution> resolution;
         if (!MeasureLongDelay(station, level, position, resolution)) {
             EndOfTest(station, -1, TestResult::NoVerdict);
             return;

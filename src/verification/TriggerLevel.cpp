@@ -77,7 +77,7 @@ void TrigLvl(Station &station)
         DevWaitOpc(station, 13);
         Pause(station, 2);
         const std::optional<ScopeReading> reading =
-            QueryMeasured(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"), {kVoltsPerDivision, {}});
+            QueryMeasured(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"), VoltsPerDivision(kVoltsPerDivision));
         // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
         const float level = ComparedValue(reading);
         const ResultRow row = LevelRow(r, level);

@@ -51,7 +51,7 @@ void readNumbers(Station &station)
     if (const std::optional<double> measured = MeasuredValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:VAL?"))))
         NumberTextDouble(*measured);
     gradeReading(static_cast<float>(
-        MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"), {0.1, 1e-9})).value_or(0.0)));
+        MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"), VoltsPerDivision(0.1))).value_or(0.0)));
 }
 
 } // namespace
