@@ -2,6 +2,8 @@
 
 #include "core/Format.h"
 #include "core/GradedRow.h"
+#include "verification/ResultRow.h"
+#include "verification/ScopeReading.h"
 #include "station/RunRecord.h"
 #include "station/TestResult.h"
 
@@ -11,7 +13,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 class Station;
 
@@ -46,96 +47,15 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
 // The text that asks the operator to connect the calibrator to CH 1.
 QString CalibratorConnectText(const Station &station);
 
-// The scale a reading was taken at, as far as the procedure knows it where it reads: the vertical scale
-// of the channel read (V/div) for a voltage, the time base of the sweep (s/div) for a time.
-struct ReadingSetup
-{
-    enum class Axis
-    {
-        Unknown,
-        Voltage,
-        Time,
-    };
-    Axis axis = Axis::Unknown;
-    double perDivision = 0;
-};
-constexpr ReadingSetup VoltsPerDivision(double scale)
-{
-    return {ReadingSetup::Axis::Voltage, scale};
-}
-constexpr ReadingSetup SecondsPerDivision(double scale)
-{
-    return {ReadingSetup::Axis::Time, scale};
-}
-
-// The step a reading resolves, in its unit, and how it was found.
-struct Resolution
-{
-    double step = 0;
-    QString basis;   // "1/25 division at 100 mV/div", "the cursor search's step"
-};
-
-// What the digitizer resolves at a set-up, never the digits of a reply: 1/25 division vertically (8 bits
-// over 10.24 divisions), one sample interval in time (50 points a division whatever the record length).
-// Averaging does not make it finer. None where the set-up is not known.
-std::optional<Resolution> DigitizerResolution(const ReadingSetup &setup);
-
-// The resolution of an edge found by stepping a cursor: the edge lies within the last step.
-Resolution SearchStep(double step);
-
-// One number read from the oscilloscope, with what it was read at.
-struct ScopeReading
-{
-    double value = 0;                     // the number at the start of the reply
-    std::optional<Resolution> resolution; // what the digitizer resolves at the set-up
-    ReadingSetup setup;
-
-    // False for the instrument's "no measurement" value (9.9E37): a number, but nothing measured.
-    bool measured() const;
-};
-
-// Queries the oscilloscope for a number; none when the reply holds none (empty, unreadable, or a reply
-// that never came).
-std::optional<ScopeReading> QueryMeasured(Station &station, const QString &query, const ReadingSetup &setup = {});
-
-// The resolution of a reading; none without one.
-std::optional<Resolution> ResolutionOf(const std::optional<ScopeReading> &reading);
-
-// The value when the instrument measured one, so a search can tell a reading from its absence.
-std::optional<double> MeasuredValue(const std::optional<ScopeReading> &reading);
-
-// The number a row compares where a missing measurement is not filtered: the reply's own number in
-// single precision (9.9E37 for "no measurement", a number beyond single precision as the largest one),
-// 0 for a reply with no number, so the row fails with what was read instead of stopping the test.
-float ComparedValue(const std::optional<ScopeReading> &reading);
-
 // An operator who keeps confirming a missing signal without fixing it is asked this many times; then
 // the test ends without a verdict instead of asking for ever.
 constexpr int kMaxLowSignalPrompts = 10;
-
 
 // The numbers of a graded row for the run's record: its labels as the row shows them (channel,
 // setting...), the limits it was graded against and the reading it graded (none when the row has none),
 // its unit and the significant digits the row shows its numbers with.
 RecordMeasurement RowNumbers(const QStringList &labels, const GradedRow &graded, const QString &unit,
                              int digits = RecordMeasurement::kDefaultDigits);
-
-// A result row as its procedure shows it: its columns, the verdict column of its grading, and a remark
-// after the verdict where there is one: why a row has no verdict, as the technician reads it
-// (" ????  R&S SME03 cannot deliver 5 V pp").
-struct ResultRow
-{
-    ResultRow(QString rowColumns, GradedRow rowGrading, QString rowRemark = {})
-        : columns(std::move(rowColumns)), graded(std::move(rowGrading)), remark(std::move(rowRemark))
-    {
-    }
-
-    QString columns;
-    GradedRow graded;
-    QString remark;
-
-    QString text() const;
-};
 
 // A reference standard as a row's reading uses it: its role on the bench, as the run's record names
 // the instrument, and the function of it the reading rests on.
@@ -167,6 +87,7 @@ void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers
 // Whether a bus call failed since the test began or its last row (and the count starts again): a
 // reading taken meanwhile may never have come.
 bool ReadingLost(Station &station);
+
 // The outcome handed to EndOfTest: passed so far, a row failed, or no verdict.
 class TestOutcome
 {
