@@ -47,7 +47,7 @@ RunRecord fullSequence(int run)
     for (int t = 1; t <= 9; ++t) {
         RecordTest test;
         test.name = QStringLiteral("Test %1").arg(t);
-        test.verdict = QStringLiteral("PASS");
+        test.verdict = TestVerdict::Pass;
         for (int row = 0; row < 20; ++row) {
             RecordMeasurement m;
             m.labels = {QStringLiteral("CH%1").arg(row % 4 + 1), QStringLiteral("%1 mV/div").arg(row + 1)};
@@ -55,12 +55,12 @@ RunRecord fullSequence(int run)
             m.high = 1.01;
             m.measured = 1.0 + 0.00001 * ((run + row) % 900);
             m.unit = QStringLiteral("V");
-            m.verdict = QStringLiteral("PASS");
+            m.verdict = RowVerdict::Pass;
             test.measurements.append(m);
         }
         r.tests.append(test);
     }
-    r.sequenceVerdict = QStringLiteral("Passed");
+    r.sequenceVerdict = RunState::Passed;
     return r;
 }
 

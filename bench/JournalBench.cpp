@@ -34,7 +34,7 @@ RecordMeasurement typicalRow()
     m.nominal = 1.0;
     m.measured = 1.0001;
     m.unit = QStringLiteral("V");
-    m.verdict = QStringLiteral("PASS");
+    m.verdict = RowVerdict::Pass;
     m.line = QStringLiteral(" CH 1      1 mV/div      1.0000 V    0.9950 -  1.0050 V    1.0001 V       PASS");
     m.budget = {{QStringLiteral("calibrator DC voltage at 1.0000 V"), QStringLiteral("rectangular"), 0.000121},
                 {QStringLiteral("scope resolution"), QStringLiteral("rectangular"), 0.0000289}};

@@ -242,12 +242,6 @@ QString trimmedRight(QString text)
     return text;
 }
 
-// Passed when lower <= measured <= upper; written so that a NaN is never inside.
-bool within(float measured, float lower, float upper)
-{
-    return lower <= measured && measured <= upper;
-}
-
 } // namespace
 
 QString NumberText(float value)
@@ -325,89 +319,6 @@ EngPrefix EngPrefixOf(double value)
 {
     const EngRange &range = engRange(engIndex(static_cast<float>(value)));
     return {range.factor, QString::fromUtf16(range.prefix)};
-}
-
-float UpperLimit(float nominal, float tol)
-{
-    if (tol > 0) {
-        const double t = nominal < 0 ? -tol : tol;
-        return static_cast<float>(nominal * (1 + t / 100));
-    }
-    return nominal + std::fabs(tol);
-}
-
-float LowerLimit(float nominal, float tol)
-{
-    if (tol > 0) {
-        const double t = nominal < 0 ? -tol : tol;
-        return static_cast<float>(nominal * (1 - t / 100));
-    }
-    return nominal - std::fabs(tol);
-}
-
-QString CheckLimits(float nominal, float tol, int mode, float measured, int &status)
-{
-    status = 0;
-    const QString pass = QStringLiteral(" PASS");
-    const QString fail = QStringLiteral(" FAIL");
-    // Each check asks whether the value passed, so a measurement that is no number fails.
-    bool passed = false;
-    if (mode < 0) {
-        passed = tol != 0 ? measured >= LowerLimit(nominal, tol) : measured <= nominal;
-    } else if (mode > 0) {
-        passed = tol != 0 ? measured <= UpperLimit(nominal, tol) : measured >= nominal;
-    } else {
-        if (tol == 0)
-            return QStringLiteral("Parameter Error");
-        const float guardTol = static_cast<float>(0.7 * tol);
-        if (within(measured, LowerLimit(nominal, guardTol), UpperLimit(nominal, guardTol)))
-            return pass;
-        if (within(measured, LowerLimit(nominal, tol), UpperLimit(nominal, tol)))
-            return QStringLiteral(">PASS");
-    }
-    if (!passed) {
-        status = -1;
-        return fail;
-    }
-    return pass;
-}
-
-GradeLimits LimitsOf(float nominal, float tol, int mode)
-{
-    const double middle = DecimalOf(nominal);
-    if (mode < 0)
-        return tol != 0 ? GradeLimits{DecimalOf(LowerLimit(nominal, tol)), std::nullopt, middle, LimitKind::AtLeast}
-                        : GradeLimits{std::nullopt, middle, std::nullopt, LimitKind::AtMost};
-    if (mode > 0)
-        return tol != 0 ? GradeLimits{std::nullopt, DecimalOf(UpperLimit(nominal, tol)), middle, LimitKind::AtMost}
-                        : GradeLimits{middle, std::nullopt, std::nullopt, LimitKind::AtLeast};
-    if (tol == 0)
-        return {};
-    return {DecimalOf(LowerLimit(nominal, tol)), DecimalOf(UpperLimit(nominal, tol)), middle, LimitKind::TwoSided};
-}
-
-double DecimalOf(float value)
-{
-    if (!std::isfinite(value))
-        return static_cast<double>(value);
-    char text[32];
-    const auto written = std::to_chars(std::begin(text), std::end(text), value);
-    double decimal = static_cast<double>(value);
-    std::from_chars(std::begin(text), written.ptr, decimal);
-    return decimal;
-}
-
-std::optional<double> ReplyResolution(const QString &reply)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d*)(?:\.(\d*))?(?:[eE]([-+]?\d+))?)"));
-    const QRegularExpressionMatch m = number.match(reply);
-    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
-        return std::nullopt;
-    bool ok = true;
-    const int exponent = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt(&ok);
-    if (!ok || std::abs(exponent) > 300)
-        return std::nullopt;
-    return std::pow(10.0, exponent - static_cast<int>(m.captured(2).size()));
 }
 
 float ReplyNumber(const QString &reply)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/GradedRow.h"
+
 #include <QString>
 
 #include <optional>
 
-// Numbers in result lines, commands and messages, and the grading of measurements.
+// Numbers in result lines, commands and messages; the grading of measurements comes with them
+// (core/GradedRow.h).
 
 // The number-to-text rule: a blank before a value that is not negative, "-" before a negative one, no
 // zero before the decimal point, the shortest form with at most 7 significant digits (15 for double),
@@ -26,41 +29,8 @@ struct EngPrefix
 };
 EngPrefix EngPrefixOf(double value);
 
-float UpperLimit(float nominal, float tol);
-float LowerLimit(float nominal, float tol);
-// " PASS", ">PASS" (outside 70 % of the tolerance) or " FAIL" (status -1); "Parameter Error".
-QString CheckLimits(float nominal, float tol, int mode, float measured, int &status);
 
-// What a limit asks of a reading: within two limits, at least or at most one, or a count of events.
-enum class LimitKind
-{
-    None,
-    TwoSided,
-    AtLeast,
-    AtMost,
-    Count,
-};
-
-// The limits CheckLimits grades against with the same arguments, as numbers; the open side of a
-// one-sided limit (mode -1 or 1) has none, and so has a two-sided one without a tolerance. The nominal
-// is the value the tolerance is taken from; a limit given as the nominal itself (no tolerance) has none.
-struct GradeLimits
-{
-    std::optional<double> low;
-    std::optional<double> high;
-    std::optional<double> nominal;
-    LimitKind kind = LimitKind::None;
-};
-GradeLimits LimitsOf(float nominal, float tol, int mode);
-
-// The decimal number a single-precision value stands for (its shortest text), as a double: 1.005f
-// gives 1.005, not 1.00499999523.
-double DecimalOf(float value);
 
 // The number at the start of a reply, as the instrument wrote it; 0 when there is none (an empty or
 // unreadable reply), so the row fails with what was read instead of stopping the test.
 float ReplyNumber(const QString &reply);
-
-// One step of the last digit of the number at the start of a reply, in its own unit ("4.2202E-3"
-// gives 1E-7, "12" gives 1); none when the reply holds no number.
-std::optional<double> ReplyResolution(const QString &reply);

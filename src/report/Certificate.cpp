@@ -241,17 +241,17 @@ QStringList Certificate::notPerformed(const RunRecord &r, const QStringList &cat
 QString Certificate::overallVerdict(const RunRecord &r, const QStringList &catalogue)
 {
     // The item is certified as it left: a test as found that failed before the adjustment does not fail it.
-    const auto failed = [](const RecordTest &t) { return !asFound(t) && t.verdict == QLatin1String("FAIL"); };
-    if (r.sequenceVerdict == QLatin1String("Failed") || std::any_of(r.tests.begin(), r.tests.end(), failed))
+    const auto failed = [](const RecordTest &t) { return !asFound(t) && t.verdict == TestVerdict::Fail; };
+    if (r.sequenceVerdict == RunState::Failed || std::any_of(r.tests.begin(), r.tests.end(), failed))
         return QStringLiteral("FAIL");
     const Conformance rows = conformance(r, catalogue);
     if (rows.nonconforming > 0)
         return QStringLiteral("FAIL");
     // A pass is a whole verification: the self calibration and every test of the catalogue, each passed.
-    const bool sequenceOk = r.sequenceVerdict.isEmpty() || r.sequenceVerdict == QLatin1String("Passed");
+    const bool sequenceOk = r.sequenceVerdict == RunState::None || r.sequenceVerdict == RunState::Passed;
     const bool everyTestPassed = !catalogue.isEmpty() && std::all_of(catalogue.begin(), catalogue.end(), [&r](const QString &name) {
         const RecordTest *test = lastRunOf(r, name);
-        return test && test->verdict == QLatin1String("PASS");
+        return test && test->verdict == TestVerdict::Pass;
     });
     if (sequenceOk && everyTestPassed && selfCalibrationPassed(r) && rows.undecided == 0)
         return QStringLiteral("PASS");
@@ -268,11 +268,11 @@ Certificate::Conformance Certificate::conformance(const RunRecord &r, const QStr
         if (!test)
             continue;
         for (const RecordMeasurement &m : test->measurements) {
-            if (m.verdict.isEmpty() || m.kind == LimitKind::Count)
+            if (m.verdict == RowVerdict::None || m.kind == LimitKind::Count)
                 continue;
             if (!m.conforms)
                 ++c.undecided;
-            else if (!*m.conforms && m.verdict == QLatin1String("PASS"))
+            else if (!*m.conforms && m.verdict == RowVerdict::Pass)
                 ++c.nonconforming;
         }
     }
@@ -403,14 +403,14 @@ QStringList Certificate::deviations(const RunRecord &r, const QStringList &catal
         lines.append(QStringLiteral("The self calibration was not run."));
     for (const RecordTest &test : r.tests)
         for (const RecordMeasurement &m : test.measurements)
-            if (m.verdict.isEmpty())
+            if (m.verdict == RowVerdict::None)
                 lines.append(QStringLiteral("Without a verdict: %1, %2.").arg(test.name, m.labels.join(QLatin1Char(' '))));
     // Graded rows (not counts) of a record that keeps uncertainty, without U or with a low TUR.
     int withoutU = 0;
     int lowTur = 0;
     for (const RecordTest &test : r.tests)
         for (const RecordMeasurement &m : test.measurements) {
-            if (m.verdict.isEmpty() || m.kind == LimitKind::Count)
+            if (m.verdict == RowVerdict::None || m.kind == LimitKind::Count)
                 continue;
             withoutU += !m.uncertainty && !m.noUncertainty.isEmpty();
             lowTur += m.tur && *m.tur < kLowestTur;
@@ -563,8 +563,8 @@ void Certificate::addEnd(const RunRecord &r, const QStringList &catalogue)
     }
     for (qsizetype i = 0; i < lines.size(); ++i)
         end.append(field(i == 0 ? QStringLiteral("Not performed") : QString(), lines[i]));
-    if (!r.sequenceVerdict.isEmpty())
-        end.append(field(QStringLiteral("Full sequence"), r.sequenceVerdict));
+    if (r.sequenceVerdict != RunState::None)
+        end.append(field(QStringLiteral("Full sequence"), RunStateName(r.sequenceVerdict)));
     end.append(sans(QStringLiteral("Used: the share of the tolerance a reading used, |reading - nominal| / |limit - nominal|,"),
                     8, 4.0));
     end.append(sans(QStringLiteral("shown only where a row has a nominal (not for counts); above %1 % it is marked.")

@@ -18,9 +18,14 @@ QString limitsText(const RecordMeasurement &m)
     return QStringLiteral("-");
 }
 
-QString verdictText(const QString &verdict)
+QString verdictText(TestVerdict verdict)
 {
-    return verdict.isEmpty() ? QStringLiteral(" ????") : verdict;
+    return verdict == TestVerdict::None ? QStringLiteral(" ????") : TestVerdictName(verdict);
+}
+
+QString verdictText(RowVerdict verdict)
+{
+    return verdict == RowVerdict::None ? QStringLiteral(" ????") : RowVerdictName(verdict);
 }
 
 // The rows of a record that keeps no uncertainty (written before it was kept) show none.
@@ -51,19 +56,19 @@ QString CertificateTable::uncertaintyValue(const RecordMeasurement &row)
 
 QString CertificateTable::resultText(const RecordMeasurement &row, DecisionRule rule)
 {
-    if (rule == DecisionRule::SimpleAcceptance || row.verdict.isEmpty() || row.kind == LimitKind::Count
+    if (rule == DecisionRule::SimpleAcceptance || row.verdict == RowVerdict::None || row.kind == LimitKind::Count
         || !keepsUncertainty(row))
         return verdictText(row.verdict);
     if (!row.conforms)
         return QStringLiteral(" ????");
     if (*row.conforms)
         return QStringLiteral("PASS");
-    return row.verdict == QLatin1String("PASS") ? QStringLiteral("NONCONFORM") : QStringLiteral("FAIL");
+    return row.verdict == RowVerdict::Pass ? QStringLiteral("NONCONFORM") : QStringLiteral("FAIL");
 }
 
 QString CertificateTable::uncertaintyText(const RecordMeasurement &row, DecisionRule rule)
 {
-    if (row.verdict.isEmpty() || row.kind == LimitKind::Count || !keepsUncertainty(row))
+    if (row.verdict == RowVerdict::None || row.kind == LimitKind::Count || !keepsUncertainty(row))
         return {};
     QString text;
     if (row.uncertainty) {
@@ -79,7 +84,7 @@ QString CertificateTable::uncertaintyText(const RecordMeasurement &row, Decision
             text += QStringLiteral("; not decided without U");
         else if (*row.conforms)
             text += QStringLiteral("; conforms");
-        else if (row.verdict == QLatin1String("PASS"))
+        else if (row.verdict == RowVerdict::Pass)
             text += QStringLiteral("; passed as graded, does not conform: within U of a limit");
         else
             text += QStringLiteral("; does not conform");

@@ -34,8 +34,8 @@ void properties(QXmlStreamWriter &xml, const RunRecord &r)
     property(xml, QStringLiteral("scope.identification"), r.scopeIdentification);
     for (const RecordInstrument &i : r.instruments)
         property(xml, QStringLiteral("bench.%1.%2").arg(i.role).arg(i.address), i.name + QStringLiteral(": ") + i.identification);
-    if (!r.sequenceVerdict.isEmpty())
-        property(xml, QStringLiteral("sequenceVerdict"), r.sequenceVerdict);
+    if (r.sequenceVerdict != RunState::None)
+        property(xml, QStringLiteral("sequenceVerdict"), RunStateName(r.sequenceVerdict));
     xml.writeEndElement();
 }
 
@@ -43,7 +43,7 @@ QString failingRows(const RecordTest &test)
 {
     QStringList rows;
     for (const RecordMeasurement &m : test.measurements)
-        if (m.verdict == QLatin1String("FAIL"))
+        if (m.verdict == RowVerdict::Fail)
             rows.append(m.line);
     return rows.join(QLatin1Char('\n'));
 }
@@ -53,7 +53,7 @@ QStringList rowsWhose(const RecordTest &test, std::optional<bool> conforms)
 {
     QStringList rows;
     for (const RecordMeasurement &m : test.measurements)
-        if (m.verdict == QLatin1String("PASS") && m.kind != LimitKind::Count && m.conforms == conforms)
+        if (m.verdict == RowVerdict::Pass && m.kind != LimitKind::Count && m.conforms == conforms)
             rows.append(m.line);
     return rows;
 }
@@ -75,7 +75,7 @@ Case testCase(const RecordTest &test, DecisionRule rule)
 {
     const QString name = test.title();
     Case c{name, seconds(test.start, test.end), {}, {}, {}};
-    if (test.verdict == QLatin1String("PASS") && rule == DecisionRule::GuardedAcceptance) {
+    if (test.verdict == TestVerdict::Pass && rule == DecisionRule::GuardedAcceptance) {
         if (const QStringList rows = rowsWhose(test, false); !rows.isEmpty())
             return {name, c.seconds, QStringLiteral("failure"), QStringLiteral("does not conform under guarded acceptance"),
                     rows.join(QLatin1Char('\n'))};
@@ -83,11 +83,11 @@ Case testCase(const RecordTest &test, DecisionRule rule)
             return {name, c.seconds, QStringLiteral("error"),
                     QStringLiteral("not decided under guarded acceptance: a row without U"), rows.join(QLatin1Char('\n'))};
     }
-    if (test.verdict == QLatin1String("FAIL"))
+    if (test.verdict == TestVerdict::Fail)
         c = {name, c.seconds, QStringLiteral("failure"), QStringLiteral("Test Failed."), failingRows(test)};
-    else if (test.verdict == QLatin1String("STOPPED"))
+    else if (test.verdict == TestVerdict::Stopped)
         c = {name, c.seconds, QStringLiteral("error"), QStringLiteral("Test Sequence Terminated by Operator."), {}};
-    else if (test.verdict != QLatin1String("PASS"))
+    else if (test.verdict != TestVerdict::Pass)
         c = {name, c.seconds, QStringLiteral("error"), QStringLiteral("no verdict"), {}};
     return c;
 }
@@ -101,13 +101,13 @@ QList<Case> casesOf(const RunRecord &r)
                       r.selfCalibrationPassed ? QString() : r.selfCalibrationResult, {}});
     for (const RecordTest &test : r.tests)
         cases.append(testCase(test, r.decisionRule));
-    if (r.sequenceVerdict == QLatin1String("Failed"))
+    if (r.sequenceVerdict == RunState::Failed)
         cases.append({QStringLiteral("Full Sequence"), QStringLiteral("0"), QStringLiteral("failure"),
                       QStringLiteral("Full Sequence Failed."), {}});
-    else if (r.sequenceVerdict == QLatin1String("Incomplete"))
+    else if (r.sequenceVerdict == RunState::Incomplete)
         cases.append({QStringLiteral("Full Sequence"), QStringLiteral("0"), QStringLiteral("error"),
                       QStringLiteral("Full Sequence Incomplete."), {}});
-    else if (r.sequenceVerdict == QLatin1String("Passed"))
+    else if (r.sequenceVerdict == RunState::Passed)
         cases.append({QStringLiteral("Full Sequence"), QStringLiteral("0"), {}, {}, {}});
     return cases;
 }

@@ -40,7 +40,7 @@ QJsonObject MeasurementObject(const RecordMeasurement &m)
         {QStringLiteral("measured"), JsonNumber(m.measured)},
         {QStringLiteral("unit"), m.unit},
         {QStringLiteral("digits"), m.digits},
-        {QStringLiteral("verdict"), textOrNull(m.verdict)},
+        {QStringLiteral("verdict"), textOrNull(RowVerdictName(m.verdict))},
         {QStringLiteral("used"), JsonNumber(m.used())},
         {QStringLiteral("line"), m.line},
         {QStringLiteral("reference"), ReferenceObject(m.reference)},
@@ -59,7 +59,7 @@ QJsonObject TestObject(const RecordTest &test)
         measurements.append(MeasurementObject(m));
     return QJsonObject{
         {QStringLiteral("name"), test.name},
-        {QStringLiteral("verdict"), textOrNull(test.verdict)},
+        {QStringLiteral("verdict"), textOrNull(TestVerdictName(test.verdict))},
         {QStringLiteral("phase"), textOrNull(test.phase)},
         {QStringLiteral("start"), timeValue(test.start)},
         {QStringLiteral("end"), timeValue(test.end)},
@@ -176,7 +176,7 @@ RecordMeasurement measurementOf(const QJsonObject &o, int schema)
     m.high = JsonNumberOf(o.value(QStringLiteral("high")));
     m.measured = JsonNumberOf(o.value(QStringLiteral("measured")));
     m.unit = o.value(QStringLiteral("unit")).toString();
-    m.verdict = o.value(QStringLiteral("verdict")).toString();
+    m.verdict = RowVerdictNamed(o.value(QStringLiteral("verdict")).toString());
     m.line = o.value(QStringLiteral("line")).toString();
     if (schema < 2) {
         inferKind(m);
@@ -202,7 +202,7 @@ RecordTest testOf(const QJsonObject &o, int schema)
 {
     RecordTest test;
     test.name = o.value(QStringLiteral("name")).toString();
-    test.verdict = o.value(QStringLiteral("verdict")).toString();
+    test.verdict = TestVerdictNamed(o.value(QStringLiteral("verdict")).toString());
     test.phase = o.value(QStringLiteral("phase")).toString();
     test.start = timeOf(o.value(QStringLiteral("start")));
     test.end = timeOf(o.value(QStringLiteral("end")));
@@ -288,7 +288,7 @@ QJsonObject RecordObject(const RunRecord &r)
         {QStringLiteral("selfCalibration"), selfCalibrationValue(r)},
         {QStringLiteral("tests"), tests},
         {QStringLiteral("decisionRule"), DecisionRuleName(r.decisionRule)},
-        {QStringLiteral("sequenceVerdict"), textOrNull(r.sequenceVerdict)},
+        {QStringLiteral("sequenceVerdict"), textOrNull(RunStateName(r.sequenceVerdict))},
     };
     return root;
 }
@@ -346,7 +346,7 @@ std::optional<RunRecord> RecordFromObject(const QJsonObject &root, QString *erro
                                          : selfCal.toObject().value(QStringLiteral("passed")).toBool();
     for (const QJsonValue &t : root.value(QStringLiteral("tests")).toArray())
         r.tests.append(testOf(t.toObject(), schema));
-    r.sequenceVerdict = root.value(QStringLiteral("sequenceVerdict")).toString();
+    r.sequenceVerdict = RunStateNamed(root.value(QStringLiteral("sequenceVerdict")).toString());
     r.decisionRule = DecisionRuleNamed(root.value(QStringLiteral("decisionRule")).toString())
                          .value_or(DecisionRule::SimpleAcceptance);
     return r;

@@ -76,7 +76,7 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
     while (q.next()) {
         index.insert(q.value(0).toString(), runs.size());
         runs.append({q.value(0).toString(), time(q.value(1)), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString(), {}});
+                     RunStateNamed(q.value(4).toString()), {}});
     }
     QSqlQuery t(m_store.database());
     if (!exec(t, QStringLiteral("SELECT t.run_id, t.name, t.verdict, t.phase FROM tests t JOIN runs r ON r.run_id = t.run_id"
@@ -86,7 +86,7 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
     while (t.next()) {
         const auto at = index.constFind(t.value(0).toString());
         if (at != index.constEnd())
-            runs[*at].tests.append({t.value(1).toString(), t.value(2).toString(), t.value(3).toString()});
+            runs[*at].tests.append({t.value(1).toString(), TestVerdictNamed(t.value(2).toString()), t.value(3).toString()});
     }
     return runs;
 }
@@ -128,7 +128,7 @@ bool ResultReader::readRun(RunRecord &r)
     r.decisionRule = DecisionRuleNamed(q.value(21).toString()).value_or(DecisionRule::SimpleAcceptance);
     r.selfCalibrationResult = q.value(17).toString();
     r.selfCalibrationSeconds = number(q.value(18)).value_or(0.0);
-    r.sequenceVerdict = q.value(19).toString();
+    r.sequenceVerdict = RunStateNamed(q.value(19).toString());
     r.selfCalibrationPassed = q.value(20).toInt() != 0;
     r.state = q.value(22).toString();
     r.duration = number(q.value(23));
@@ -174,7 +174,8 @@ bool ResultReader::readTests(RunRecord &r)
     QHash<qlonglong, qsizetype> index;
     while (q.next()) {
         index.insert(q.value(0).toLongLong(), r.tests.size());
-        r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), q.value(2).toString(), q.value(5).toString(), {}});
+        r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), TestVerdictNamed(q.value(2).toString()),
+                        q.value(5).toString(), {}});
     }
     QSqlQuery m(m_store.database());
     if (!exec(m, QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line, limit_kind, nominal, digits,"
@@ -195,7 +196,7 @@ bool ResultReader::readTests(RunRecord &r)
         row.measured = number(m.value(4));
         row.unit = m.value(5).toString();
         row.digits = m.value(10).isNull() ? RecordMeasurement::kDefaultDigits : m.value(10).toInt();
-        row.verdict = m.value(6).toString();
+        row.verdict = RowVerdictNamed(m.value(6).toString());
         row.line = m.value(7).toString();
         readUncertainty(row, m);
         r.tests[*at].measurements.append(row);

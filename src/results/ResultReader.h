@@ -21,7 +21,7 @@ struct RunSummary
     struct Test
     {
         QString name;
-        QString verdict;
+        TestVerdict verdict = TestVerdict::None;
         QString phase;
     };
 
@@ -29,7 +29,7 @@ struct RunSummary
     QDateTime start;
     QString operatorName;
     QString scopeModel;
-    QString sequenceVerdict;
+    RunState sequenceVerdict = RunState::None;
     QList<Test> tests;
 };
 

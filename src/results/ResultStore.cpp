@@ -268,7 +268,7 @@ bool ResultStore::insertRun(const RunRecord &r)
          QVariant(r.scopeAddress), text(r.scopeIdentification),
          r.selfCalibrationRan ? text(r.selfCalibrationResult) : text(QString()),
          r.selfCalibrationRan ? number(r.selfCalibrationSeconds) : number(std::nullopt),
-         r.sequenceVerdict.isEmpty() ? text(QString()) : text(r.sequenceVerdict),
+         r.sequenceVerdict == RunState::None ? text(QString()) : text(RunStateName(r.sequenceVerdict)),
          r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
          text(r.details.customerName), text(r.details.customerAddress), date(r.details.received),
          text(r.details.condition), number(r.details.temperature), number(r.details.humidity),
@@ -330,7 +330,8 @@ bool ResultStore::insertTests(const RunRecord &r)
     int ordinal = 0;
     for (const RecordTest &test : r.tests) {
         for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(test.name),
-                                      test.verdict.isEmpty() ? text(QString()) : text(test.verdict), time(test.start),
+                                      test.verdict == TestVerdict::None ? text(QString()) : text(TestVerdictName(test.verdict)),
+                                      time(test.start),
                                       time(test.end), test.phase.isEmpty() ? text(QString()) : text(test.phase)})
             q.addBindValue(value);
         if (!exec(q))
@@ -359,7 +360,7 @@ bool ResultStore::insertMeasurements(const RunRecord &r, const RecordTest &test,
             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m.labels)).toJson(QJsonDocument::Compact));
         for (const QVariant &value :
              {QVariant(r.runId), QVariant(testId), QVariant(++ordinal), QVariant(labels), number(m.low),
-              number(m.high), number(m.measured), text(m.unit), m.verdict.isEmpty() ? text(QString()) : text(m.verdict),
+              number(m.high), number(m.measured), text(m.unit), m.verdict == RowVerdict::None ? text(QString()) : text(RowVerdictName(m.verdict)),
               number(m.used()), text(m.line), QVariant(LimitKindName(m.kind)), number(m.nominal), QVariant(m.digits),
               number(m.uncertainty), m.noUncertainty.isEmpty() ? text(QString()) : text(m.noUncertainty), number(m.tur),
               m.conforms ? QVariant(*m.conforms ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
@@ -385,6 +386,6 @@ QList<StoredRun> ResultStore::runsOfSerial(const QString &serial)
         return runs;
     while (q.next())
         runs.append({q.value(0).toString(), timeOf(q.value(1)).toString(Qt::ISODateWithMs), q.value(2).toString(),
-                     q.value(3).toString()});
+                     RunStateNamed(q.value(3).toString())});
     return runs;
 }

@@ -16,7 +16,7 @@ struct StoredRun
     QString runId;
     QString start;
     QString scopeModel;
-    QString sequenceVerdict;
+    RunState sequenceVerdict = RunState::None;
 };
 
 // The results database over Qt SQL (SQLite or PostgreSQL). It creates or upgrades its own tables and

@@ -163,7 +163,7 @@ std::optional<RunRecord> RunJournalFile::recover(const QByteArray &journal, cons
     if (running) {
         // Cut off inside its test: what it measured is kept, a verdict it never reached is not given.
         record->tests.last().end = lastWritten;
-        record->tests.last().verdict.clear();
+        record->tests.last().verdict = TestVerdict::None;
     }
     record->end = lastWritten;
     record->duration.reset();

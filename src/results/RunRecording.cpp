@@ -146,15 +146,15 @@ void RecordTestBegin(Station &station)
     RecordUpdate(station);
 }
 
-void RecordTestEnd(Station &station, int failed)
+void RecordTestEnd(Station &station, TestResult result)
 {
-    QString verdict;
+    TestVerdict verdict = TestVerdict::None;
     if (station.tests.TestAborted)
-        verdict = QStringLiteral("STOPPED");
-    else if (failed == -1)
-        verdict = QStringLiteral("FAIL");
-    else if (failed == 0)
-        verdict = QStringLiteral("PASS");
+        verdict = TestVerdict::Stopped;
+    else if (result == TestResult::Failed)
+        verdict = TestVerdict::Fail;
+    else if (result == TestResult::Passed)
+        verdict = TestVerdict::Pass;
     station.results.endTest(verdict);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/TestResult.h"
+
 #include <QString>
 
 class Station;
@@ -8,9 +10,9 @@ class Station;
 
 // The program and the scope and instruments found at start-up.
 void RecordStartUp(Station &station, const QString &version);
-// A test begins or ends (failed as EndOfTest takes it: -1 failed, 0 passed, 1 no verdict).
+// A test begins or ends (with the result EndOfTest takes).
 void RecordTestBegin(Station &station);
-void RecordTestEnd(Station &station, int failed);
+void RecordTestEnd(Station &station, TestResult result);
 // The log's entries and the scope's serial as they stand; with the end time at the end of the run.
 void RecordUpdate(Station &station);
 void RecordFinish(Station &station);

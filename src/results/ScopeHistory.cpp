@@ -46,14 +46,20 @@ QString HistorySerial(Station &station)
     return station.results.record().scopeSerial;
 }
 
-QString VerdictText(const QString &verdict)
+QString VerdictText(TestVerdict verdict)
 {
-    return verdict.isEmpty() ? QStringLiteral(" ????") : verdict;
+    return verdict == TestVerdict::None ? QStringLiteral(" ????") : TestVerdictName(verdict);
 }
 
-QString SequenceText(const QString &verdict)
+QString VerdictText(RowVerdict verdict)
 {
-    return verdict.isEmpty() ? QStringLiteral("no full sequence") : QStringLiteral("Full Sequence ") + verdict;
+    return verdict == RowVerdict::None ? QStringLiteral(" ????") : RowVerdictName(verdict);
+}
+
+QString SequenceText(RunState verdict)
+{
+    return verdict == RunState::None ? QStringLiteral("no full sequence")
+                                     : QStringLiteral("Full Sequence ") + RunStateName(verdict);
 }
 
 QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs,

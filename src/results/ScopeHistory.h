@@ -29,6 +29,7 @@ QStringList HistoryLines(const QString &serial, const QList<RunSummary> &runs,
 // of it, it says so and the command has failed.
 void ListHistory(Station &station);
 // A stored verdict as the listings show it: a test without one is " ????".
-QString VerdictText(const QString &verdict);
+QString VerdictText(TestVerdict verdict);
+QString VerdictText(RowVerdict verdict);
 // The full sequence's verdict as stored ("Passed"...), or what it means when none ran.
-QString SequenceText(const QString &verdict);
+QString SequenceText(RunState verdict);

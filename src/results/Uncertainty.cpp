@@ -52,8 +52,10 @@ void addResolution(RecordMeasurement &row)
     if (!ref.resolution || ref.readings < 1)
         return;
     const double perReading = std::fabs(*ref.resolution) / (2.0 * kRootThree);
-    const QString source = ref.readings == 1 ? QStringLiteral("scope resolution")
-                                             : QStringLiteral("scope resolution, %1 readings").arg(ref.readings);
+    QString source = ref.readings == 1 ? QStringLiteral("scope resolution")
+                                       : QStringLiteral("scope resolution, %1 readings").arg(ref.readings);
+    if (!ref.resolutionBasis.isEmpty())
+        source += QStringLiteral(" (%1)").arg(ref.resolutionBasis);
     row.budget.append({source, QStringLiteral("rectangular"), perReading * std::sqrt(double(ref.readings))});
 }
 
@@ -117,9 +119,9 @@ std::optional<double> TestUncertaintyRatio(const RecordMeasurement &row)
 
 std::optional<bool> Conformity(const RecordMeasurement &row, DecisionRule rule)
 {
-    if (row.verdict.isEmpty())
+    if (row.verdict == RowVerdict::None)
         return std::nullopt;
-    const bool passed = row.verdict == QLatin1String("PASS");
+    const bool passed = row.verdict == RowVerdict::Pass;
     if (rule == DecisionRule::SimpleAcceptance || row.kind == LimitKind::Count)
         return passed;
     if (!row.uncertainty || !row.measured)

@@ -60,6 +60,7 @@ QJsonObject ReferenceObject(const RowReference &r)
         {QStringLiteral("function"), StandardFunctionName(r.function)},
         {QStringLiteral("points"), numbersArray(r.points)},
         {QStringLiteral("resolution"), JsonNumber(r.resolution)},
+        {QStringLiteral("resolutionBasis"), r.resolutionBasis},
         {QStringLiteral("readings"), r.readings},
         {QStringLiteral("repeats"), numbersArray(r.repeats)},
     };
@@ -72,6 +73,7 @@ RowReference ReferenceOf(const QJsonObject &o)
     r.function = StandardFunctionNamed(o.value(QStringLiteral("function")).toString());
     r.points = numbersOf(o.value(QStringLiteral("points")));
     r.resolution = JsonNumberOf(o.value(QStringLiteral("resolution")));
+    r.resolutionBasis = o.value(QStringLiteral("resolutionBasis")).toString();
     r.readings = std::clamp(o.value(QStringLiteral("readings")).toInt(1), 0, 1000);
     r.repeats = numbersOf(o.value(QStringLiteral("repeats")));
     return r;

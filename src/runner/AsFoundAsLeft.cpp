@@ -39,7 +39,7 @@ void AsFoundAsLeft(Station &station)
     // A stop ends the command: nothing is adjusted after an as-found pass that did not end.
     if (!tests.SequenceActive)
         return;
-    printPhase(station, QStringLiteral("AS FOUND: ") + SequenceVerdict(tests).toUpper() + QLatin1Char('.'));
+    printPhase(station, QStringLiteral("AS FOUND: ") + RunStateName(SequenceVerdict(tests)).toUpper() + QLatin1Char('.'));
     // The run's verdict, and so an unattended run's exit status, is the item's as returned: what the
     // as-found pass found is kept in the record and the log, not counted against the run.
     tests.TestsNotPassed = notPassedBefore;

@@ -71,23 +71,23 @@ void RunSequencePass(Station &station, bool selfCal)
         runTest(station, i);
 }
 
-QString SequenceVerdict(const TestState &tests)
+RunState SequenceVerdict(const TestState &tests)
 {
     // Passed only when every test recorded PASS: a test without a verdict leaves the sequence incomplete.
     if (tests.FullSeqFailed)
-        return QStringLiteral("Failed");
+        return RunState::Failed;
     if (tests.FullSeqIncomplete)
-        return QStringLiteral("Incomplete");
-    return QStringLiteral("Passed");
+        return RunState::Incomplete;
+    return RunState::Passed;
 }
 
 void EndFullSeq(Station &station)
 {
     TestState &tests = station.tests;
-    const QString verdict = SequenceVerdict(tests);
+    const RunState verdict = SequenceVerdict(tests);
     station.results.endSequence(verdict);
-    const bool passed = verdict == QLatin1String("Passed");
-    ShowMessage(station, QStringLiteral("Full Sequence ") + verdict + QLatin1Char('.'),
+    const bool passed = verdict == RunState::Passed;
+    ShowMessage(station, QStringLiteral("Full Sequence ") + RunStateName(verdict) + QLatin1Char('.'),
                 passed ? MessageFlags::Information : MessageFlags::Exclamation, QStringLiteral("Full Sequence"));
     if (passed)
         ++tests.SequencesPassed;

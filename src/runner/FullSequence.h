@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/RunRecord.h"
+
 #include <QString>
 
 class Station;
@@ -21,5 +23,5 @@ bool BeginFullSeq(Station &station, const QString &question);
 // One pass: every verdict cleared, the self calibration first when selfCal, then the nine tests in index
 // order while SequenceActive stays true. An operator's stop clears SequenceActive.
 void RunSequencePass(Station &station, bool selfCal);
-// The verdict of the pass that ran last: "Failed", "Incomplete" (a test without a verdict) or "Passed".
-QString SequenceVerdict(const TestState &tests);
+// The verdict of the pass that ran last: failed, incomplete (a test without a verdict) or passed.
+RunState SequenceVerdict(const TestState &tests);

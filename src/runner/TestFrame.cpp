@@ -29,10 +29,10 @@ QString testName(Station &station)
 }
 
 // The verdict message of an aborted test; a stop before any result line writes nothing.
-QString abortMessage(Station &station, int testNr, int failed)
+QString abortMessage(Station &station, int testNr, TestResult result)
 {
     QString message;
-    if (failed != 1 && testNr != 0) {
+    if (result != TestResult::NoVerdict && testNr != 0) {
         PrintScreen(station, QString());
         PrintScreen(station, QStringLiteral("TEST SEQUENCE TERMINATED BY OPERATOR."));
         message = QStringLiteral("Test Sequence Terminated by Operator.");
@@ -47,18 +47,18 @@ QString abortMessage(Station &station, int testNr, int failed)
     return message;
 }
 
-QString verdictMessage(Station &station, int testNr, int failed)
+QString verdictMessage(Station &station, int testNr, TestResult result)
 {
     TestState &tests = station.tests;
     // A test without a complete verdict (an ungraded row) records nothing: an ungraded test is no pass,
     // and a full sequence that holds one cannot pass.
-    if (failed == 1) {
+    if (result == TestResult::NoVerdict) {
         tests.FullSeqIncomplete = true;
         return {};
     }
     const bool valid = testNr >= 1 && testNr <= TestState::kTestCount;
     QString message;
-    if (failed == -1) {
+    if (result == TestResult::Failed) {
         if (valid)
             tests.TestStatus[static_cast<size_t>(testNr)] = -1;
         tests.FullSeqFailed = true;
@@ -120,7 +120,7 @@ void BeginTest(Station &station, const QString &testNameExt)
     }
 }
 
-void EndOfTest(Station &station, int testNr, int failed)
+void EndOfTest(Station &station, int testNr, TestResult result)
 {
     QString reminder;
     if (testNr >= 1 && !station.tests.AutoMode)
@@ -133,12 +133,12 @@ void EndOfTest(Station &station, int testNr, int failed)
         ResetRouter(station);
     }
 
-    RecordTestEnd(station, failed);
+    RecordTestEnd(station, result);
     ++station.tests.TestsEnded;
-    if (station.tests.TestAborted || failed != 0)
+    if (station.tests.TestAborted || result != TestResult::Passed)
         ++station.tests.TestsNotPassed;
-    QString message = station.tests.TestAborted ? abortMessage(station, testNr, failed)
-                                                : verdictMessage(station, testNr, failed);
+    QString message = station.tests.TestAborted ? abortMessage(station, testNr, result)
+                                                : verdictMessage(station, testNr, result);
     if (message.isEmpty())
         message = reminder;
     else if (!reminder.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/TestResult.h"
+
 #include <QString>
 
 class Station;
@@ -11,8 +13,7 @@ class Station;
 void BeginTest(Station &station, const QString &testNameExt);
 // Records the verdict, resets the equipment, tells the outcome and unlocks the window.
 // testNr: n > 0 test n ended with signals connected; -n or -1 nothing to disconnect; 0 never started.
-// failed: -1 a measurement failed, 0 all passed, 1 no complete verdict.
-void EndOfTest(Station &station, int testNr, int failed);
+void EndOfTest(Station &station, int testNr, TestResult result);
 // The heading of a test's results.
 void PrintFirst(Station &station, const QString &testExt, const QString &testHeadLine);
 // One line to the display and, packed, to the open log.

@@ -65,6 +65,60 @@ QString DecisionRuleName(DecisionRule rule)
                                                    : QStringLiteral("simple acceptance");
 }
 
+namespace {
+
+constexpr std::array<Named<RowVerdict>, 3> kRowVerdictNames{{
+    {RowVerdict::None, ""},
+    {RowVerdict::Pass, "PASS"},
+    {RowVerdict::Fail, "FAIL"},
+}};
+
+constexpr std::array<Named<TestVerdict>, 4> kTestVerdictNames{{
+    {TestVerdict::None, ""},
+    {TestVerdict::Pass, "PASS"},
+    {TestVerdict::Fail, "FAIL"},
+    {TestVerdict::Stopped, "STOPPED"},
+}};
+
+constexpr std::array<Named<RunState>, 4> kRunStateNames{{
+    {RunState::None, ""},
+    {RunState::Incomplete, "Incomplete"},
+    {RunState::Failed, "Failed"},
+    {RunState::Passed, "Passed"},
+}};
+
+} // namespace
+
+QString RowVerdictName(RowVerdict verdict)
+{
+    return nameIn(kRowVerdictNames, verdict);
+}
+
+RowVerdict RowVerdictNamed(const QString &name)
+{
+    return valueIn(kRowVerdictNames, name);
+}
+
+QString TestVerdictName(TestVerdict verdict)
+{
+    return nameIn(kTestVerdictNames, verdict);
+}
+
+TestVerdict TestVerdictNamed(const QString &name)
+{
+    return valueIn(kTestVerdictNames, name);
+}
+
+QString RunStateName(RunState state)
+{
+    return nameIn(kRunStateNames, state);
+}
+
+RunState RunStateNamed(const QString &name)
+{
+    return valueIn(kRunStateNames, name);
+}
+
 std::optional<DecisionRule> DecisionRuleNamed(const QString &name)
 {
     if (name == QLatin1String("simple acceptance"))
@@ -143,25 +197,7 @@ LimitKind LimitKindNamed(const QString &name)
 
 std::optional<double> RecordMeasurement::used() const
 {
-    if (!measured || !std::isfinite(*measured) || !nominal || kind == LimitKind::Count)
-        return std::nullopt;
-    const double m = *measured;
-    const double middle = *nominal;
-    std::optional<double> limit;
-    if (kind == LimitKind::TwoSided)
-        limit = m >= middle ? high : low;
-    else if (kind == LimitKind::AtLeast)
-        limit = low;
-    else if (kind == LimitKind::AtMost)
-        limit = high;
-    if (!limit)
-        return std::nullopt;
-    const double span = *limit - middle;
-    if (!(std::fabs(span) > 0))
-        return std::nullopt;
-    // Towards the limit counts; away from it (beyond the nominal of a one-sided limit) uses nothing.
-    const double towards = (m - middle) / span;
-    return 100.0 * (kind == LimitKind::TwoSided ? std::fabs(towards) : std::max(0.0, towards));
+    return ShareUsed({low, high, nominal, kind}, measured);
 }
 
 QString RecordMeasurement::valueText(double value) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Format.h"
+#include "core/GradedRow.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -62,9 +63,10 @@ struct RowReference
     QString role;   // the reference standard's role ("calibrator"); empty when the row rests on none
     StandardFunction function = StandardFunction::None;
     QList<double> points;               // the values the standard applied that enter the reading, in the row's unit
-    std::optional<double> resolution;   // one step of the last digit of the scope's reply, in the row's unit
+    std::optional<double> resolution;   // the step a scope reading resolves, in the row's unit
     int readings = 1;                   // how many readings of that resolution make the row's value
     QList<double> repeats;              // the readings of one value, where the row takes several
+    QString resolutionBasis = {};       // how the resolution was found ("1/25 division at 100 mV/div")
 
     bool isEmpty() const { return role.isEmpty() && points.isEmpty() && !resolution && repeats.isEmpty(); }
 };
@@ -87,6 +89,37 @@ enum class DecisionRule
 QString DecisionRuleName(DecisionRule rule);   // "simple acceptance", "guarded acceptance"
 std::optional<DecisionRule> DecisionRuleNamed(const QString &name);
 
+// A row's verdict as the record stores it: "PASS", "FAIL", or "" without a verdict; any other stored
+// text reads as no verdict.
+QString RowVerdictName(RowVerdict verdict);
+RowVerdict RowVerdictNamed(const QString &name);
+
+// A test's verdict in the run's record.
+enum class TestVerdict
+{
+    None,      // no verdict, or still running
+    Pass,
+    Fail,
+    Stopped,   // the operator stopped it
+};
+
+// "PASS", "FAIL", "STOPPED" or ""; any other stored text reads as no verdict.
+QString TestVerdictName(TestVerdict verdict);
+TestVerdict TestVerdictNamed(const QString &name);
+
+// The state of the run's full sequence.
+enum class RunState
+{
+    None,         // no full sequence ran
+    Incomplete,   // begun and not ended, or a test of it ended without a verdict
+    Failed,
+    Passed,
+};
+
+// "Incomplete", "Failed", "Passed" or ""; any other stored text reads as none.
+QString RunStateName(RunState state);
+RunState RunStateNamed(const QString &name);
+
 // One graded row.
 struct RecordMeasurement
 {
@@ -98,7 +131,7 @@ struct RecordMeasurement
     std::optional<double> measured;  // none when the row has no reading
     QString unit;
     int digits = kDefaultDigits;      // significant digits the row shows its numbers with
-    QString verdict;                 // "PASS", "FAIL" or "" for a row without a verdict
+    RowVerdict verdict = RowVerdict::None;
     QString line;                    // the display line as written
 
     RowReference reference;                 // what the reading rests on
@@ -130,7 +163,7 @@ struct RecordTest
     QString name;
     QDateTime start;
     QDateTime end;
-    QString verdict;   // "PASS", "FAIL", "STOPPED", or "" (no verdict); empty while running
+    TestVerdict verdict = TestVerdict::None;   // none while running
     QString phase;     // "as found", "as left", or "" outside an as-found and as-left run
     QList<RecordMeasurement> measurements;
 
@@ -243,7 +276,7 @@ struct RunRecord
 
     DecisionRule decisionRule = DecisionRule::SimpleAcceptance;
     QList<RecordTest> tests;
-    QString sequenceVerdict;   // "Passed", "Failed", "Incomplete", or "" when no full sequence ran
+    RunState sequenceVerdict = RunState::None;
 
     static constexpr const char *kInterrupted = "INTERRUPTED";
 

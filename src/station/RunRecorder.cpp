@@ -101,7 +101,7 @@ void RunRecorder::reopenIfKept()
     next.selfCalibrationResult.clear();
     next.selfCalibrationPassed = false;
     next.selfCalibrationSeconds = 0;
-    next.sequenceVerdict.clear();
+    next.sequenceVerdict = RunState::None;
     m_record = next;
     m_testRunning = false;
     m_kept = false;
@@ -172,7 +172,7 @@ void RunRecorder::addMeasurement(const RecordMeasurement &measurement)
     publish();
 }
 
-void RunRecorder::endTest(const QString &verdict)
+void RunRecorder::endTest(TestVerdict verdict)
 {
     RecordTest *test = runningTest();
     if (!test)
@@ -199,11 +199,11 @@ void RunRecorder::selfCalibration(const QString &result, double seconds, bool pa
 void RunRecorder::beginSequence()
 {
     begin();
-    m_record.sequenceVerdict = QStringLiteral("Incomplete");
+    m_record.sequenceVerdict = RunState::Incomplete;
     publish();
 }
 
-void RunRecorder::endSequence(const QString &verdict)
+void RunRecorder::endSequence(RunState verdict)
 {
     m_record.sequenceVerdict = verdict;
     if (m_journal)
@@ -216,7 +216,7 @@ void RunRecorder::finish()
     if (RecordTest *test = runningTest()) {
         // The program ended inside a test: the operator's end of the program stopped it.
         test->end = now();
-        test->verdict = QStringLiteral("STOPPED");
+        test->verdict = TestVerdict::Stopped;
         m_testRunning = false;
     }
     m_record.end = now();
@@ -254,7 +254,7 @@ RunRecord RunRecorder::snapshot(bool *kept) const
     const QDateTime end = now();
     if (testRunning && !record.tests.isEmpty()) {
         record.tests.last().end = end;
-        record.tests.last().verdict = QStringLiteral("STOPPED");
+        record.tests.last().verdict = TestVerdict::Stopped;
     }
     record.end = end;
     if (record.start.isValid())

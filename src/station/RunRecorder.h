@@ -45,11 +45,11 @@ public:
     void beginTest(const QString &name);
     // A graded row of the running test; a row outside any test belongs to none and is dropped.
     void addMeasurement(const RecordMeasurement &measurement);
-    void endTest(const QString &verdict);
+    void endTest(TestVerdict verdict);
     void selfCalibration(const QString &result, double seconds, bool passed);
     // A begun full sequence is "Incomplete" until it ends with its own verdict.
     void beginSequence();
-    void endSequence(const QString &verdict);
+    void endSequence(RunState verdict);
     // The run's end time; the record is complete.
     void finish();
     // The record went on its way to the results database as it stands: it is closed, and what is verified

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 class Station;
 
@@ -26,8 +25,6 @@ struct TestState
     bool SystemCablingMoved = false;
     // The delayed trigger level in millivolts that the operator sets by hand on older instruments.
     int16_t DelayedTrigLevel = 0;
-    // One step of the last digit of the scope's last numeric reply (its resolution at that reading).
-    std::optional<double> LastReadingResolution;
     // Index 1..9: -1 FAIL, 0 not run, 1 PASS.
     std::array<int, kTestCount + 1> TestStatus{};
 

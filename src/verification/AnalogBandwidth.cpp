@@ -76,19 +76,35 @@ const char *const kManualHint =
     "generator amplitude twice per channel  -  First at 1 mV/div and last at 1 V/div.\n"
     "Start with the generator set to 3.0 Vpp.";
 
+// An averaged reading with the resolution of the reply it was taken from.
+struct AveragedAmplitude
+{
+    BandwidthReading reading;
+    std::optional<Resolution> resolution;
+};
+
+// The peak-to-peak reading at the channel's scale; a missing measurement reads as the reply gave it
+// (9.9E37 is retried, an unreadable reply reads 0 and fails the row).
+AveragedAmplitude PeakToPeak(Station &station, float scale)
+{
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), VoltsPerDivision(scale));
+    return {{ComparedValue(reading), false}, ResolutionOf(reading)};
+}
+
 // Averaged peak-to-peak reading; gives up after the bound or when the operator exits the test.
-BandwidthReading AveragedReading(Station &station)
+AveragedAmplitude AveragedReading(Station &station, float scale)
 {
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD AVE;NUMAV 16"));
     Pause(station, 5);
-    BandwidthReading r{QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")), false};
-    for (int retry = 0; r.value >= kNoReading; ++retry) {
+    AveragedAmplitude r = PeakToPeak(station, scale);
+    for (int retry = 0; r.reading.value >= kNoReading; ++retry) {
         if (retry >= kMaxRetries || station.tests.TestAborted)
             return r;
         Pause(station, 1);
-        r.value = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+        r = PeakToPeak(station, scale);
     }
-    r.valid = true;
+    r.reading.valid = true;
     return r;
 }
 
@@ -96,8 +112,8 @@ enum class ScaleResult { Done, Stopped };
 
 // The row's channel, scale and frequency, its lower limit and reading, for the run's record, with the
 // resolutions of the reference and the measured reading.
-RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const BandwidthReading *reference,
-                                   const BandwidthReading *measured, const QList<std::optional<double>> &resolutions);
+RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const GradedRow &graded,
+                                   const QList<std::optional<Resolution>> &resolutions);
 
 ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, size_t i, float divisions,
                          bool automatic, TestOutcome &outcome)
@@ -115,8 +131,8 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     const auto benchLimit = [&](const QString &reason) {
         if (i == 0 && n > 1)
             PrintScreen(station, QString());
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), BandwidthLimitRow(n, s, f, reason), 1,
-                         BandwidthNumbers(n, s, f, nullptr, nullptr, {}));
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), BandwidthLimitRow(n, s, f, reason),
+                         BandwidthNumbers(n, s, f, {}, {}));
         return ScaleResult::Done;
     };
     if (const QString limit = SetSG(station, kReferenceMHz, amplitude); !limit.isEmpty())
@@ -129,8 +145,8 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
         VerifySource(station, scope, kReferenceMHz, 10, amplitude, 3);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
-    const BandwidthReading reference = AveragedReading(station);
-    const std::optional<double> referenceResolution = station.tests.LastReadingResolution;
+    const AveragedAmplitude referenceReading = AveragedReading(station, s);
+    const BandwidthReading &reference = referenceReading.reading;
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
@@ -145,18 +161,17 @@ ScaleResult MeasureScale(Station &station, const BandwidthEntry &entry, int n, s
     VerifySource(station, scope, f, 3, 0, 0);
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
-    const BandwidthReading measured = AveragedReading(station);
-    const std::optional<double> resolution = station.tests.LastReadingResolution;
+    const AveragedAmplitude measuredReading = AveragedReading(station, s);
+    const BandwidthReading &measured = measuredReading.reading;
     if (station.tests.TestAborted)
         return ScaleResult::Stopped;
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
     Pause(station, 1);
-    int status = 0;
-    const QString row = BandwidthRow(n, s, reference, measured, f, status);
+    const ResultRow row = BandwidthRow(n, s, reference, measured, f);
     if (i == 0 && n > 1)
         PrintScreen(station, QString());
-    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status,
-                     BandwidthNumbers(n, s, f, &reference, &measured, {referenceResolution, resolution}));
+    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row,
+                     BandwidthNumbers(n, s, f, row.graded, {referenceReading.resolution, measuredReading.resolution}));
     return ScaleResult::Done;
 }
 
@@ -240,21 +255,16 @@ QString FrequencyColumn(float frequencyMHz)
     return FormatEng(frequencyMHz * 1000000.0f, QStringLiteral("Hz"), 5) + QStringLiteral("  ");
 }
 
-RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const BandwidthReading *reference,
-                                   const BandwidthReading *measured, const QList<std::optional<double>> &resolutions)
+RecordMeasurement BandwidthNumbers(int n, float scale, float frequencyMHz, const GradedRow &graded,
+                                   const QList<std::optional<Resolution>> &resolutions)
 {
     const QStringList labels{ChannelLabel(n), FormatEng(scale, QStringLiteral("V"), 7) + QStringLiteral("/div"),
                              FrequencyColumn(frequencyMHz)};
-    if (!reference || !measured)
-        return RowNumbers(labels, {}, std::nullopt, QStringLiteral("V"));
-    const bool gradable = reference->valid && measured->valid && reference->value > 0 && measured->value > 0;
-    RecordMeasurement numbers = RowNumbers(labels, gradable ? LimitsOf(reference->value, 30, -1) : GradeLimits{},
-                                           gradable ? std::optional<double>(measured->value) : std::nullopt,
-                                           QStringLiteral("V"));
+    RecordMeasurement numbers = RowNumbers(labels, graded, QStringLiteral("V"));
     // Held against the reading at 50 kHz, not the generator's set amplitude: only how flat the generator
     // stays up to the test frequency enters, as a share of the reading there.
-    if (gradable)
-        numbers.reference = ReadingOf(kGeneratorFlatness, {DecimalOf(measured->value)}, resolutions);
+    if (graded.measured)
+        numbers.reference = ReadingOf(kGeneratorFlatness, {*graded.measured}, resolutions);
     return numbers;
 }
 
@@ -266,9 +276,8 @@ qsizetype DbColumnWidth()
 
 } // namespace
 
-QString BandwidthRow(int n, float scale, const BandwidthReading &reference,
-                     const BandwidthReading &measured, float frequencyMHz,
-                     int &status)
+ResultRow BandwidthRow(int n, float scale, const BandwidthReading &reference, const BandwidthReading &measured,
+                       float frequencyMHz)
 {
     QString row = ScaleColumns(n, scale) + FormatEng(reference.value, QStringLiteral("V"), 504)
         + FormatEng(reference.value * kThreeDb, QStringLiteral("V"), 504)
@@ -280,16 +289,17 @@ QString BandwidthRow(int n, float scale, const BandwidthReading &reference,
         row += QString(DbColumnWidth(), QLatin1Char(' '));
     row += FrequencyColumn(frequencyMHz);
     if (!gradable) {
-        status = -1;
-        return row + QStringLiteral(" FAIL");
+        // Nothing to hold against a limit: the row fails with no limits and no reading.
+        GradedRow failed;
+        failed.verdict = RowVerdict::Fail;
+        return {row, failed};
     }
-    return row + CheckLimits(reference.value, 30, -1, measured.value, status);
+    return {row, GradeRow(reference.value, 30, -1, measured.value)};
 }
 
-QString BandwidthLimitRow(int n, float scale, float frequencyMHz, const QString &reason)
+ResultRow BandwidthLimitRow(int n, float scale, float frequencyMHz, const QString &reason)
 {
     const qsizetype readings = 2 * FormatEng(0, QStringLiteral("V"), 504).size()
         + FormatEng(0, QStringLiteral("V/"), 304).size() + DbColumnWidth();
-    return ScaleColumns(n, scale) + QString(readings, QLatin1Char(' ')) + FrequencyColumn(frequencyMHz)
-        + BenchLimitVerdict(reason);
+    return {ScaleColumns(n, scale) + QString(readings, QLatin1Char(' ')) + FrequencyColumn(frequencyMHz), {}, reason};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "verification/ProcedureSteps.h"
+
 #include <QString>
 
 class Station;
@@ -17,7 +19,7 @@ struct BandwidthReading
 
 // One result row of channel n at a scale (V/div) and test frequency (MHz). A reading that is not valid,
 // or zero or less, leaves the dB figure blank and fails the row.
-QString BandwidthRow(int n, float scale, const BandwidthReading &reference, const BandwidthReading &measured,
-                     float frequencyMHz, int &status);
+ResultRow BandwidthRow(int n, float scale, const BandwidthReading &reference, const BandwidthReading &measured,
+                       float frequencyMHz);
 // The row of a scale the generator could not drive: the readings blank, " ????" and the reason.
-QString BandwidthLimitRow(int n, float scale, float frequencyMHz, const QString &reason);
+ResultRow BandwidthLimitRow(int n, float scale, float frequencyMHz, const QString &reason);

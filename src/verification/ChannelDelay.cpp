@@ -88,10 +88,13 @@ struct Delay
 };
 using Delays = std::array<Delay, kPairs.size()>;
 
+// Every reading of the test is taken on the 1 ns/div sweep its set-up ends with.
+constexpr ReadingSetup kDelaySetup = SecondsPerDivision(1e-9);
+
 // The value of a query, or nothing when the reply holds no number or the instrument had no measurement.
 std::optional<float> Reading(Station &station, const QString &query)
 {
-    const std::optional<double> value = QueryMeasured(station, query);
+    const std::optional<double> value = MeasuredValue(QueryMeasured(station, query, kDelaySetup));
     if (!value)
         return std::nullopt;
     return static_cast<float>(*value);
@@ -107,30 +110,25 @@ QString PairLabel(const ChannelPair &pair)
     return QStringLiteral(" ") + ChannelLabel(pair.first).trimmed() + QStringLiteral(" - ") + ChannelLabel(pair.second);
 }
 
-QString DelayRow(const ChannelPair &pair, const Delay &delay, int &status)
+ResultRow DelayRow(const ChannelPair &pair, const Delay &delay)
 {
     const QString row = PairLabel(pair) + QString(10, QLatin1Char(' ')) + QChar(0x00B1)
         + FormatEng(pair.limit, QStringLiteral(";s"), 3) + FormatEng(delay.value, QStringLiteral("s"), 20)
         + QString(19, QLatin1Char(' '));
-    if (!delay.valid) {
-        status = -1;
-        return row + QStringLiteral(" FAIL");
-    }
-    return row + CheckLimits(0.0f, -pair.limit, 0, delay.value, status);
+    // A delay resting on a missing reading fails with the limits it would have been held against.
+    if (!delay.valid)
+        return {row, WithoutReading(0.0f, -pair.limit, 0, RowVerdict::Fail)};
+    return {row, GradeRow(0.0f, -pair.limit, 0, delay.value)};
 }
 
 void WriteRows(Station &station, const Delays &delays, TestOutcome &outcome)
 {
     for (size_t p = 0; p < PairCount(station) && !station.tests.TestAborted; ++p) {
-        int status = 0;
-        const QString row = DelayRow(kPairs[p], delays[p], status);
-        const Delay &delay = delays[p];
+        const ResultRow row = DelayRow(kPairs[p], delays[p]);
         RecordMeasurement numbers = RowNumbers({ChannelLabel(kPairs[p].first), ChannelLabel(kPairs[p].second)},
-                                               LimitsOf(0.0f, -kPairs[p].limit, 0),
-                                               delay.valid ? std::optional<double>(delay.value) : std::nullopt,
-                                               QStringLiteral("s"));
-        numbers.reference = delay.reference;
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
+                                               row.graded, QStringLiteral("s"));
+        numbers.reference = delays[p].reference;
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
     }
 }
 
@@ -160,17 +158,20 @@ bool MeasurePair(Station &station, const ChannelPair &pair, Delay &delay)
     // Double precision: readings of 9.9E37 would overflow a single-precision sum.
     double sum = 0.0;
     QList<double> readings;
-    QList<std::optional<double>> resolutions;
+    QList<std::optional<Resolution>> resolutions;
     for (int k = 1; k <= kReadingCount; ++k) {
         ShowInfo(station, QStringLiteral("Aquisition") + NumberText(static_cast<float>(k))
                               + QStringLiteral(" of 10 in progress."));
         Send(station, QStringLiteral("TRIG:MAI SETL"));
         Pause(station, kReadingPause);
-        const std::optional<float> reading = Reading(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+        const std::optional<ScopeReading> measured = QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), kDelaySetup);
+        const std::optional<double> value = MeasuredValue(measured);
+        const std::optional<float> reading =
+            value ? std::optional<float>(static_cast<float>(*value)) : std::nullopt;
         sum += reading.value_or(kNotMeasured);
         if (reading) {
             readings.append(DecimalOf(*reading));
-            resolutions.append(station.tests.LastReadingResolution);
+            resolutions.append(measured->resolution);
         }
         if (station.tests.TestAborted)
             break;
@@ -206,10 +207,10 @@ struct CrossingTimes
     // Double precision: the reference time is sent back to the scope as the bar's start.
     std::array<double, 5> time{};
     std::array<bool, 5> valid{};
-    std::array<std::optional<double>, 5> resolution{};
+    std::array<std::optional<Resolution>, 5> resolution{};
 
     // The position read on channel n, as the crossing's time.
-    void note(size_t n, std::optional<double> position, std::optional<double> readingResolution, bool found)
+    void note(size_t n, std::optional<double> position, std::optional<Resolution> readingResolution, bool found)
     {
         time[n] = position.value_or(kNotMeasured);
         valid[n] = found && position.has_value();
@@ -335,8 +336,8 @@ void PlaceBarByHand(Station &station, CrossingTimes &times, size_t n)
     OperatorPrompt(station, QLatin1String(kKnobPrompt), MessageFlags::OkCancel);
     if (station.tests.TestAborted)
         return;
-    const std::optional<double> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"));
-    times.note(n, t, station.tests.LastReadingResolution, true);
+    const std::optional<ScopeReading> t = QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"), kDelaySetup);
+    times.note(n, MeasuredValue(t), ResolutionOf(t), true);
 }
 
 void FindCrossingsWithBars(Station &station, const QStringList &showCommands, CrossingTimes &times)
@@ -381,7 +382,7 @@ int StepPairedCursor(Station &station, int cursor, int from, int to, int step, f
 
 std::optional<double> CursorPosition(Station &station, int cursor)
 {
-    return QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION%1?").arg(cursor));
+    return MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION%1?").arg(cursor), kDelaySetup));
 }
 
 void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCommands, CrossingTimes &times)
@@ -399,7 +400,7 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
         return;
     const std::optional<float> level = Reading(station, QStringLiteral("CURS:PAI:HPOS1?"));
     const std::optional<double> reference = CursorPosition(station, 1);
-    times.note(1, reference, kFineCursorResolution, !missing && minimum && level);
+    times.note(1, reference, SearchStep(kFineCursorResolution), !missing && minimum && level);
     Send(station, QStringLiteral("CURS:PAI:SEL CURSOR2"));
 
     // Cursor 2 on each further channel: back into the trough before the crossing, then up to the level.
@@ -418,7 +419,7 @@ void FindCrossingsWithPairedCursors(Station &station, const QStringList &showCom
         if (station.tests.TestAborted)
             return;
         const std::optional<double> position = CursorPosition(station, 2);
-        times.note(i, position, kFineCursorResolution, !missing && minimum && level);
+        times.note(i, position, SearchStep(kFineCursorResolution), !missing && minimum && level);
     }
 }
 
@@ -484,9 +485,8 @@ void DelayChannels(Station &station)
         if (MeasureManual(station, delays, benchLimit) == ManualResult::StoppedEarly) {
             // A sine the generator cannot give: said on the display, and the test has no verdict.
             if (!benchLimit.isEmpty())
-                outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader),
-                                 BenchLimitVerdict(benchLimit), 1);
-            EndOfTest(station, -1, 1);
+                outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), {{}, {}, benchLimit});
+            EndOfTest(station, -1, TestResult::NoVerdict);
             return;
         }
     }

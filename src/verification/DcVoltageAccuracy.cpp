@@ -25,28 +25,32 @@ const char *const kHeader =
 constexpr float kApplied = 0.35f;
 constexpr float kTolerance = -0.0208f; // absolute
 constexpr float kNominal = 2 * kApplied;
+constexpr double kVoltsPerDivision = 0.1;
 // A difference above this comes from an invalid reading.
 constexpr float kInvalidDifference = 10000.0f;
 
-QString GainRow(int n, float measured, int &status)
+ResultRow GainRow(int n, float measured)
 {
     const float low = LowerLimit(kNominal, kTolerance);
     const float high = UpperLimit(kNominal, kTolerance);
-    return QStringLiteral(" ") + ChannelLabel(n) + QString(9, QLatin1Char(' ')) + QStringLiteral("±")
+    const QString columns = QStringLiteral(" ") + ChannelLabel(n) + QString(9, QLatin1Char(' ')) + QStringLiteral("±")
         + FormatEng(kApplied, QStringLiteral("V"), 104).trimmed() + FormatEng(low, QString(), 11.1f)
         + QStringLiteral("-") + FormatEng(high, QStringLiteral("V"), 3.1f) + FormatEng(measured, QStringLiteral("V"), 704)
-        + QString(10, QLatin1Char(' ')) + CheckLimits(kNominal, kTolerance, 0, measured, status);
+        + QString(10, QLatin1Char(' '));
+    return {columns, GradeRow(kNominal, kTolerance, 0, measured)};
 }
 
 // One averaged reading of the level the calibrator applies.
-float AveragedReading(Station &station)
+std::optional<ScopeReading> AveragedReading(Station &station)
 {
     const int scope = station.scope.ScopeDevice;
     if (station.roster.CalibratorDevice != 0)
         Pause(station, 1);
     DevWrite(station, scope, QStringLiteral("ACQ:MODE AVE"));
     Pause(station, 3);
-    const float reading = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
+    // The set-up leaves the channel at the 100 mV/div the reset gives it.
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), VoltsPerDivision(kVoltsPerDivision));
     DevWrite(station, scope, QStringLiteral("ACQ:MODE SAM"));
     return reading;
 }
@@ -75,19 +79,21 @@ void Gain(Station &station)
                 break;
         }
         float readings[2] = {0, 0};
-        QList<std::optional<double>> resolutions;
+        QList<std::optional<Resolution>> resolutions;
         bool stopped = false;
         for (int i = 0; i < 2 && !stopped; ++i) {
             SetCalibrator(station, i == 0 ? kApplied : -kApplied, QStringLiteral("V"), 0);
             stopped = station.tests.TestAborted;
             if (!stopped) {
-                readings[i] = AveragedReading(station);
-                resolutions.append(station.tests.LastReadingResolution);
+                const std::optional<ScopeReading> reading = AveragedReading(station);
+                // A missing measurement is compared as the reply gave it (the difference then fails).
+                readings[i] = ComparedValue(reading);
+                resolutions.append(ResolutionOf(reading));
             }
         }
         if (stopped) {
             if (n == 1) {
-                EndOfTest(station, -1, 1);
+                EndOfTest(station, -1, TestResult::NoVerdict);
                 return;
             }
             break;
@@ -96,14 +102,13 @@ void Gain(Station &station)
         float measured = readings[0] - readings[1];
         if (measured > kInvalidDifference)
             measured = 0;
-        int status = 0;
-        const QString row = GainRow(n, measured, status);
+        const ResultRow row = GainRow(n, measured);
         RecordMeasurement numbers =
             RowNumbers({ChannelLabel(n), QStringLiteral("±") + FormatEng(kApplied, QStringLiteral("V"), 104)},
-                       LimitsOf(kNominal, kTolerance, 0), measured, QStringLiteral("V"));
+                       row.graded, QStringLiteral("V"));
         // The difference of the readings at the calibrator's two levels.
         numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kApplied), -DecimalOf(kApplied)}, resolutions);
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
         ResetCalibrator(station);
         if (station.tests.TestAborted)
             break;

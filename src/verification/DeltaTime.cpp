@@ -45,14 +45,14 @@ float Tolerance(const TimebaseSettings &s)
     return s.markerPeriod * 0.00015f + 3e-10f + s.measuringScale / 50.0f;
 }
 
-QString DeltaTimeRow(const TimebaseSettings &s, float tol, float measured, int &status)
+ResultRow DeltaTimeRow(const TimebaseSettings &s, float tol, float measured)
 {
     const float low = LowerLimit(s.markerPeriod, -tol);
     const float high = UpperLimit(s.markerPeriod, -tol);
-    return FormatEng(s.measuringScale, QStringLiteral("s/div"), 2) + FormatEng(s.markerPeriod, QStringLiteral("s"), 11)
+    const QString columns = FormatEng(s.measuringScale, QStringLiteral("s/div"), 2) + FormatEng(s.markerPeriod, QStringLiteral("s"), 11)
         + FormatEng(low, QString(), 6.4f) + QStringLiteral("-") + FormatEng(high, QStringLiteral("s"), 3.4f)
-        + FormatEng(measured, QStringLiteral("s"), 5.4f) + QString(13, QLatin1Char(' '))
-        + CheckLimits(s.markerPeriod, -tol, 0, measured, status);
+        + FormatEng(measured, QStringLiteral("s"), 5.4f) + QString(13, QLatin1Char(' '));
+    return {columns, GradeRow(s.markerPeriod, -tol, 0, measured)};
 }
 
 // Markers to CH1: routed from the calibration generator, or connected by the operator. False when stopped.
@@ -84,7 +84,7 @@ void DeltaTime(Station &station)
     const int scope = station.scope.ScopeDevice;
     VerifySource(station, scope, s.markerFrequency, kMarkerFrequencyTolerance, 0, 0);
     if (station.tests.TestAborted) {
-        EndOfTest(station, -1, 1);
+        EndOfTest(station, -1, TestResult::NoVerdict);
         return;
     }
     if (!aModel)
@@ -93,17 +93,18 @@ void DeltaTime(Station &station)
                         QStringLiteral("MEASU:METH MINM;MEAS1:TYP PERI;STATE ON"),
                         QStringLiteral("ACQ:MOD AVE;NUMAV 8")});
     Pause(station, 3);
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), SecondsPerDivision(s.measuringScale));
     // An invalid reading (9.9E37, empty) is compared as it is and fails the row.
-    const float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
-    const std::optional<double> resolution = station.tests.LastReadingResolution;
-    int status = 0;
-    const QString row = DeltaTimeRow(s, tol, measured, status);
+    const float measured = ComparedValue(reading);
+    const ResultRow row = DeltaTimeRow(s, tol, measured);
     RecordMeasurement numbers = RowNumbers({FormatEng(s.measuringScale, QStringLiteral("s/div"), 2),
                                             FormatEng(s.markerPeriod, QStringLiteral("s"), 11)},
-                                           LimitsOf(s.markerPeriod, -tol, 0), measured, QStringLiteral("s"));
+                                           row.graded, QStringLiteral("s"));
     // The period measured is the markers' own.
-    numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(s.markerPeriod)}, {resolution});
-    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
+    numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(s.markerPeriod)},
+                                  {ResolutionOf(reading)});
+    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
     ResetCalGenerator(station);
     EndOfTest(station, kTestNumber, outcome.value());
 }

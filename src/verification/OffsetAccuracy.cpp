@@ -45,15 +45,15 @@ float Tolerance(const OffsetStep &step)
     return step.offset * 0.004f + step.scale * 0.1f + step.constantTerm;
 }
 
-QString OffsetRow(int n, const OffsetStep &step, float tol, float measured, int &status)
+ResultRow OffsetRow(int n, const OffsetStep &step, float tol, float measured)
 {
     const float low = LowerLimit(step.offset, -tol);
     const float high = UpperLimit(step.offset, -tol);
-    return QStringLiteral(" ") + ChannelLabel(n) + FormatEng(step.scale, QStringLiteral("V"), 5)
+    const QString columns = QStringLiteral(" ") + ChannelLabel(n) + FormatEng(step.scale, QStringLiteral("V"), 5)
         + QStringLiteral("/div") + FormatEng(step.offset, QStringLiteral("V"), 705) + FormatNumber(low, 405)
         + QStringLiteral(" - ") + FormatEng(high, QStringLiteral("V"), 105)
-        + FormatEng(measured, QStringLiteral("V"), 405) + QStringLiteral("     ")
-        + CheckLimits(step.offset, -tol, 0, measured, status);
+        + FormatEng(measured, QStringLiteral("V"), 405) + QStringLiteral("     ");
+    return {columns, GradeRow(step.offset, -tol, 0, measured)};
 }
 
 // Measures one step; false when the operator stopped the test at the calibrator setting.
@@ -78,19 +78,20 @@ bool MeasureStep(Station &station, TestOutcome &outcome, int n, size_t stepIndex
         }
         Pause(station, step.settle);
     }
-    float measured = QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?"));
-    const std::optional<double> resolution = station.tests.LastReadingResolution;
+    const std::optional<ScopeReading> reading =
+        QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"), VoltsPerDivision(step.scale));
+    // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
+    float measured = ComparedValue(reading);
     if (measured > kNoMeasurement)
         measured = step.scale * 10.0f;
-    int status = 0;
-    const QString row = OffsetRow(n, step, tol, measured, status);
+    const ResultRow row = OffsetRow(n, step, tol, measured);
     RecordMeasurement numbers =
         RowNumbers({ChannelLabel(n), FormatEng(step.scale, QStringLiteral("V"), 5) + QStringLiteral("/div"),
                     FormatEng(step.offset, QStringLiteral("V"), 705)},
-                   LimitsOf(step.offset, -tol, 0), measured, QStringLiteral("V"));
+                   row.graded, QStringLiteral("V"));
     // The reading is the calibrator's level as the offset sets it.
-    numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(step.offset)}, {resolution});
-    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, status, numbers);
+    numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(step.offset)}, {ResolutionOf(reading)});
+    outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
     return true;
 }
 

@@ -25,7 +25,6 @@ constexpr int kDcGainTestNumber = 2;
 constexpr int kDeltaTimeTestNumber = 5;
 const char *const kSubtitle = "Test Output Signals / 1 of 1";
 const char *const kHeader = "PARAMETER                  LIMITS               MEASURED               PASS/FAIL";
-const char *const kUnverifiable = " ????";
 
 constexpr float kNominalFrequency = 1000.0f;
 constexpr float kFrequencyTolerance = 50.0f;
@@ -87,15 +86,20 @@ const char *const kAmplitudeQuery = "MEASU:IMM:TYP AMPL;VAL?";
 // The amplitude reference the technician connects by hand.
 constexpr StandardUse kHandPg506Amplitude{"PG 506 calibration generator", StandardFunction::Amplitude};
 
-float AveragedAmplitude(Station &station)
+// CH1:SCA and HOR:MAI:SCA of the set-up: every reading of the test is taken at them.
+constexpr ReadingSetup kAmplitudeSetup = VoltsPerDivision(0.1);
+constexpr ReadingSetup kFrequencySetup = SecondsPerDivision(200e-6);
+
+std::optional<ScopeReading> AveragedAmplitude(Station &station)
 {
     AverageAmplitude(station);
-    return QueryNumber(station, QLatin1String(kAmplitudeQuery));
+    return QueryMeasured(station, QLatin1String(kAmplitudeQuery), kAmplitudeSetup);
 }
 
+// A missing measurement is compared as the reply gave it: no signal then, or a failed row.
 float PeakToPeak(Station &station)
 {
-    return QueryNumber(station, QStringLiteral("MEASU:IMM:TYP PK2PK;VAL?"));
+    return ComparedValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP PK2PK;VAL?"), kAmplitudeSetup));
 }
 
 // Waits for the signal on CH1; false when the operator stopped the test or kept confirming no signal.
@@ -120,21 +124,24 @@ struct GradedAmplitude
     RowReference reference;
 };
 
-// A step of a reading's last digit as it moves the graded value.
-std::optional<double> Scaled(std::optional<double> step, double factor)
+// A reading's resolution as it moves the graded value.
+std::optional<Resolution> Scaled(std::optional<Resolution> resolution, double factor)
 {
-    return step ? std::optional<double>(*step * std::fabs(factor)) : std::nullopt;
+    if (resolution)
+        resolution->step *= std::fabs(factor);
+    return resolution;
 }
 
 // The amplitude corrected against the 0.5 V reference; none when the reference shows no usable
 // signal (no reading, or 0.25 V or less), so the amplitude is never graded behind a broken path.
 // The corrected value rests on the reference's amplitude and on both readings.
-std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::optional<double> amplitudeResolution,
+std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::optional<Resolution> amplitudeResolution,
                                          const StandardUse &standard, Station &station)
 {
     AverageAmplitude(station);
-    const std::optional<double> reference = QueryMeasured(station, QLatin1String(kAmplitudeQuery));
-    const std::optional<double> referenceResolution = station.tests.LastReadingResolution;
+    const std::optional<ScopeReading> reading = QueryMeasured(station, QLatin1String(kAmplitudeQuery), kAmplitudeSetup);
+    const std::optional<double> reference = MeasuredValue(reading);
+    const std::optional<Resolution> referenceResolution = ResolutionOf(reading);
     DevWrite(station, station.scope.ScopeDevice, QStringLiteral("ACQ:MOD SAM"));
     if (!reference || !(*reference > kSignalPresent))
         return std::nullopt;
@@ -148,7 +155,7 @@ std::optional<GradedAmplitude> Corrected(const GradedAmplitude &amplitude, std::
 // The amplitude after the reference correction. With automatic mode an unusable reference makes the
 // amplitude unverifiable; by hand the amplitude becomes verifiable only when the correction was made.
 GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amplitude,
-                                    std::optional<double> resolution, Prerequisites &flags)
+                                    std::optional<Resolution> resolution, Prerequisites &flags)
 {
     if (station.tests.AutoMode) {
         SetRoute(station, QStringLiteral("CH1,CG"));
@@ -179,27 +186,34 @@ GradedAmplitude ReferenceCorrection(Station &station, const GradedAmplitude &amp
     return *corrected;
 }
 
-QString Verdict(bool unverifiable, float nominal, float tol, float measured, int &status)
+// The reading graded; a reading that cannot be verified keeps its limits and value for the record but
+// has no verdict (" ????").
+GradedRow Graded(bool unverifiable, float nominal, float tol, float measured)
 {
-    if (unverifiable)
-        return QLatin1String(kUnverifiable);
-    return CheckLimits(nominal, -tol, 0, measured, status);
+    GradedRow graded = GradeRow(nominal, -tol, 0, measured);
+    if (unverifiable) {
+        graded.verdict = RowVerdict::None;
+        graded.nearLimit = false;
+    }
+    return graded;
 }
 
-QString FrequencyRow(float frequency, const QString &verdict)
+ResultRow FrequencyRow(float frequency, bool unverifiable)
 {
-    return QStringLiteral("FREQUENCY")
+    const QString columns = QStringLiteral("FREQUENCY")
         + FormatEng(kNominalFrequency - kFrequencyTolerance, QStringLiteral("Hz"), 1204) + QStringLiteral("-")
         + FormatEng(kNominalFrequency + kFrequencyTolerance, QStringLiteral("Hz"), 104)
-        + FormatEng(frequency, QStringLiteral("Hz"), 904) + QString(16, QLatin1Char(' ')) + verdict;
+        + FormatEng(frequency, QStringLiteral("Hz"), 904) + QString(16, QLatin1Char(' '));
+    return {columns, Graded(unverifiable, kNominalFrequency, kFrequencyTolerance, frequency)};
 }
 
-QString AmplitudeRow(float amplitude, const QString &verdict)
+ResultRow AmplitudeRow(float amplitude, bool unverifiable)
 {
-    return QStringLiteral("AMPLITUDE")
+    const QString columns = QStringLiteral("AMPLITUDE")
         + FormatEng(kNominalAmplitude - kAmplitudeTolerance, QStringLiteral("V"), 16) + QStringLiteral(" - ")
         + FormatEng(kNominalAmplitude + kAmplitudeTolerance, QStringLiteral(";V"), 3)
-        + FormatEng(amplitude, QStringLiteral("V"), 16) + QString(17, QLatin1Char(' ')) + verdict;
+        + FormatEng(amplitude, QStringLiteral("V"), 16) + QString(17, QLatin1Char(' '));
+    return {columns, Graded(unverifiable, kNominalAmplitude, kAmplitudeTolerance, amplitude)};
 }
 
 } // namespace
@@ -218,7 +232,7 @@ void ProbeComp(Station &station)
     station.tests.CurrentTest = kTestNumber;
     Prerequisites flags;
     if (!CheckPrerequisites(station, flags)) {
-        EndOfTest(station, 0, 0);
+        EndOfTest(station, 0, TestResult::Passed);
         return;
     }
     const QString connect = QStringLiteral("Connect a BNC cable with a BNC-to-clips adapter to CH 1.\n"
@@ -230,9 +244,12 @@ void ProbeComp(Station &station)
                   [&]() { return ConnectSignal(station, QStringLiteral("CH1,PRCAL"), connect) && CheckSignal(station); }))
         return;
     const int scope = station.scope.ScopeDevice;
-    const GradedAmplitude measured{AveragedAmplitude(station), {}};
-    const std::optional<double> amplitudeResolution = station.tests.LastReadingResolution;
-    const float frequency = QueryNumber(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"));
+    // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
+    const std::optional<ScopeReading> amplitudeReading = AveragedAmplitude(station);
+    const GradedAmplitude measured{ComparedValue(amplitudeReading), {}};
+    const std::optional<Resolution> amplitudeResolution = ResolutionOf(amplitudeReading);
+    const float frequency =
+        ComparedValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP FREQ;VAL?"), kFrequencySetup));
     DevWrite(station, scope, QStringLiteral("ACQ:MOD SAM"));
     const GradedAmplitude graded = ReferenceCorrection(station, measured, amplitudeResolution, flags);
     const float amplitude = graded.value;
@@ -243,28 +260,20 @@ void ProbeComp(Station &station)
     }
 
     PrintFirst(station, QLatin1String(kSubtitle), QLatin1String(kHeader));
-    int frequencyStatus = 0;
-    int amplitudeStatus = 0;
-    const QString frequencyRow = FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, kNominalFrequency,
-                                                                 kFrequencyTolerance, frequency, frequencyStatus));
     // Each row is journaled before it is shown.
-    RecordRow(station, frequencyRow, flags.frequencyUnverifiable ? 1 : frequencyStatus,
-              RowNumbers({QStringLiteral("FREQUENCY")}, LimitsOf(kNominalFrequency, -kFrequencyTolerance, 0), frequency,
-                         QStringLiteral("Hz")));
-    PrintScreen(station, frequencyRow);
-    const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, kNominalAmplitude,
-                                                                 kAmplitudeTolerance, amplitude, amplitudeStatus));
-    RecordMeasurement amplitudeNumbers = RowNumbers({QStringLiteral("AMPLITUDE")},
-                                                    LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude,
-                                                    QStringLiteral("V"));
+    const ResultRow frequencyRow = FrequencyRow(frequency, flags.frequencyUnverifiable);
+    RecordRow(station, frequencyRow, RowNumbers({QStringLiteral("FREQUENCY")}, frequencyRow.graded, QStringLiteral("Hz")));
+    PrintScreen(station, frequencyRow.text());
+    const ResultRow amplitudeRow = AmplitudeRow(amplitude, flags.amplitudeUnverifiable);
+    RecordMeasurement amplitudeNumbers = RowNumbers({QStringLiteral("AMPLITUDE")}, amplitudeRow.graded, QStringLiteral("V"));
     amplitudeNumbers.reference = graded.reference;
-    RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus, amplitudeNumbers);
-    PrintScreen(station, amplitudeRow);
+    RecordRow(station, amplitudeRow, amplitudeNumbers);
+    PrintScreen(station, amplitudeRow.text());
     // A failed row outweighs an unverifiable one.
-    int outcome = 0;
+    TestResult outcome = TestResult::Passed;
     if (flags.frequencyUnverifiable || flags.amplitudeUnverifiable)
-        outcome = 1;
-    if (frequencyStatus == -1 || amplitudeStatus == -1)
-        outcome = -1;
+        outcome = TestResult::NoVerdict;
+    if (frequencyRow.graded.verdict == RowVerdict::Fail || amplitudeRow.graded.verdict == RowVerdict::Fail)
+        outcome = TestResult::Failed;
     EndOfTest(station, kTestNumber, outcome);
 }

@@ -15,18 +15,13 @@
 #include "station/ScopeState.h"
 #include "station/TestState.h"
 
-#include <QByteArray>
-#include <QRegularExpression>
 #include <QStringList>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr int kWaitSetupTimeout = 13; // 10 s
-// Replies at or above this are the instrument's "no measurement" (9.9E37).
-constexpr double kNoMeasurement = 1e37;
-}
+} // namespace
 
 int TestChannelCount(const Station &station)
 {
@@ -67,7 +62,7 @@ bool OpenTest(Station &station, int testNumber, const QString &subtitle, const Q
     SendSetup(station, setup);
     if (connect())
         return true;
-    EndOfTest(station, -testNumber, 1);
+    EndOfTest(station, -testNumber, TestResult::NoVerdict);
     return false;
 }
 
@@ -82,57 +77,49 @@ QString CalibratorConnectText(const Station &station)
     return QStringLiteral("Connect the ") + station.roster.CalibratorName + QStringLiteral(" to CH 1.");
 }
 
-float QueryNumber(Station &station, const QString &query)
-{
-    const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
-    station.tests.LastReadingResolution = ReplyResolution(reply);
-    return ReplyNumber(reply);
-}
-
-RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
-                             const QString &unit, int digits)
+RecordMeasurement RowNumbers(const QStringList &labels, const GradedRow &graded, const QString &unit, int digits)
 {
     RecordMeasurement numbers;
     for (const QString &label : labels)
         numbers.labels.append(label.trimmed());
-    numbers.kind = limits.kind;
-    numbers.low = limits.low;
-    numbers.high = limits.high;
-    numbers.nominal = limits.nominal;
-    // A reading held in single precision is kept as the decimal it stands for.
-    if (measured && static_cast<double>(static_cast<float>(*measured)) == *measured)
-        measured = DecimalOf(static_cast<float>(*measured));
-    numbers.measured = measured;
+    numbers.kind = graded.limits.kind;
+    numbers.low = graded.limits.low;
+    numbers.high = graded.limits.high;
+    numbers.nominal = graded.limits.nominal;
+    numbers.measured = graded.measured;
     numbers.unit = unit;
     numbers.digits = digits;
     return numbers;
 }
 
 RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
-                       const QList<std::optional<double>> &resolutions)
+                       const QList<std::optional<Resolution>> &resolutions)
 {
     RowReference reference;
     reference.role = QLatin1String(standard.role);
     reference.function = standard.function;
     reference.points = points;
     reference.readings = static_cast<int>(resolutions.size());
-    reference.resolution = Coarsest(resolutions);
+    if (const std::optional<Resolution> coarsest = Coarsest(resolutions)) {
+        reference.resolution = coarsest->step;
+        reference.resolutionBasis = coarsest->basis;
+    }
     return reference;
 }
 
-std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions)
+std::optional<Resolution> Coarsest(const QList<std::optional<Resolution>> &resolutions)
 {
-    std::optional<double> coarsest;
-    for (const std::optional<double> &resolution : resolutions)
-        if (resolution && (!coarsest || std::fabs(*resolution) > *coarsest))
-            coarsest = std::fabs(*resolution);
+    std::optional<Resolution> coarsest;
+    for (const std::optional<Resolution> &resolution : resolutions)
+        if (resolution && (!coarsest || std::fabs(resolution->step) > coarsest->step))
+            coarsest = Resolution{std::fabs(resolution->step), resolution->basis};
     return coarsest;
 }
 
-void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers)
+void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers)
 {
-    numbers.verdict = status == -1 ? QStringLiteral("FAIL") : status == 0 ? QStringLiteral("PASS") : QString();
-    numbers.line = row;
+    numbers.verdict = row.graded.verdict;
+    numbers.line = row.text();
     const RunRecord &record = station.results.record();
     AssessRow(numbers, record.standards, record.decisionRule);
     station.results.addMeasurement(numbers);
@@ -145,48 +132,31 @@ bool ReadingLost(Station &station)
     return lost;
 }
 
-QString WithoutVerdict(const QString &row)
+void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header, ResultRow row,
+                           RecordMeasurement numbers)
 {
-    qsizetype at = -1;
-    for (const char *verdict : {" PASS", ">PASS", " FAIL"})
-        at = std::max(at, row.lastIndexOf(QLatin1String(verdict)));
-    if (at < 0)
-        return row;
-    return row.left(at) + QStringLiteral(" ????") + row.mid(at + 5);
-}
-
-void TestOutcome::writeRow(Station &station, const QString &subtitle, const QString &header,
-                           const QString &graded, int status, RecordMeasurement numbers)
-{
-    QString row = graded;
     // A reading that never came grades nothing: the scope was not measured, so it neither passed nor
     // failed. A bus lost for good says so as a row at a limit of the bench does.
     const bool readingLost = ReadingLost(station);
-    if (status != 1 && station.driver().busLost()) {
-        static const QRegularExpression verdict(QStringLiteral("\\s+(PASS|FAIL)\\s*$"));
-        row.replace(verdict, BenchLimitVerdict(QStringLiteral("GPIB connection lost")));
-        status = 1;
+    if (row.graded.verdict != RowVerdict::None && (readingLost || station.driver().busLost())) {
+        if (station.driver().busLost()) {
+            while (row.columns.endsWith(QLatin1Char(' ')))
+                row.columns.chop(1);
+            row.remark = QStringLiteral("GPIB connection lost");
+        }
+        row.graded.withdraw();
         numbers.measured.reset();
-    } else if (status != 1 && readingLost) {
-        status = 1;
-        numbers.measured.reset();
-        row = WithoutVerdict(row);
     }
     if (m_rows == 0)
         PrintFirst(station, subtitle, header);
     // Journaled before it is shown: a row anyone saw is a row the record keeps, whatever ends the program.
-    RecordRow(station, row, status, std::move(numbers));
-    PrintScreen(station, row);
+    RecordRow(station, row, std::move(numbers));
+    PrintScreen(station, row.text());
     ++m_rows;
-    if (status == -1)
-        m_value = -1;
-    if (status == 1)
+    if (row.graded.verdict == RowVerdict::Fail)
+        m_value = TestResult::Failed;
+    if (row.graded.verdict == RowVerdict::None)
         m_unverified = true;
-}
-
-QString BenchLimitVerdict(const QString &reason)
-{
-    return QStringLiteral(" ????  ") + reason;
 }
 
 void TestOutcome::finish(Station &station, int testNumber)
@@ -196,22 +166,3 @@ void TestOutcome::finish(Station &station, int testNumber)
     EndOfTest(station, testNumber, value());
 }
 
-std::optional<double> MeasuredNumber(const QString &reply)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
-    const QRegularExpressionMatch m = number.match(reply);
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = m.captured(0).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) >= kNoMeasurement)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> QueryMeasured(Station &station, const QString &query)
-{
-    const QString reply = DevQuery(station, station.scope.ScopeDevice, query);
-    station.tests.LastReadingResolution = ReplyResolution(reply);
-    return MeasuredNumber(reply);
-}

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/Format.h"
+#include "core/GradedRow.h"
+#include "verification/ResultRow.h"
+#include "verification/ScopeReading.h"
 #include "station/RunRecord.h"
+#include "station/TestResult.h"
 
 #include <QList>
 #include <QString>
@@ -43,30 +47,15 @@ bool ConnectSignal(Station &station, const QString &route, const QString &prompt
 // The text that asks the operator to connect the calibrator to CH 1.
 QString CalibratorConnectText(const Station &station);
 
-// Queries the oscilloscope and returns the number of its reply. Both queries note the reply's
-// resolution in LastReadingResolution, for the row the reading goes into.
-float QueryNumber(Station &station, const QString &query);
-
-// The number of a reply when the instrument measured one; none for an empty or unreadable reply or the
-// instrument's "no measurement" value (9.9E37), so a search can tell a reading from its absence.
-std::optional<double> MeasuredNumber(const QString &reply);
-
-// Queries the oscilloscope for a measured number.
-std::optional<double> QueryMeasured(Station &station, const QString &query);
-
 // An operator who keeps confirming a missing signal without fixing it is asked this many times; then
 // the test ends without a verdict instead of asking for ever.
 constexpr int kMaxLowSignalPrompts = 10;
 
-// The verdict column of a row that the bench could not drive, with the reason the technician reads
-// (" ????  R&S SME03 cannot deliver 5 V pp").
-QString BenchLimitVerdict(const QString &reason);
-
 // The numbers of a graded row for the run's record: its labels as the row shows them (channel,
-// setting...), the limits it was graded against, the reading (none when the row has none), its unit and
-// the significant digits the row shows its numbers with.
-RecordMeasurement RowNumbers(const QStringList &labels, const GradeLimits &limits, std::optional<double> measured,
-                             const QString &unit, int digits = RecordMeasurement::kDefaultDigits);
+// setting...), the limits it was graded against and the reading it graded (none when the row has none),
+// its unit and the significant digits the row shows its numbers with.
+RecordMeasurement RowNumbers(const QStringList &labels, const GradedRow &graded, const QString &unit,
+                             int digits = RecordMeasurement::kDefaultDigits);
 
 // A reference standard as a row's reading uses it: its role on the bench, as the run's record names
 // the instrument, and the function of it the reading rests on.
@@ -82,42 +71,44 @@ constexpr StandardUse kCalibrationGeneratorTiming{"calibration generator", Stand
 constexpr StandardUse kCalibrationGeneratorAmplitude{"calibration generator", StandardFunction::Amplitude};
 
 // The coarsest of the resolutions of several readings; none when no reading had one.
-std::optional<double> Coarsest(const QList<std::optional<double>> &resolutions);
+std::optional<Resolution> Coarsest(const QList<std::optional<Resolution>> &resolutions);
 
 // What a graded row's reading rests on: the standard applied the points (in the row's unit), and the
-// row's value combines one scope reading per resolution given, in the row's unit (one step of the last
-// digit of its reply, or of the search that found it). The coarsest stands for them all, so none is
-// understated.
+// row's value combines one scope reading per resolution given, in the row's unit (what the digitizer
+// resolves at its set-up, or the step of the search that found it). The coarsest stands for them all,
+// so none is understated.
 RowReference ReadingOf(const StandardUse &standard, const QList<double> &points,
-                       const QList<std::optional<double>> &resolutions);
+                       const QList<std::optional<Resolution>> &resolutions);
 
-// A graded row as written into the run's record: its numbers with the verdict of its status (-1 FAIL,
-// 0 PASS, 1 none) and the row as shown.
-void RecordRow(Station &station, const QString &row, int status, RecordMeasurement numbers);
+// A graded row as written into the run's record: its numbers with the row's verdict and the row as
+// shown.
+void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers);
 
 // Whether a bus call failed since the test began or its last row (and the count starts again): a
 // reading taken meanwhile may never have come.
 bool ReadingLost(Station &station);
-// The row with its verdict (" PASS", ">PASS", " FAIL") made " ????".
-QString WithoutVerdict(const QString &row);
 
-// The outcome handed to EndOfTest: 0 passed so far, -1 a row failed, 1 no verdict.
+// The outcome handed to EndOfTest: passed so far, a row failed, or no verdict.
 class TestOutcome
 {
 public:
-    // Writes one result row; the heading comes before the test's first row. status: -1 failed, 0
-    // passed, 1 no verdict (" ????"). The row goes into the run's record with its numbers.
-    void writeRow(Station &station, const QString &subtitle, const QString &header, const QString &row,
-                  int status, RecordMeasurement numbers = {});
+    // Writes one result row; the heading comes before the test's first row. A failed row fails the
+    // test, a row without a verdict (" ????") leaves it without one. The row goes into the run's record
+    // with its numbers.
+    void writeRow(Station &station, const QString &subtitle, const QString &header, ResultRow row,
+                  RecordMeasurement numbers = {});
     bool anyRow() const { return m_rows > 0; }
     // A failed row decides the test; otherwise an unverified row leaves it without a verdict.
-    int value() const { return m_value == 0 && m_unverified ? 1 : m_value; }
-    void abandon() { m_value = 1; }
+    TestResult value() const
+    {
+        return m_value == TestResult::Passed && m_unverified ? TestResult::NoVerdict : m_value;
+    }
+    void abandon() { m_value = TestResult::NoVerdict; }
     // Ends the test through the frame; a test stopped before its first row has no verdict.
     void finish(Station &station, int testNumber);
 
 private:
-    int m_value = 0;
+    TestResult m_value = TestResult::Passed;
     int m_rows = 0;
     bool m_unverified = false;
 };

@@ -50,6 +50,8 @@ constexpr std::array<Family, 2> kFamilies{{
 // The single delay of the TDS 410, 420 and 460. Searches count in delayed divisions.
 constexpr float kLongMainScale = 0.001f;
 constexpr float kLongDelayedScale = 5e-7f;
+// The edge's position is read on the delayed sweep.
+constexpr ReadingSetup kLongDelayedSetup{{}, static_cast<double>(kLongDelayedScale)};
 constexpr float kLongDelayTime = 0.01f;
 constexpr float kLongHalfWidth = 4.5f;
 // The row's tolerance: the sample clock's 150 ppm over the delay time (1.5 us).
@@ -61,6 +63,7 @@ constexpr float kPairedCursorFirmware = 2.0f;
 
 // The A models: three delays seen on a 100 ns/div delayed sweep.
 constexpr float kDelayedScale = 1e-7f;
+constexpr ReadingSetup kDelayedSetup{{}, static_cast<double>(kDelayedScale)};
 struct DelayStep
 {
     float mainScale; // s/div
@@ -107,7 +110,7 @@ struct SweepResult
     bool stopped = false;    // the operator stopped the test
     // Seconds of one step of the pass that found the edge: the edge lies within the step before it, so
     // this, not the digits of the position read back, is the reading's resolution.
-    std::optional<double> resolution;
+    std::optional<Resolution> resolution;
 };
 
 // Moves the cursor from `from` to `to` divisions until the voltage under it reaches the level. An
@@ -124,11 +127,11 @@ SweepResult Sweep(Station &station, const CursorSweep &sweep, float from, float 
         const float t = static_cast<float>(std::round(exact * 1e4) / 1e4);
         Send(station, sweep.place + NumberText(sweep.scale * t));
         Pause(station, sweep.settle);
-        const std::optional<double> voltage = QueryMeasured(station, sweep.voltage);
+        const std::optional<double> voltage = MeasuredValue(QueryMeasured(station, sweep.voltage));
         if (!voltage)
             return {};
         if (*voltage >= level)
-            return {t, false, static_cast<double>(step) * static_cast<double>(sweep.scale)};
+            return {t, false, SearchStep(static_cast<double>(step) * static_cast<double>(sweep.scale))};
     }
     return {std::nullopt, station.tests.TestAborted, std::nullopt};
 }
@@ -168,8 +171,8 @@ std::optional<float> CursorLevel(Station &station)
     Send(station, QStringLiteral("TRIG:MAI SETL"));
     Pause(station, 2);
     Send(station, QStringLiteral("ACQ:STATE OFF"));
-    const std::optional<double> maximum = QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MAX;VAL?"));
-    const std::optional<double> minimum = QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MINI;VAL?"));
+    const std::optional<double> maximum = MeasuredValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MAX;VAL?")));
+    const std::optional<double> minimum = MeasuredValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:TYP MINI;VAL?")));
     Send(station, QStringLiteral("ACQ:STATE ON"));
     if (!maximum || !minimum)
         return std::nullopt;
@@ -188,7 +191,7 @@ void AverageAndStop(Station &station)
 // The edge on the TDS 410, 420 and 460, and the resolution of its reading: the search's step, or the
 // reply's digits where the operator placed the cursor. False when the operator stopped the test.
 bool MeasureLongDelay(Station &station, std::optional<float> level, std::optional<float> &position,
-                      std::optional<double> &resolution)
+                      std::optional<Resolution> &resolution)
 {
     Send(station, QStringLiteral("HOR:SCA") + NumberText(kLongMainScale) + QStringLiteral(";POS 25;TRIG:POS 25"));
     Send(station, QStringLiteral("HOR:MOD DELAYE;DELA:SCA") + NumberText(kLongDelayedScale));
@@ -211,8 +214,10 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
                        MessageFlags::OkCancel);
         if (station.tests.TestAborted)
             return false;
-        reading = QueryMeasured(station, QStringLiteral("CURSOR:VBA:POSITION2?"));
-        resolution = station.tests.LastReadingResolution;
+        const std::optional<ScopeReading> placed =
+            QueryMeasured(station, QStringLiteral("CURSOR:VBA:POSITION2?"), kLongDelayedSetup);
+        reading = MeasuredValue(placed);
+        resolution = ResolutionOf(placed);
     } else {
         SweepResult edge;
         if (level) {
@@ -224,7 +229,7 @@ bool MeasureLongDelay(Station &station, std::optional<float> level, std::optiona
         if (edge.stopped || station.tests.TestAborted)
             return false;
         if (edge.at)
-            reading = QueryMeasured(station, QStringLiteral("CURSOR:PAI:POSITION2?"));
+            reading = MeasuredValue(QueryMeasured(station, QStringLiteral("CURSOR:PAI:POSITION2?"), kLongDelayedSetup));
         resolution = edge.resolution;
     }
     if (reading)
@@ -240,7 +245,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
     AverageAndStop(station);
 
     std::optional<double> reference;
-    std::optional<double> referenceResolution;
+    std::optional<Resolution> referenceResolution;
     if (level) {
         const CursorSweep onMain{QStringLiteral("CURS:PAI:POSITION1 "), QStringLiteral("CURS:PAI:HPOS1?"),
                                  kDelaySteps[0].mainScale, kReferenceSettle};
@@ -248,7 +253,7 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
         if (ref.stopped)
             return;
         if (ref.at)
-            reference = QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION1?"));
+            reference = MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION1?")));
         referenceResolution = ref.resolution;
     }
     Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
@@ -274,23 +279,19 @@ void MeasureDelaySteps(Station &station, std::optional<float> level, const Famil
             return;
         std::optional<double> difference;
         if (edge.at) {
-            if (const std::optional<double> position = QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION2?")))
+            if (const std::optional<double> position =
+                    MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:PAI:POSITION2?"), kDelayedSetup)))
                 difference = *position - *reference;
         }
         Send(station, QStringLiteral("ACQ:STATE ON;MOD SAM"));
-        int status = 0;
-        const QString row = DelayStepRow(static_cast<int>(i) + 1, difference, status);
-        const bool measurable = difference && std::abs(*difference) < step.halfWidth * kDelayedScale;
-        RecordMeasurement numbers =
-            RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
-                        FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
-                       LimitsOf(0, -step.limit, 0),
-                       measurable ? std::optional<double>(static_cast<float>(*difference)) : std::nullopt,
-                       QStringLiteral("s"));
+        const ResultRow row = DelayStepRow(static_cast<int>(i) + 1, difference);
+        RecordMeasurement numbers = RowNumbers({FormatEng(step.mainScale, QStringLiteral("s/div"), 4),
+                                                FormatEng(step.delayTime, QStringLiteral("s"), 6.2f)},
+                                               row.graded, QStringLiteral("s"));
         // The edge on the delayed sweep against the one at the trigger: the markers' interval over the delay.
         numbers.reference =
             ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(step.delayTime)}, {referenceResolution, edge.resolution});
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, numbers);
     }
 }
 
@@ -301,38 +302,34 @@ QString Last(const QString &text, qsizetype count)
 
 } // namespace
 
-QString LongDelayRow(std::optional<float> position, int &status)
+ResultRow LongDelayRow(std::optional<float> position)
 {
     const QString row = Last(FormatEng(kLongMainScale, QStringLiteral("s/div"), 4), 10)
         + FormatEng(kLongDelayedScale, QStringLiteral("s/div"), 5) + FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)
         + Last(QStringLiteral("     ±") + FormatEng(kLongLimit, QStringLiteral(";s"), 103), 10)
         + QStringLiteral("/±") + FormatEng(kRateTolerance * 1e6f, QStringLiteral(";ppm"), 3);
-    if (!position || !(std::abs(*position) < kLongHalfWidth * kLongDelayedScale)) {
-        status = -1;
-        return row + QStringLiteral(" NOT MEASURABLE    FAIL");
-    }
+    if (!position || !(std::abs(*position) < kLongHalfWidth * kLongDelayedScale))
+        return {row + QStringLiteral(" NOT MEASURABLE   "), WithoutReading(0, -kLongLimit, 0, RowVerdict::Fail)};
     const float ratio = *position / kLongDelayTime;
     QString ppm = FormatNumber(ratio * 1e6f, 1);
     while (ppm.startsWith(QLatin1Char(' ')))
         ppm.remove(0, 1);
     ppm += QLatin1Char(' ');
-    return row + FormatEng(*position, QStringLiteral("s"), 203) + QStringLiteral("/")
-        + (ppm + QStringLiteral("ppm      ")).left(9) + CheckLimits(0, -kLongLimit, 0, *position, status);
+    return {row + FormatEng(*position, QStringLiteral("s"), 203) + QStringLiteral("/")
+                + (ppm + QStringLiteral("ppm      ")).left(9),
+            GradeRow(0, -kLongLimit, 0, *position)};
 }
 
-QString DelayStepRow(int step, std::optional<double> difference, int &status)
+ResultRow DelayStepRow(int step, std::optional<double> difference)
 {
     const DelayStep &s = kDelaySteps.at(static_cast<size_t>(std::clamp(step, 1, 3) - 1));
     const QString row = Last(FormatEng(s.mainScale, QStringLiteral("s/div"), 4), 10)
         + FormatEng(kDelayedScale, QStringLiteral("s/div"), 7) + FormatEng(s.delayTime, QStringLiteral("s"), 6.2f)
         + QString(6, QLatin1Char(' ')) + Last(QStringLiteral(" ±") + FormatEng(s.limit, QStringLiteral(";s"), 1), 7);
-    if (!difference || !(std::abs(*difference) < s.halfWidth * kDelayedScale)) {
-        status = -1;
-        return row + QStringLiteral("    NOT MEASURABLE       FAIL");
-    }
+    if (!difference || !(std::abs(*difference) < s.halfWidth * kDelayedScale))
+        return {row + QStringLiteral("    NOT MEASURABLE      "), WithoutReading(0, -s.limit, 0, RowVerdict::Fail)};
     const float diff = static_cast<float>(*difference);
-    return row + FormatEng(diff, QStringLiteral("s"), 11) + QString(10, QLatin1Char(' '))
-        + CheckLimits(0, -s.limit, 0, diff, status);
+    return {row + FormatEng(diff, QStringLiteral("s"), 11) + QString(10, QLatin1Char(' ')), GradeRow(0, -s.limit, 0, diff)};
 }
 
 void SampleRate(Station &station)
@@ -351,7 +348,7 @@ void SampleRate(Station &station)
     VerifySource(station, station.scope.ScopeDevice, 1.0f / (family.markerPeriod * 1e6f), kMarkerFrequencyTolerance, 0,
                  0);
     if (station.tests.TestAborted) {
-        EndOfTest(station, -1, 1);
+        EndOfTest(station, -1, TestResult::NoVerdict);
         return;
     }
     const std::optional<float> level = CursorLevel(station);
@@ -360,22 +357,18 @@ void SampleRate(Station &station)
         MeasureDelaySteps(station, level, family, outcome);
     } else {
         std::optional<float> position;
-        std::optional<double> resolution;
+        std::optional<Resolution> resolution;
         if (!MeasureLongDelay(station, level, position, resolution)) {
-            EndOfTest(station, -1, 1);
+            EndOfTest(station, -1, TestResult::NoVerdict);
             return;
         }
-        int status = 0;
-        const QString row = LongDelayRow(position, status);
-        const bool measurable = position && std::abs(*position) < kLongHalfWidth * kLongDelayedScale;
-        RecordMeasurement numbers =
-            RowNumbers({FormatEng(kLongMainScale, QStringLiteral("s/div"), 4),
-                        FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)},
-                       LimitsOf(0, -kLongLimit, 0), measurable ? std::optional<double>(*position) : std::nullopt,
-                       QStringLiteral("s"));
+        const ResultRow row = LongDelayRow(position);
+        RecordMeasurement numbers = RowNumbers({FormatEng(kLongMainScale, QStringLiteral("s/div"), 4),
+                                                FormatEng(kLongDelayTime, QStringLiteral("s"), 4.5f)},
+                                               row.graded, QStringLiteral("s"));
         // The delayed sweep starts a whole marker interval after the trigger.
         numbers.reference = ReadingOf(kCalibrationGeneratorTiming, {DecimalOf(kLongDelayTime)}, {resolution});
-        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, status, numbers);
+        outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(family.header), row, numbers);
     }
     ResetCalGenerator(station);
     outcome.finish(station, kTestNumber);

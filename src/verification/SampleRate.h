@@ -1,5 +1,7 @@
 #pragma once
 
+#include "verification/ProcedureSteps.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,9 +13,9 @@ class Station;
 void SampleRate(Station &station);
 
 // The row of the single 10 ms delay of the TDS 410, 420 and 460. position: seconds of the marker edge
-// on the delayed sweep, none when no edge was found. status becomes -1 when the row fails.
-QString LongDelayRow(std::optional<float> position, int &status);
+// on the delayed sweep, none when no edge was found.
+ResultRow LongDelayRow(std::optional<float> position);
 
 // The row of delay step 1..3 of the A models. difference: seconds of the marker edge on the delayed
 // sweep against the reference on the main sweep, none when no edge was found.
-QString DelayStepRow(int step, std::optional<double> difference, int &status);
+ResultRow DelayStepRow(int step, std::optional<double> difference);

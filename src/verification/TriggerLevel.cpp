@@ -19,6 +19,7 @@ namespace {
 constexpr int kTestNumber = 7;
 const char *const kSubtitle = "Test Trig / 1 of 2";
 constexpr float kLevel = 0.3f;
+constexpr double kVoltsPerDivision = 0.05;   // CH1:SCA of the set-up: the level is read at it
 constexpr float kTolerance = kLevel * 0.02f + 0.01f + 0.0015f + 0.005f;
 
 struct TriggerRow
@@ -42,15 +43,15 @@ QString Header()
         + FormatEng(kLevel, QStringLiteral("V"), 4) + QStringLiteral("  PASS/FAIL");
 }
 
-QString LevelRow(const TriggerRow &r, float level, int &status)
+ResultRow LevelRow(const TriggerRow &r, float level)
 {
     // The shown limits are 0.2775 and 0.3225 V, the same as LowerLimit/UpperLimit(0.3, -0.0225).
     const float low = LowerLimit(kLevel, -kTolerance);
     const float high = UpperLimit(kLevel, -kTolerance);
-    return QStringLiteral("  ") + QLatin1String(r.name) + QString(8, QLatin1Char(' ')) + QLatin1String(r.sign)
+    const QString columns = QStringLiteral("  ") + QLatin1String(r.name) + QString(8, QLatin1Char(' ')) + QLatin1String(r.sign)
         + FormatEng(low, QString(), 1004) + QStringLiteral("-") + FormatEng(high, QStringLiteral("V"), 204)
-        + FormatEng(level, QStringLiteral("V"), 1003) + QString(14, QLatin1Char(' '))
-        + CheckLimits(kLevel, -kTolerance, 0, level, status);
+        + FormatEng(level, QStringLiteral("V"), 1003) + QString(14, QLatin1Char(' '));
+    return {columns, GradeRow(kLevel, -kTolerance, 0, level)};
 }
 
 } // namespace
@@ -66,7 +67,7 @@ void TrigLvl(Station &station)
     const int scope = station.scope.ScopeDevice;
     SetCalibrator(station, kLevel, QStringLiteral("V"), 0);
     if (station.tests.TestAborted) {
-        EndOfTest(station, -1, 1);
+        EndOfTest(station, -1, TestResult::NoVerdict);
         return;
     }
     for (const TriggerRow &r : kRows) {
@@ -77,15 +78,16 @@ void TrigLvl(Station &station)
         DevWrite(station, scope, QStringLiteral("TRIG:") + prefix + QStringLiteral(" SETL"));
         DevWaitOpc(station, 13);
         Pause(station, 2);
-        const float level = QueryNumber(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"));
-        const std::optional<double> resolution = station.tests.LastReadingResolution;
-        int status = 0;
-        const QString row = LevelRow(r, level, status);
-        RecordMeasurement numbers = RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)},
-                                               LimitsOf(kLevel, -kTolerance, 0), level, QStringLiteral("V"));
+        const std::optional<ScopeReading> reading =
+            QueryMeasured(station, QStringLiteral("TRIG:") + prefix + QStringLiteral(":LEV?"), VoltsPerDivision(kVoltsPerDivision));
+        // A missing measurement is not filtered: the reply's number is compared unchanged and fails the row.
+        const float level = ComparedValue(reading);
+        const ResultRow row = LevelRow(r, level);
+        RecordMeasurement numbers =
+            RowNumbers({QLatin1String(r.name), QLatin1String(r.sign)}, row.graded, QStringLiteral("V"));
         // The level the trigger settles on is the calibrator's.
-        numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kLevel)}, {resolution});
-        outcome.writeRow(station, QLatin1String(kSubtitle), Header(), row, status, numbers);
+        numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kLevel)}, {ResolutionOf(reading)});
+        outcome.writeRow(station, QLatin1String(kSubtitle), Header(), row, numbers);
         if (station.tests.TestAborted)
             break;
     }

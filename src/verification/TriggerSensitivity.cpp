@@ -135,8 +135,8 @@ private:
     // The row's labels for the run's record; the reading is how many of the two level searches
     // triggered (both must), none for a row the bench could not drive.
     RecordMeasurement numbers(const SensitivityStep &step, const TriggerSystem &system, bool falling,
-                              std::optional<int> count) const;
-    QString row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count, int &status) const;
+                              const GradedRow &count) const;
+    ResultRow row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count) const;
     void writeLimitRows(const SensitivityStep &step);
 
     Station &m_station;
@@ -305,10 +305,9 @@ bool SensitivityRun::testSlope(const SensitivityStep &step, const TriggerSystem 
         if (!searchOn)
             break;
     }
-    int status = 0;
-    const QString text = row(step, system, falling, count, status);
-    m_outcome.writeRow(m_station, QLatin1String(kSubtitle), QLatin1String(kHeader), text, status,
-                       numbers(step, system, falling, count));
+    const ResultRow graded = row(step, system, falling, count);
+    m_outcome.writeRow(m_station, QLatin1String(kSubtitle), QLatin1String(kHeader), graded,
+                       numbers(step, system, falling, graded.graded));
     if (falling)
         send(QStringLiteral("TRIG:") + prefix + QStringLiteral(":EDGE:SLO RIS"));
     if (!system.delayed) {
@@ -421,27 +420,22 @@ void SensitivityRun::writeLimitRows(const SensitivityStep &step)
             break;
         for (const bool falling : {false, true})
             m_outcome.writeRow(m_station, QLatin1String(kSubtitle), QLatin1String(kHeader),
-                               rowStart(step, *system, falling) + Blanks(20 + 6) + BenchLimitVerdict(m_benchLimit), 1,
-                               numbers(step, *system, falling, std::nullopt));
+                               {rowStart(step, *system, falling) + Blanks(20 + 6), {}, m_benchLimit},
+                               numbers(step, *system, falling, {}));
     }
     m_benchLimit.clear();
 }
 
 RecordMeasurement SensitivityRun::numbers(const SensitivityStep &step, const TriggerSystem &system, bool falling,
-                                          std::optional<int> count) const
+                                          const GradedRow &count) const
 {
     const QStringList labels{QLatin1String(step.amplitudeText), FormatNumber(frequency(step), 7) + QStringLiteral(" MHz"),
                              QLatin1String(system.name), QLatin1String(falling ? "-" : "+")};
-    if (!count)
-        return RowNumbers(labels, {}, std::nullopt, QStringLiteral("triggered slopes"));
     // A count of slopes that triggered: a whole number, with no tolerance to use a share of.
-    GradeLimits limits = LimitsOf(2, 0, 1);
-    limits.kind = LimitKind::Count;
-    return RowNumbers(labels, limits, *count, QStringLiteral("triggered slopes"), 0);
+    return RowNumbers(labels, count, QStringLiteral("triggered slopes"), count.measured ? 0 : RecordMeasurement::kDefaultDigits);
 }
 
-QString SensitivityRun::row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count,
-                            int &status) const
+ResultRow SensitivityRun::row(const SensitivityStep &step, const TriggerSystem &system, bool falling, int count) const
 {
     QString text = rowStart(step, system, falling);
     if (count != 2)
@@ -451,7 +445,7 @@ QString SensitivityRun::row(const SensitivityStep &step, const TriggerSystem &sy
     else
         text += FormatNumber(static_cast<float>(m_negLevel), 10) + QStringLiteral(" - ")
             + FormatNumber(static_cast<float>(m_posLevel), 4) + QStringLiteral(" mV");
-    return text + Blanks(6) + CheckLimits(2, 0, 1, static_cast<float>(count), status);
+    return {text + Blanks(6), GradeCount(2, count)};
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST(AnalogBandwidth, NoReadingAfterTheBoundLeavesTheRowWithoutAVerdict)
     ASSERT_FALSE(record.tests.isEmpty());
     ASSERT_FALSE(record.tests[0].measurements.isEmpty());
     EXPECT_FALSE(record.tests[0].measurements[0].measured);
-    EXPECT_TRUE(record.tests[0].measurements[0].verdict.isEmpty());
+    EXPECT_EQ(record.tests[0].measurements[0].verdict, RowVerdict::None);
 }
 
 // The row's columns and its verdict at the 70 % limit; a zero or missing reading is never graded.
@@ -114,8 +114,8 @@ TEST(AnalogBandwidth, RowGradesAtSeventyPercentOfTheReference)
         {{6.00e-3f, true}, {9.9e37f, false}, "", -1},
     };
     for (const Case &c : cases) {
-        int status = 0;
-        const QString row = BandwidthRow(1, 0.001f, c.reference, c.measured, 90, status);
+        const ResultRow graded = BandwidthRow(1, 0.001f, c.reference, c.measured, 90);
+        const QString row = graded.text();
         SCOPED_TRACE(row.toStdString());
         const QString head = " CH 1" + FormatEng(0.001f, "V", 7) + "/div" + FormatEng(c.reference.value, "V", 504)
             + FormatEng(c.reference.value * 0.708f, "V", 504) + FormatEng(c.measured.value, "V/", 304);
@@ -123,10 +123,9 @@ TEST(AnalogBandwidth, RowGradesAtSeventyPercentOfTheReference)
         const QString db = QString(c.dbText).isEmpty() ? QString(8, ' ') : QString(c.dbText);
         EXPECT_EQ(row.mid(head.size(), db.size()), db);
         EXPECT_TRUE(row.endsWith(FormatEng(90e6f, "Hz", 5) + "  " + (c.status == 0 ? " PASS" : " FAIL")));
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(graded.graded.verdict, c.status == 0 ? RowVerdict::Pass : RowVerdict::Fail);
     }
-    int status = 0;
-    EXPECT_TRUE(BandwidthRow(1, 0.001f, {6e-3f, true}, {4.2e-3f, true}, 90, status).contains("4.248 mV"));
+    EXPECT_TRUE(BandwidthRow(1, 0.001f, {6e-3f, true}, {4.2e-3f, true}, 90).text().contains("4.248 mV"));
 }
 
 // A channel whose bandwidth is 20 % low fails its rows at the full test frequency and nothing else.

@@ -179,10 +179,10 @@ TEST(Certificate, OnlyAWholePassingVerificationIsPass)
     for (const auto &c : cases) {
         RunRecord r;
         for (qsizetype i = 0; i < c.verdicts.size(); ++i)
-            r.tests.append({catalogue[i], {}, {}, c.verdicts[i], {}, {}});
+            r.tests.append({catalogue[i], {}, {}, TestVerdictNamed(c.verdicts[i]), {}, {}});
         r.selfCalibrationRan = true;
         r.selfCalibrationPassed = c.selfCalibrationPassed;
-        r.sequenceVerdict = QLatin1String(c.sequence);
+        r.sequenceVerdict = RunStateNamed(QLatin1String(c.sequence));
         SCOPED_TRACE(c.verdicts.join(',').toStdString() + " " + c.sequence);
         EXPECT_EQ(Certificate::overallVerdict(r, catalogue), QLatin1String(c.overall));
         EXPECT_TRUE(Certificate::overallStatement(r, catalogue).startsWith(QLatin1String(c.statement)))
@@ -199,11 +199,11 @@ RunRecord phasedRecord(DecisionRule rule)
     found.phase = QStringLiteral("as found");
     RecordTest left = r.tests[0];
     left.phase = QStringLiteral("as left");
-    left.verdict = QStringLiteral("PASS");
+    left.verdict = TestVerdict::Pass;
     // As left: CH1 well inside (U 0.25 mV, TUR 40), CH2 inside its limits but within U of one, CH3 without
     // an accuracy in the register.
     left.measurements[1].measured = 1.0099;
-    left.measurements[1].verdict = QStringLiteral("PASS");
+    left.measurements[1].verdict = RowVerdict::Pass;
     left.measurements[1].uncertainty = 2.5e-4;
     left.measurements[1].tur = 2.0;
     left.measurements[1].noUncertainty.clear();
@@ -215,7 +215,7 @@ RunRecord phasedRecord(DecisionRule rule)
     for (RecordMeasurement &m : left.measurements)
         m.conforms = Conformity(m, rule);
     r.tests = {found, left};
-    r.sequenceVerdict.clear();
+    r.sequenceVerdict = RunState::None;
     return r;
 }
 

@@ -32,7 +32,10 @@ struct FakeTest
         PrintScreen(station, QString("row of test %1").arg(index));
         if (verdict == 2)
             station.tests.TestAborted = true;
-        EndOfTest(station, -index, verdict == 2 ? 0 : verdict);
+        const TestResult result = verdict == -1 ? TestResult::Failed
+                                  : verdict == 1 ? TestResult::NoVerdict
+                                                 : TestResult::Passed;
+        EndOfTest(station, -index, result);
     }
 };
 
@@ -187,10 +190,10 @@ TEST_F(Sequence, AsFoundAndAsLeftTakesTheAsLeftVerdictAndKeepsTheAsFoundOne)
     const RunRecord &record = st().results.record();
     ASSERT_EQ(record.tests.size(), 18);
     EXPECT_EQ(record.tests[2].phase, "as found");
-    EXPECT_EQ(record.tests[2].verdict, "FAIL");
+    EXPECT_EQ(record.tests[2].verdict, TestVerdict::Fail);
     EXPECT_EQ(record.tests[11].phase, "as left");
-    EXPECT_EQ(record.tests[11].verdict, "PASS");
-    EXPECT_EQ(record.sequenceVerdict, "Passed");
+    EXPECT_EQ(record.tests[11].verdict, TestVerdict::Pass);
+    EXPECT_EQ(record.sequenceVerdict, RunState::Passed);
     EXPECT_TRUE(sim.view().lines().contains("AS FOUND: FAILED."));
     EXPECT_EQ(st().tests.TestStatus[3], 1);
     EXPECT_EQ(RunExitStatus(st().tests, {"AsFoundAsLeft"}), 0);
@@ -202,7 +205,7 @@ TEST_F(Sequence, AsFoundAndAsLeftTakesTheAsLeftVerdictAndKeepsTheAsFoundOne)
     sim.op().queueAnswers({6, 7});
     AsFoundAsLeft(st());
     EXPECT_EQ(sim.op().questions().last().text, "Full Sequence Failed.");
-    EXPECT_EQ(st().results.record().sequenceVerdict, "Failed");
+    EXPECT_EQ(st().results.record().sequenceVerdict, RunState::Failed);
     EXPECT_EQ(RunExitStatus(st().tests, {"AsFoundAsLeft"}), 1);
 }
 

@@ -51,7 +51,7 @@ TEST_F(Frame, VerdictMessagesFollowModeAndSequence)
     {
         bool autoMode;
         bool sequence;
-        int failed;
+        TestResult failed;
         QString message; // empty: no message at all
         int status;
     };
@@ -59,14 +59,14 @@ TEST_F(Frame, VerdictMessagesFollowModeAndSequence)
     const QString failedText = "Test Failed." + QString(14, ' ');
     const QString reminder = "Disconnect all input signals.";
     const Case cases[] = {
-        {false, false, 0, passed + "\n\n" + reminder, 1},
-        {true, false, 0, passed, 1},
-        {false, false, -1, failedText + "\n\n" + reminder, -1},
-        {true, false, -1, failedText, -1},
-        {false, true, -1, reminder, -1},
-        {true, true, 0, "", 1},
-        {true, false, 1, "", 0},         // an ungraded test records nothing and says nothing
-        {false, false, 1, reminder, 0},  // ... but the reminder to disconnect still comes
+        {false, false, TestResult::Passed, passed + "\n\n" + reminder, 1},
+        {true, false, TestResult::Passed, passed, 1},
+        {false, false, TestResult::Failed, failedText + "\n\n" + reminder, -1},
+        {true, false, TestResult::Failed, failedText, -1},
+        {false, true, TestResult::Failed, reminder, -1},
+        {true, true, TestResult::Passed, "", 1},
+        {true, false, TestResult::NoVerdict, "", 0},         // an ungraded test records nothing and says nothing
+        {false, false, TestResult::NoVerdict, reminder, 0},  // ... but the reminder to disconnect still comes
     };
     for (const Case &c : cases) {
         SimStation s;
@@ -78,7 +78,7 @@ TEST_F(Frame, VerdictMessagesFollowModeAndSequence)
         s.station().scope.ScopeDevice = static_cast<int16_t>(s.openDevice(1));
         EndOfTest(s.station(), 1, c.failed);
         EXPECT_EQ(s.station().tests.TestStatus[1], c.status);
-        EXPECT_EQ(s.station().tests.FullSeqFailed, c.failed == -1);
+        EXPECT_EQ(s.station().tests.FullSeqFailed, c.failed == TestResult::Failed);
         if (c.message.isEmpty()) {
             EXPECT_TRUE(s.op().questions().isEmpty());
             continue;
@@ -95,7 +95,7 @@ TEST_F(Frame, StopAtTheFirstPromptChangesNothingButResets)
 {
     st().tests.TestStatus[1] = -1;
     st().tests.TestAborted = true;
-    EndOfTest(st(), -1, 1);
+    EndOfTest(st(), -1, TestResult::NoVerdict);
     EXPECT_TRUE(scopeWasReset());
     EXPECT_TRUE(sim.view().lines().isEmpty());
     EXPECT_EQ(st().tests.TestStatus[1], -1);
@@ -111,7 +111,7 @@ TEST_F(Frame, StopAfterResultLinesIsWrittenAndEndsTheSequence)
     PrintScreen(st(), "row");
     st().tests.TestAborted = true;
     st().tests.SequenceActive = true;
-    EndOfTest(st(), 1, 0);
+    EndOfTest(st(), 1, TestResult::Passed);
     EXPECT_EQ(sim.view().lines(), (QStringList{"row", "", "TEST SEQUENCE TERMINATED BY OPERATOR."}));
     ASSERT_EQ(sim.op().questions().size(), 1);
     EXPECT_EQ(sim.op().questions()[0].text,
@@ -125,7 +125,7 @@ TEST_F(Frame, StopAfterResultLinesIsWrittenAndEndsTheSequence)
     s.station().tests.CurrentTest = 4;
     s.station().tests.TestAborted = true;
     s.station().tests.SequenceActive = true;
-    EndOfTest(s.station(), 0, 1);
+    EndOfTest(s.station(), 0, TestResult::NoVerdict);
     ASSERT_EQ(s.op().questions().size(), 1);
     EXPECT_EQ(s.op().questions()[0].text, "Full Sequence Terminated.");
     EXPECT_EQ(s.op().questions()[0].title, "Delay Between Channels / End of Test");

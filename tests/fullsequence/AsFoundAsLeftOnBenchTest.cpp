@@ -68,13 +68,13 @@ TEST(AsFoundAsLeftOnBench, BothPassesInOneRecordWithTheSelfCalibrationBetween)
     ASSERT_EQ(record.tests.size(), 18);
     EXPECT_EQ(testsBeforeSelfCal, 9);
     EXPECT_TRUE(record.selfCalibrationPassed);
-    EXPECT_EQ(record.sequenceVerdict, QStringLiteral("Passed"));
+    EXPECT_EQ(record.sequenceVerdict, RunState::Passed);
     for (qsizetype i = 0; i < record.tests.size(); ++i) {
         const RecordTest &test = record.tests[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(test.name, station.app.TestNames[static_cast<size_t>(i % 9 + 1)]);
         EXPECT_EQ(test.phase, i < 9 ? QStringLiteral("as found") : QStringLiteral("as left"));
-        EXPECT_EQ(test.verdict, QStringLiteral("PASS"));
+        EXPECT_EQ(test.verdict, TestVerdict::Pass);
     }
 
     // Each pass shows every test's heading and rows under its own heading.
@@ -129,9 +129,9 @@ TEST(AsFoundAsLeftOnBench, AStopInTheAsFoundPassEndsTheCommandUnadjusted)
     ASSERT_EQ(record.tests.size(), 2);
     EXPECT_EQ(record.tests[0].phase, QStringLiteral("as found"));
     EXPECT_EQ(record.tests[1].phase, QStringLiteral("as found"));
-    EXPECT_EQ(record.tests[1].verdict, QStringLiteral("STOPPED"));
+    EXPECT_EQ(record.tests[1].verdict, TestVerdict::Stopped);
     EXPECT_FALSE(record.selfCalibrationRan);
-    EXPECT_EQ(record.sequenceVerdict, QStringLiteral("Incomplete"));
+    EXPECT_EQ(record.sequenceVerdict, RunState::Incomplete);
     EXPECT_TRUE(b.view().lines().filter(QStringLiteral("AS LEFT")).isEmpty());
     EXPECT_TRUE(b.view().lines().filter(QStringLiteral("AS FOUND:")).isEmpty());
     EXPECT_EQ(station.results.phase(), QString());

@@ -118,7 +118,7 @@ TEST(UncertaintyOnBench, EveryRowRestingOnAStandardHasItsUncertainty)
         for (qsizetype i = 0; i < test.measurements.size(); ++i) {
             const RecordMeasurement &m = test.measurements[i];
             SCOPED_TRACE(m.line.toStdString());
-            ASSERT_EQ(m.verdict, "PASS");
+            ASSERT_EQ(m.verdict, RowVerdict::Pass);
             if (n == kTriggerSensitivityTest || (n == kProbeCompTest && isProbeFrequency(m))) {
                 EXPECT_TRUE(m.reference.role.isEmpty());
                 EXPECT_FALSE(m.uncertainty);
@@ -220,7 +220,7 @@ TEST(UncertaintyOnBench, AReadingWithinUOfItsLimitPassesAndConformsOnlyUnderSimp
         for (const RecordTest &test : record.tests) {
             for (const RecordMeasurement &m : test.measurements) {
                 SCOPED_TRACE(m.line.toStdString());
-                EXPECT_EQ(m.verdict, "PASS");
+                EXPECT_EQ(m.verdict, RowVerdict::Pass);
                 const bool degradedRow = m.labels == QStringList{"CH 2", "1 mV/div", "1.0000 V"};
                 // A row without U (the probe compensator's frequency) has no statement under guarded
                 // acceptance; none of the others fails to conform.

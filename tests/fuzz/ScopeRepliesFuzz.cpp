@@ -39,20 +39,20 @@ private:
 
 void gradeReading(float value)
 {
-    int status = 0;
     NumberText(value);
     FormatNumber(value, 5.3f);
     FormatEng(value, QStringLiteral("V"), 4.1f);
-    CheckLimits(1.0f, 0.02f, 0, value, status);
+    GradeRow(1.0f, 0.02f, 0, value).verdictText();
 }
 
 void readNumbers(Station &station)
 {
     ReplyNumber(ReadScopeFirmware(station));
-    gradeReading(QueryNumber(station, QStringLiteral("MEASU:MEAS1:VAL?")));
-    if (const std::optional<double> measured = QueryMeasured(station, QStringLiteral("MEASU:IMM:VAL?")))
+    gradeReading(ComparedValue(QueryMeasured(station, QStringLiteral("MEASU:MEAS1:VAL?"))));
+    if (const std::optional<double> measured = MeasuredValue(QueryMeasured(station, QStringLiteral("MEASU:IMM:VAL?"))))
         NumberTextDouble(*measured);
-    gradeReading(static_cast<float>(QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?")).value_or(0.0)));
+    gradeReading(static_cast<float>(
+        MeasuredValue(QueryMeasured(station, QStringLiteral("CURS:VBA:POSITION1?"), VoltsPerDivision(0.1))).value_or(0.0)));
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST(CloseQuestion, NothingIsAskedWhenNoTestRuns)
 {
     ClosingWindow w;
     BeginTest(w.s.station(), QString());
-    EndOfTest(w.s.station(), 0, 0);
+    EndOfTest(w.s.station(), 0, TestResult::Passed);
     w.s.op().clearRecord();
     w.form.close();
     EXPECT_TRUE(w.s.op().questions().isEmpty());

@@ -52,7 +52,7 @@ TEST(RunningTestLockTest, ClearDisplayIsLockedFromBeginTestToEndOfTest)
     EXPECT_TRUE(w.form.HideStatus->isEnabled());
     EXPECT_TRUE(w.form.ExitTestButton->isEnabled());
 
-    EndOfTest(station, 0, 0);
+    EndOfTest(station, 0, TestResult::Passed);
     EXPECT_TRUE(w.form.ClearTests2->isEnabled());
     EXPECT_TRUE(w.form.menuItem(QStringLiteral("ClearTests"))->isEnabled());
 }

@@ -108,8 +108,8 @@ TEST(RecordJson, CarriesTheDocumentedKeysWithNullsWhereNothingWasKnown)
 
     RunRecord plain = r;
     plain.selfCalibrationRan = false;
-    plain.sequenceVerdict.clear();
-    plain.tests[1].verdict.clear();
+    plain.sequenceVerdict = RunState::None;
+    plain.tests[1].verdict = TestVerdict::None;
     const QJsonObject none = jsonOf(plain);
     EXPECT_TRUE(none["selfCalibration"].isNull());
     EXPECT_TRUE(none["sequenceVerdict"].isNull());
@@ -154,7 +154,7 @@ TEST(JunitReport, OneCasePerTestAndForTheSelfCalibrationAndTheSequenceNoneGreenW
     unverified.name = QStringLiteral("Bandwidth");
     RecordTest passed;
     passed.name = QStringLiteral("Delta Time Measuremant");
-    passed.verdict = QStringLiteral("PASS");
+    passed.verdict = TestVerdict::Pass;
     r.tests << unverified << passed;
     QXmlStreamReader xml(JunitReport(r));
     QString suite;
@@ -199,7 +199,7 @@ TEST(JunitReport, OneCasePerTestAndForTheSelfCalibrationAndTheSequenceNoneGreenW
     // An incomplete sequence is an error, never a run that CI shows green.
     RunRecord incomplete = sampleRecord();
     incomplete.tests = {passed};
-    incomplete.sequenceVerdict = QStringLiteral("Incomplete");
+    incomplete.sequenceVerdict = RunState::Incomplete;
     const QByteArray report = JunitReport(incomplete);
     EXPECT_TRUE(report.contains("<testsuites tests=\"3\" failures=\"0\" errors=\"1\"")) << report.toStdString();
     EXPECT_TRUE(report.contains("message=\"Full Sequence Incomplete.\"")) << report.toStdString();
@@ -215,7 +215,7 @@ TEST(JunitReport, OneCasePerTestAndForTheSelfCalibrationAndTheSequenceNoneGreenW
     RecordTest undecided = passed;
     undecided.measurements = {sampleRow(QStringLiteral("CH2"), 0.99, 1.01, 1.0, QStringLiteral("PASS"))};
     guarded.tests = {within, undecided};
-    guarded.sequenceVerdict.clear();
+    guarded.sequenceVerdict = RunState::None;
     const QByteArray strict = JunitReport(guarded);
     EXPECT_TRUE(strict.contains("name=\"Delta Time Measuremant (as left)\"")) << strict.toStdString();
     EXPECT_TRUE(strict.contains("<failure message=\"does not conform under guarded acceptance\">" + within.measurements[0].line.toUtf8()))

@@ -152,7 +152,7 @@ TEST_F(SqliteStore, TextIsStoredAsGivenNeverRunAsSql)
     const QList<StoredRun> runs = store.runsOfSerial(serial);
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].runId, r.runId);
-    EXPECT_EQ(runs[0].sequenceVerdict, "Failed");
+    EXPECT_EQ(runs[0].sequenceVerdict, RunState::Failed);
     EXPECT_EQ(scalar("SELECT comments FROM runs").toString(), r.comments);
 }
 

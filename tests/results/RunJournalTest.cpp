@@ -26,7 +26,7 @@ RecordMeasurement row(int n, const QString &verdict = QStringLiteral("PASS"))
     m.nominal = 1.0;
     m.measured = 1.0 + n * 0.001;
     m.unit = QStringLiteral("V");
-    m.verdict = verdict;
+    m.verdict = RowVerdictNamed(verdict);
     m.line = QStringLiteral(" CH %1    row %1    %2").arg(n).arg(verdict);
     return m;
 }
@@ -45,7 +45,7 @@ void measureInto(RunRecorder &recorder, const QString &folder, QStringList *note
     recorder.beginTest(QStringLiteral("Offset"));
     for (int n = 1; n <= 3; ++n)
         recorder.addMeasurement(row(n));
-    recorder.endTest(QStringLiteral("PASS"));
+    recorder.endTest(TestVerdict::Pass);
     recorder.beginTest(QStringLiteral("Gain"));
     recorder.addMeasurement(row(4));
     recorder.addMeasurement(row(5, QStringLiteral("FAIL")));
@@ -90,21 +90,21 @@ TEST(RunJournal, WhateverPartReachedTheDiskGivesTheRowsItHoldsAndNoVerdictItDidN
         for (const RecordTest &test : record->tests) {
             rows += static_cast<int>(test.measurements.size());
             // Offset reached PASS only once its end was written; Gain never did.
-            EXPECT_TRUE(test.verdict.isEmpty() || (test.name == "Offset" && test.verdict == "PASS"))
-                << test.name.toStdString() << " " << test.verdict.toStdString();
+            EXPECT_TRUE(test.verdict == TestVerdict::None || (test.name == "Offset" && test.verdict == TestVerdict::Pass))
+                << test.name.toStdString() << " " << TestVerdictName(test.verdict).toStdString();
             EXPECT_TRUE(test.end.isValid());
         }
         EXPECT_LE(rows, wholeRows);
         EXPECT_GE(rows, wholeRows - 1);   // a row line cut just before its line end
-        EXPECT_EQ(record->sequenceVerdict, "Incomplete");
+        EXPECT_EQ(record->sequenceVerdict, RunState::Incomplete);
     }
     const std::optional<RunRecord> whole = RunJournalFile::recover(journal, lastWritten);
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->tests.size(), 2);
-    EXPECT_EQ(whole->tests[0].verdict, "PASS");
-    EXPECT_EQ(whole->tests[1].verdict, "");
+    EXPECT_EQ(whole->tests[0].verdict, TestVerdict::Pass);
+    EXPECT_EQ(whole->tests[1].verdict, TestVerdict::None);
     ASSERT_EQ(whole->tests[1].measurements.size(), 2);
-    EXPECT_EQ(whole->tests[1].measurements[1].verdict, "FAIL");
+    EXPECT_EQ(whole->tests[1].measurements[1].verdict, RowVerdict::Fail);
     EXPECT_EQ(whole->tests[1].measurements[1].measured, row(5).measured);
 }
 
@@ -144,7 +144,7 @@ TEST(RunJournal, TheNextStartKeepsAJournalNobodyHoldsOnceAndLeavesALiveOne)
     ASSERT_TRUE(stored) << store.error().toStdString();
     EXPECT_EQ(stored->state, "INTERRUPTED");
     ASSERT_EQ(stored->tests.size(), 2);
-    EXPECT_EQ(stored->tests[1].verdict, "");
+    EXPECT_EQ(stored->tests[1].verdict, TestVerdict::None);
     EXPECT_EQ(stored->tests[1].measurements.size(), 2);
 }
 
@@ -223,7 +223,7 @@ TEST(RunRecorderClocks, TheRecordStartsWithTheRunAndKeepsItsDurationWhateverTheC
         recorder.addMeasurement(row(1));
         wall = wall.addSecs(c.wallStepSecs);
         monotonic += c.runSeconds;
-        recorder.endTest(QStringLiteral("PASS"));
+        recorder.endTest(TestVerdict::Pass);
         recorder.finish();
         const RunRecord &r = recorder.record();
         EXPECT_EQ(r.start, c.firstTest);

@@ -108,17 +108,17 @@ TEST_F(RunRecordOnBench, AFullSequenceNamesItsInstrumentsTestsAndVerdicts)
     ASSERT_EQ(r.tests.size(), 9);
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(r.tests[i].name, b.station().app.TestNames[static_cast<size_t>(i + 1)]);
-        EXPECT_EQ(r.tests[i].verdict, "PASS") << r.tests[i].name.toStdString();
+        EXPECT_EQ(r.tests[i].verdict, TestVerdict::Pass) << r.tests[i].name.toStdString();
         EXPECT_TRUE(r.tests[i].start <= r.tests[i].end);
     }
-    EXPECT_EQ(r.sequenceVerdict, "Passed");
+    EXPECT_EQ(r.sequenceVerdict, RunState::Passed);
 
     // Stored in the default database, SQLite in the data folder.
     ResultStore store(DatabaseTarget::parse({}, QDir(DataFolder()).filePath("results.sqlite")));
     const QList<StoredRun> runs = store.runsOfSerial(QStringLiteral("b0100"));
     ASSERT_EQ(runs.size(), 1) << store.error().toStdString();
     EXPECT_EQ(runs[0].runId, r.runId);
-    EXPECT_EQ(runs[0].sequenceVerdict, "Passed");
+    EXPECT_EQ(runs[0].sequenceVerdict, RunState::Passed);
 }
 
 // The rows of the transcript that carry a verdict (not the headings' "PASS/FAIL" column title).
@@ -141,11 +141,11 @@ void expectRowsMatchTheTranscript(const RunRecord &r, const QStringList &lines)
         for (const RecordMeasurement &m : test.measurements) {
             recorded << m.line;
             SCOPED_TRACE(m.line.toStdString());
-            if (m.verdict.isEmpty() || !m.measured)
+            if (m.verdict == RowVerdict::None || !m.measured)
                 continue;
             ASSERT_TRUE(m.low || m.high);
             const bool inside = (!m.low || *m.measured >= *m.low) && (!m.high || *m.measured <= *m.high);
-            EXPECT_EQ(inside, m.verdict == QLatin1String("PASS"))
+            EXPECT_EQ(inside, m.verdict == RowVerdict::Pass)
                 << test.name.toStdString() << ": " << (m.low ? *m.low : -1) << " .. " << (m.high ? *m.high : -1)
                 << " measured " << *m.measured;
             EXPECT_FALSE(m.unit.isEmpty());
@@ -177,13 +177,13 @@ TEST_F(RunRecordOnBench, ADegradedChannelFailsItsTestAndTheSequence)
     const RunRecord &r = b.station().results.record();
     ASSERT_EQ(r.tests.size(), 9);
     EXPECT_EQ(r.tests[2].name, b.station().app.TestNames[3]);
-    EXPECT_EQ(r.tests[2].verdict, "FAIL");
-    EXPECT_EQ(r.tests[3].verdict, "PASS");
-    EXPECT_EQ(r.sequenceVerdict, "Failed");
+    EXPECT_EQ(r.tests[2].verdict, TestVerdict::Fail);
+    EXPECT_EQ(r.tests[3].verdict, TestVerdict::Pass);
+    EXPECT_EQ(r.sequenceVerdict, RunState::Failed);
     expectRowsMatchTheTranscript(r, b.view().lines());
     int failed = 0;
     for (const RecordMeasurement &m : r.tests[2].measurements) {
-        if (m.verdict != QLatin1String("FAIL"))
+        if (m.verdict != RowVerdict::Fail)
             continue;
         ++failed;
         EXPECT_TRUE(m.labels.contains("CH 3")) << m.line.toStdString();
@@ -201,9 +201,9 @@ TEST_F(RunRecordOnBench, ATestTheOperatorEndsIsStopped)
     b.station().tests.TestProcedures[1](b.station());
     const RunRecord &r = b.station().results.record();
     ASSERT_EQ(r.tests.size(), 1);
-    EXPECT_EQ(r.tests[0].verdict, "STOPPED");
+    EXPECT_EQ(r.tests[0].verdict, TestVerdict::Stopped);
     EXPECT_EQ(r.mode, "manual");
-    EXPECT_TRUE(r.sequenceVerdict.isEmpty());
+    EXPECT_TRUE(r.sequenceVerdict == RunState::None);
     EXPECT_FALSE(r.selfCalibrationRan);
 }
 
@@ -284,7 +284,7 @@ TEST_F(RunRecordOnBench, SaveResultRecordWritesTheRunSoFarWhereThePersonChose)
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(back->runId, b.station().results.record().runId);
     ASSERT_EQ(back->tests.size(), 1);
-    EXPECT_EQ(back->tests[0].verdict, "PASS");
+    EXPECT_EQ(back->tests[0].verdict, TestVerdict::Pass);
     EXPECT_FALSE(back->tests[0].measurements.isEmpty());
     EXPECT_FALSE(back->end.isValid());   // the run goes on
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 1);

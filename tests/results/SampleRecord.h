@@ -15,7 +15,7 @@ inline RecordMeasurement sampleRow(const QString &channel, double low, double hi
     m.nominal = (low + high) / 2;
     m.measured = measured;
     m.unit = QStringLiteral("V");
-    m.verdict = verdict;
+    m.verdict = RowVerdictNamed(verdict);
     m.line = QStringLiteral(" %1   %2 %3").arg(channel).arg(measured).arg(verdict);
     return m;
 }
@@ -58,7 +58,7 @@ inline RunRecord sampleRecord(const QString &serial = QStringLiteral("B010203"))
     offset.name = QStringLiteral("Offset Accuracy");
     offset.start = sampleTime(200);
     offset.end = sampleTime(260);
-    offset.verdict = QStringLiteral("FAIL");
+    offset.verdict = TestVerdict::Fail;
     offset.measurements = {sampleRow(QStringLiteral("CH1"), 0.99, 1.01, 1.0, QStringLiteral("PASS")),
                            sampleRow(QStringLiteral("CH2"), 0.99, 1.01, 1.02, QStringLiteral("FAIL"))};
     RecordMeasurement unread = sampleRow(QStringLiteral("CH3"), 0.99, 1.01, 0, QString());
@@ -71,9 +71,9 @@ inline RunRecord sampleRecord(const QString &serial = QStringLiteral("B010203"))
     gain.name = QStringLiteral("DC Voltage Measurement Accuracy");
     gain.start = sampleTime(300);
     gain.end = sampleTime(320);
-    gain.verdict = QStringLiteral("STOPPED");
+    gain.verdict = TestVerdict::Stopped;
     r.tests = {offset, gain};
-    r.sequenceVerdict = QStringLiteral("Failed");
+    r.sequenceVerdict = RunState::Failed;
     return r;
 }
 

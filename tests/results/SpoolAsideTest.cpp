@@ -26,13 +26,13 @@ RunRecord recordWithRows(int rows)
     r.end = r.start;
     RecordTest test;
     test.name = QStringLiteral("Offset");
-    test.verdict = QStringLiteral("PASS");
+    test.verdict = TestVerdict::Pass;
     for (int n = 0; n < rows; ++n) {
         RecordMeasurement m;
         m.labels = {QStringLiteral("CH 1"), QString::number(n)};
         m.measured = n;
         m.unit = QStringLiteral("V");
-        m.verdict = QStringLiteral("PASS");
+        m.verdict = RowVerdict::Pass;
         m.line = QStringLiteral(" CH 1    %1 mV/div ").arg(n) + QString(80, QLatin1Char('.'));
         test.measurements.append(m);
     }

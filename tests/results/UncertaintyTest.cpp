@@ -28,7 +28,7 @@ RecordMeasurement row(LimitKind kind, std::optional<double> low, std::optional<d
     m.nominal = nominal;
     m.measured = measured;
     m.unit = kind == LimitKind::Count ? QString() : QStringLiteral("V");
-    m.verdict = QLatin1String(verdict);
+    m.verdict = RowVerdictNamed(QLatin1String(verdict));
     m.reference = reference;
     return m;
 }

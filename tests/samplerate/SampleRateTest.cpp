@@ -217,9 +217,9 @@ TEST(SampleRateRows, NonAModelRowIsGradedAgainstItsPrintedLimit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.measured);
-        int status = 0;
-        EXPECT_EQ(LongDelayRow(c.position, status), QString::fromUtf8(kNonAColumns) + QString::fromUtf8(c.measured));
-        EXPECT_EQ(status, c.status);
+        const ResultRow row = LongDelayRow(c.position);
+        EXPECT_EQ(row.text(), QString::fromUtf8(kNonAColumns) + QString::fromUtf8(c.measured));
+        EXPECT_EQ(row.graded.verdict, c.status == 0 ? RowVerdict::Pass : RowVerdict::Fail);
     }
 }
 
@@ -245,10 +245,9 @@ TEST(SampleRateRows, AModelRowIsGradedAgainstItsStepsLimit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.step) + c.measured);
-        int status = 0;
-        EXPECT_EQ(DelayStepRow(c.step, c.difference, status),
-                  QString::fromUtf8(kAColumns[c.step - 1]) + QString::fromUtf8(c.measured));
-        EXPECT_EQ(status, c.status);
+        const ResultRow row = DelayStepRow(c.step, c.difference);
+        EXPECT_EQ(row.text(), QString::fromUtf8(kAColumns[c.step - 1]) + QString::fromUtf8(c.measured));
+        EXPECT_EQ(row.graded.verdict, c.status == 0 ? RowVerdict::Pass : RowVerdict::Fail);
     }
 }
 
