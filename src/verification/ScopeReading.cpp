@@ -3,6 +3,7 @@
 #include "bus/DeviceMessaging.h"
 #include "core/Format.h"
 #include "station/Station.h"
+#include "station/ScopeState.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

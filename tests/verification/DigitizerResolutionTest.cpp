@@ -4,6 +4,7 @@
 #include "support/RecordingDevice.h"
 #include "support/SimStation.h"
 #include "verification/ProcedureSteps.h"
+#include "station/ScopeState.h"
 
 #include <gtest/gtest.h>
 
