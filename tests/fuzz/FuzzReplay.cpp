@@ -1,9 +1,10 @@
 // The replayer of the ordinary build: `fuzz_replay TARGET PATH...` sends every file named, or every file
-// of every folder named, through the target once. A fault found by fuzzing stays found.
+// under every folder named (hidden files and subfolders too), through the target once. A fault found by
+// fuzzing stays found.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
-#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,10 +21,13 @@ QStringList inputsOf(const QString &path)
     const QFileInfo info(path);
     if (!info.isDir())
         return {path};
+    // libFuzzer keeps what it finds under names starting with anything, a dot included; an input
+    // missed here would be a fault found once and then forgotten.
     QStringList files;
-    const QDir dir(path);
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
-        files.append(dir.filePath(name));
+    QDirIterator walk(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        files.append(walk.next());
+    files.sort();
     return files;
 }
 

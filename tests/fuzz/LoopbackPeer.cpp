@@ -65,7 +65,8 @@ LoopbackPeer::LoopbackPeer()
 LoopbackPeer::~LoopbackPeer()
 {
     finish();
-    ::close(m_listenFd);
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
 }
 
 void LoopbackPeer::start(Script script)
@@ -85,6 +86,10 @@ void LoopbackPeer::serve(const Script &script)
     if (!readable(m_listenFd, kAcceptWaitMs))
         return;
     const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    // One connection a run: a client that connects again is refused at once instead of waiting out
+    // its connect time-out in the backlog.
+    ::close(m_listenFd);
+    m_listenFd = -1;
     if (fd < 0)
         return;
     Connection connection(fd);

@@ -38,7 +38,8 @@ public:
     LoopbackPeer &operator=(const LoopbackPeer &) = delete;
 
     quint16 port() const { return m_port; }
-    // Starts the thread that waits (up to a second) for the connection and runs script on it.
+    // Starts the thread that waits (up to a second) for the connection and runs script on it; the
+    // peer stops listening once it has accepted, so it serves one connection only.
     void start(Script script);
     // Waits for the script to end and closes its connection.
     void finish();
