@@ -52,6 +52,9 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OP
 # the targets that run hundreds of thousands of inputs (StandardsCsv, Record), a false out-of-memory.
 # Eight frames still name the reader that allocated.
 export ASAN_OPTIONS="quarantine_size_mb=64:malloc_context_size=8${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# The RPC library's own leak (tests/lsan.supp) is known by a frame inside it, which only the slow
+# unwinder finds.
+if [ "$target" = "Vxi11Replies" ]; then ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"; fi
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 # Inputs up to each reader's own bound on what it reads, or 64 KiB where the bound is larger (the
 # corpus holds an input at such a bound); the settings' values and the command line have none.

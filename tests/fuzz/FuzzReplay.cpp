@@ -13,8 +13,9 @@
 
 namespace {
 
-// No corpus file is larger than this; a larger one is a mistake in the corpus, not an input.
-constexpr qint64 kMaxInputBytes = 1024 * 1024;
+// No corpus file is larger than this (the largest stand one byte past a reader's 1 MiB bound); a larger
+// one is a mistake in the corpus, not an input.
+constexpr qint64 kMaxInputBytes = 2 * 1024 * 1024;
 
 QStringList inputsOf(const QString &path)
 {

@@ -16,7 +16,7 @@ namespace {
 constexpr int kMostAnswers = 64;
 // The driver sends its next line at once, or within its own short waits (10 ms for a reply, 20 ms
 // between two service-request polls); this much silence means it waits for an answer that is not coming.
-constexpr std::chrono::milliseconds kDriverSilence(100);
+constexpr std::chrono::milliseconds kDriverSilence(40);
 // Of what the driver sends, the most a run may hold unanswered (a line without its end).
 constexpr qsizetype kMostHeardBytes = 1024 * 1024;
 // T10ms: the driver's own waits for a reply stay short, so no input spends its time in them.
