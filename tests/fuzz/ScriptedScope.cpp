@@ -1,12 +1,17 @@
 #include "ScriptedScope.h"
 
 ScriptedScope::ScriptedScope(QList<QByteArray> replies)
-    : m_replies(std::move(replies))
+    : m_replies(std::make_shared<QList<QByteArray>>(std::move(replies)))
+{
+}
+
+ScriptedScope::ScriptedScope(Replies shared)
+    : m_replies(std::move(shared))
 {
 }
 
 void ScriptedScope::receive(const QByteArray &message)
 {
-    if (message.contains('?') && !m_replies.isEmpty())
-        reply(m_replies.takeFirst());
+    if (message.contains('?') && !m_replies->isEmpty())
+        reply(m_replies->takeFirst());
 }

@@ -5,16 +5,22 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
+
 // An instrument on the simulated bus whose replies are a fuzz input's: every query (a message with a
-// "?") gets the next reply; once they run out it is silent, as a scope that stopped answering.
+// "?") gets the next reply; once they run out it is silent, as an instrument that stopped answering.
+// Instruments made with one shared list take their replies from it in the order they are asked.
 class ScriptedScope : public SimDevice
 {
 public:
+    using Replies = std::shared_ptr<QList<QByteArray>>;
+
     explicit ScriptedScope(QList<QByteArray> replies);
+    explicit ScriptedScope(Replies shared);
 
 protected:
     void receive(const QByteArray &message) override;
 
 private:
-    QList<QByteArray> m_replies;
+    Replies m_replies;
 };

@@ -19,13 +19,23 @@ constexpr int kDeviceAddress = 1;
 // The terminal stops at the end of its input; this many lines is far more than a run needs.
 constexpr int kMostLines = 256;
 
-// A file the input names for ":capture" or ":sendfile" (in any case) is a plain name in the current
+// A file the input names for ":capture" or ":sendfile" (in any case) is a plain name in the scratch
 // folder, never a path elsewhere on the machine the fuzzer runs on.
-QByteArray keptInFolder(QByteArray line)
+QString keptInFolder(const QByteArray &bytes)
 {
-    if (line.trimmed().startsWith(':'))
-        line.replace('/', '_');
-    return line;
+    QString line = QString::fromUtf8(bytes);
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(QLatin1Char(':')))
+        return line;
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return line;
+    const QString name = trimmed.left(blank).toLower();
+    QString argument = trimmed.mid(blank + 1).trimmed();
+    argument.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name != QLatin1String(":capture") && name != QLatin1String(":sendfile"))
+        return line;
+    return name + QLatin1Char(' ') + (argument.isEmpty() ? argument : QDir(Fuzz::scratchFolder()).filePath(argument));
 }
 
 struct FileCloser
@@ -44,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> parts = Fuzz::parts(Fuzz::bytes(data, size), kMostReplies + 1);
     QList<QByteArray> lines = parts.takeFirst().split('\n').mid(0, kMostLines);
     QDir().mkpath(Fuzz::scratchFolder());
-    QDir::setCurrent(Fuzz::scratchFolder());
     SimStation sim;
     sim.bus().attach(kDeviceAddress, std::make_shared<ScriptedScope>(parts));
     std::unique_ptr<FILE, FileCloser> out(std::fopen("/dev/null", "w"));
@@ -55,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         [&lines](QString *line) {
             if (lines.isEmpty())
                 return false;
-            *line = QString::fromUtf8(keptInFolder(lines.takeFirst()));
+            *line = keptInFolder(lines.takeFirst());
             return true;
         },
         out.get());

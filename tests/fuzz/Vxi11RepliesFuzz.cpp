@@ -21,10 +21,12 @@ constexpr quint16 kPortmapperPort = 111;
 constexpr quint16 kGatewayPort = 9009;
 constexpr int kMostAnswers = 64;
 constexpr qsizetype kMostCallBytes = 2 * 1024 * 1024;
-// The client sends its call at once; this much silence after an answer means it waits for more than
-// the answer gave (a reply cut short, a transaction id it does not know).
-constexpr std::chrono::milliseconds kClientSilence(100);
-constexpr int kTimeout100ms = 9;
+// The client sends its next call at once (or after the 20 ms between two service-request polls); this
+// much silence after an answer means it waits for more than the answer gave (a reply cut short, a
+// transaction id it does not know).
+constexpr std::chrono::milliseconds kClientSilence(40);
+// T10ms: a wait for a service request ends after a poll or two.
+constexpr int kTimeout10ms = 7;
 
 // One call taken off the front of *heard (record marking: fragments, the last one flagged); its
 // transaction id, or nothing when no whole call is there yet.
@@ -84,7 +86,7 @@ void driveBus(Vxi11Driver &driver)
     const int16_t listeners[] = {1, 2, static_cast<int16_t>(Gpib::NOADDR)};
     int16_t found[3] = {};
     driver.FindLstn(0, listeners, found, 3);
-    const int ud = driver.ibdev(0, 1, 0, kTimeout100ms, 1, 0);
+    const int ud = driver.ibdev(0, 1, 0, kTimeout10ms, 1, 0);
     char buffer[512];
     driver.ibwrt(ud, "*IDN?", 5);
     driver.ibrd(ud, buffer, sizeof buffer);
