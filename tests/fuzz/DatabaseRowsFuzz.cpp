@@ -50,6 +50,9 @@ QSqlDatabase writer()
         db.setDatabaseName(databasePath());
         if (!db.open())
             Fuzz::fail("the rows' connection does not open");
+        // Thousands of inputs a second: the rows need not reach the disk, only the reader.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         return connection;
     }();
     return QSqlDatabase::database(name);

@@ -19,9 +19,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kClientPause(50);
 constexpr int kMostRequestBytes = 64 * 1024;
-constexpr int kMostPieces = 8;
+constexpr int kMostPieces = 4;
 // A pause between two pieces, long enough for the client to read the first on its own.
-constexpr auto kPiecePause = std::chrono::milliseconds(60);
+constexpr auto kPiecePause = std::chrono::milliseconds(20);
 
 void serveAnswer(LoopbackPeer::Connection &link, const QList<QByteArray> &pieces)
 {
