@@ -62,6 +62,11 @@ case "$target" in
   Settings|CommandLine) max_len=4096 ;;
   *) max_len=65536 ;;
 esac
+# The library back end makes its first call in a thread of its own, one per input here; LeakSanitizer's
+# check between inputs crashes now and then on such a thread as it ends (an empty "crash-" input that
+# replays clean). Leaks are still found when the corpus is replayed under the sanitizers.
+leaks=()
+if [ "$target" = "LibraryReplies" ]; then leaks=(-detect_leaks=0); fi
 # A target whose input has a grammar may have a dictionary of its words.
 dictionary=()
 if [ -f "$here/tests/fuzz/$target.dict" ]; then dictionary=(-dict="$here/tests/fuzz/$target.dict"); fi
@@ -69,7 +74,7 @@ cd "$build"
 fuzzer="$build/tests/fuzz/fuzz_$target"
 status=0
 "$fuzzer" -rss_limit_mb=512 -timeout=1 -max_len="$max_len" -max_total_time="$seconds" \
-  -artifact_prefix="$seeds/" -print_final_stats=1 "${dictionary[@]}" "$@" "$found" "$seeds" || status=$?
+  -artifact_prefix="$seeds/" -print_final_stats=1 "${leaks[@]}" "${dictionary[@]}" "$@" "$found" "$seeds" || status=$?
 # What the run found that the tree's corpus does not already cover.
 "$fuzzer" -merge=1 -rss_limit_mb=512 -timeout=5 -max_len="$max_len" "$seeds" "$found" 2>"$build/merge-$target.log" \
   || { echo "merging into $seeds failed; see $build/merge-$target.log" >&2; [ "$status" -ne 0 ] || status=1; }
