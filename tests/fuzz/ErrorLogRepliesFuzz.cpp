@@ -17,9 +17,8 @@ constexpr int kScopeAddress = 1;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SimStation sim;
-    sim.bus().attach(kScopeAddress, std::make_shared<ScriptedScope>(Fuzz::parts(Fuzz::bytes(data, size), kMostReplies)));
+    ScriptedScope::attachAsScope(sim, kScopeAddress, Fuzz::parts(Fuzz::bytes(data, size), kMostReplies));
     Station &station = sim.station();
-    station.scope.ScopeDevice = sim.openDevice(kScopeAddress);
     station.scope.ScopeModel = QStringLiteral("TDS 420A");
     ErrorLogViewer viewer(station);
     try {

@@ -2,6 +2,7 @@
 // the target, loaded by the back end as a real one is) takes the status, count and data of every call
 // from the input, one record per call, while the back end makes the calls a run makes. A count the
 // library claims beyond the caller's buffer must never reach the caller.
+#include "DriverCalls.h"
 #include "FuzzSupport.h"
 
 #include "bus/GpibConstants.h"
@@ -31,12 +32,6 @@ InputFn scriptInput()
     return input;
 }
 
-void checkRead(const GpibDriver &driver, long asked)
-{
-    if (driver.ThreadIbcntl() > asked || driver.ThreadIbcntl() < 0)
-        Fuzz::fail("a read's count outside the caller's buffer");
-}
-
 void driveBus(LibraryDriver &driver)
 {
     driver.SendIFC(0);
@@ -49,9 +44,9 @@ void driveBus(LibraryDriver &driver)
     driver.ibwrt(ud, "*IDN?", 5);
     char buffer[64];
     driver.ibrd(ud, buffer, sizeof buffer);
-    checkRead(driver, sizeof buffer);
+    CheckReadCount(driver, sizeof buffer);
     driver.ibrd(ud, buffer, 8);
-    checkRead(driver, 8);
+    CheckReadCount(driver, 8);
     QDir().mkpath(Fuzz::scratchFolder());
     const QString file = Fuzz::scratchFolder() + QStringLiteral("/curve");
     driver.ibrdf(ud, file);

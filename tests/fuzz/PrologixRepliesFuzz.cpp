@@ -3,6 +3,7 @@
 // gets it, so the driver's exchanges end as with a real adapter); each "++read", "++spoll" and "++srq"
 // gets the next part as it stands, so the reply reader, ibrdf, ibwait, the serial poll and the clear
 // see the bytes. When the parts run out the adapter hangs up. The driver makes the calls a run makes.
+#include "DriverCalls.h"
 #include "FuzzSupport.h"
 #include "LoopbackPeer.h"
 
@@ -51,15 +52,10 @@ void answerDriver(LoopbackPeer::Connection &link, QList<QByteArray> answers)
 void driveBus(PrologixDriver &driver)
 {
     driver.open();
-    const int16_t listeners[] = {1, 2, 3, static_cast<int16_t>(Gpib::NOADDR)};
-    int16_t found[4] = {};
-    driver.FindLstn(0, listeners, found, 4);
-    const int ud = driver.ibdev(0, 1, 0, kTimeout10ms, 1, 0);
+    const int ud = DriveFirstCalls(driver, {1, 2, 3}, kTimeout10ms);
     char buffer[512];
-    driver.ibwrt(ud, "*IDN?", 5);
     driver.ibrd(ud, buffer, sizeof buffer);
-    driver.ibrd(ud, buffer, 8);
-    driver.ibrd(ud, buffer, sizeof buffer);
+    CheckReadCount(driver, sizeof buffer);
     QDir().mkpath(Fuzz::scratchFolder());
     driver.ibrdf(ud, Fuzz::scratchFolder() + QStringLiteral("/curve"));
     driver.ibwait(ud, Gpib::RQS | Gpib::TIMO);
@@ -68,6 +64,7 @@ void driveBus(PrologixDriver &driver)
     driver.ibrsp(ud, &status);
     driver.ibclr(ud);
     driver.ibrd(ud, buffer, sizeof buffer);
+    CheckReadCount(driver, sizeof buffer);
     driver.ibloc(ud);
     driver.adapterCommand("++addr");
 }

@@ -39,9 +39,8 @@ void readNumbers(Station &station)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SimStation sim;
-    sim.bus().attach(kScopeAddress, std::make_shared<ScriptedScope>(Fuzz::parts(Fuzz::bytes(data, size), kMostReplies)));
+    ScriptedScope::attachAsScope(sim, kScopeAddress, Fuzz::parts(Fuzz::bytes(data, size), kMostReplies));
     Station &station = sim.station();
-    station.scope.ScopeDevice = sim.openDevice(kScopeAddress);
     try {
         IdentifyScope(station);
     } catch (const ProgramEnded &) {

@@ -5,6 +5,7 @@
 // whole ONC RPC reply after the call's transaction id (the peer copies that in), so the RPC header,
 // the XDR decoding and its bounds and the driver's handling of every result see the bytes. A peer
 // hangs up when its parts run out, or when the client sends nothing more after an answer.
+#include "DriverCalls.h"
 #include "FuzzSupport.h"
 #include "LoopbackPeer.h"
 
@@ -83,14 +84,7 @@ void driveBus(Vxi11Driver &driver)
 {
     if (!driver.open())
         return;
-    const int16_t listeners[] = {1, 2, static_cast<int16_t>(Gpib::NOADDR)};
-    int16_t found[3] = {};
-    driver.FindLstn(0, listeners, found, 3);
-    const int ud = driver.ibdev(0, 1, 0, kTimeout10ms, 1, 0);
-    char buffer[512];
-    driver.ibwrt(ud, "*IDN?", 5);
-    driver.ibrd(ud, buffer, sizeof buffer);
-    driver.ibrd(ud, buffer, 8);
+    const int ud = DriveFirstCalls(driver, {1, 2}, kTimeout10ms);
     QDir().mkpath(Fuzz::scratchFolder());
     driver.ibrdf(ud, Fuzz::scratchFolder() + QStringLiteral("/curve"));
     char status = 0;
