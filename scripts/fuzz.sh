@@ -4,10 +4,11 @@
 #   TARGET: a tests/fuzz/TARGETFuzz.cpp; SECONDS: default 600; further options go to libFuzzer (on a
 #   machine too busy to keep a 1 s limit per input: -fork=1 -ignore_timeouts=1 -ignore_crashes=0
 #   -ignore_ooms=0 runs on past time-outs, which are then re-run one by one).
-# The build lives in build-fuzz/. The run starts from tests/fuzz/corpus/TARGET/ and keeps the inputs it
-# finds new coverage with in build-fuzz/corpus/TARGET/ (the checked-in corpus stays small); an input
-# that crashes, leaks, takes over 1 s or over 512 MB is written to tests/fuzz/corpus/TARGET/ as
-# crash-*, leak-*, timeout-* or oom-*, where the replay test picks it up.
+# The build lives in build-fuzz/. The run starts from tests/fuzz/corpus/TARGET/ and writes the inputs it
+# finds new coverage with to build-fuzz/corpus/TARGET/; when it ends, those that add coverage to the
+# corpus in the tree are merged into it (libFuzzer's -merge=1), so the tree keeps a minimised corpus
+# to commit. An input that crashes, leaks, takes over 1 s or over 512 MB is written to
+# tests/fuzz/corpus/TARGET/ as crash-*, leak-*, timeout-* or oom-*, where the replay test picks it up.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:-}"
@@ -47,11 +48,35 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OP
 # AddressSanitizer holds 256 MB of freed memory back to catch its use; at thousands of inputs a second
 # that alone passes 512 MB, so the limit would measure the sanitizer instead of the program. A smaller
 # quarantine still catches a use just after the free.
-export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# The stack depot keeps every allocation's stack; with thirty frames each it outgrows the memory limit on
+# the targets that run hundreds of thousands of inputs (StandardsCsv, Record), a false out-of-memory.
+# Eight frames still name the reader that allocated.
+export ASAN_OPTIONS="quarantine_size_mb=64:malloc_context_size=8${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# The RPC library's own leak (tests/lsan.supp) is known by a frame inside it, which only the slow
+# unwinder finds.
+if [ "$target" = "Vxi11Replies" ]; then ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"; fi
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Inputs up to each reader's own bound on what it reads, or 64 KiB where the bound is larger (the
+# corpus holds an input at such a bound); the settings' values and the command line have none.
+case "$target" in
+  Settings|CommandLine) max_len=4096 ;;
+  *) max_len=65536 ;;
+esac
+# The library back end makes its first call in a thread of its own, one per input here; LeakSanitizer's
+# check between inputs crashes now and then on such a thread as it ends (an empty "crash-" input that
+# replays clean). Leaks are still found when the corpus is replayed under the sanitizers.
+leaks=()
+if [ "$target" = "LibraryReplies" ]; then leaks=(-detect_leaks=0); fi
 # A target whose input has a grammar may have a dictionary of its words.
 dictionary=()
 if [ -f "$here/tests/fuzz/$target.dict" ]; then dictionary=(-dict="$here/tests/fuzz/$target.dict"); fi
 cd "$build"
-exec "$build/tests/fuzz/fuzz_$target" -rss_limit_mb=512 -timeout=1 -max_total_time="$seconds" \
-  -artifact_prefix="$seeds/" -print_final_stats=1 "${dictionary[@]}" "$@" "$found" "$seeds"
+fuzzer="$build/tests/fuzz/fuzz_$target"
+status=0
+"$fuzzer" -rss_limit_mb=512 -timeout=1 -max_len="$max_len" -max_total_time="$seconds" \
+  -artifact_prefix="$seeds/" -print_final_stats=1 "${leaks[@]}" "${dictionary[@]}" "$@" "$found" "$seeds" || status=$?
+# What the run found that the tree's corpus does not already cover.
+"$fuzzer" -merge=1 -rss_limit_mb=512 -timeout=5 -max_len="$max_len" "$seeds" "$found" 2>"$build/merge-$target.log" \
+  || { echo "merging into $seeds failed; see $build/merge-$target.log" >&2; [ "$status" -ne 0 ] || status=1; }
+grep -h "MERGE-OUTER: .* new files" "$build/merge-$target.log" >&2 || true
+exit "$status"

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -528,7 +529,12 @@ int LibraryDriver::ibwrt(int ud, const char *buffer, long count)
 
 int LibraryDriver::ibrd(int ud, char *buffer, long count)
 {
-    return run(EntryIbrd, kNoAlternative, "ibrd", [&] { entry<IbrdFn>(EntryIbrd)(ud, buffer, count); });
+    const int status = run(EntryIbrd, kNoAlternative, "ibrd", [&] { entry<IbrdFn>(EntryIbrd)(ud, buffer, count); });
+    // The count is the library's word: one beyond the buffer (or below nothing) would send the caller
+    // reading past it, so it never leaves this call.
+    if (ThreadIbcntl() < 0 || ThreadIbcntl() > count)
+        return setStatus(status, ThreadIberr(), std::clamp(ThreadIbcntl(), 0L, std::max(count, 0L)));
+    return status;
 }
 
 int LibraryDriver::ibwait(int ud, int mask)

@@ -281,7 +281,9 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds, qsizetype m
     const auto deadline = AdapterLink::after(seconds);
     QByteArray heard;
     while (m_link.readSome(&heard, deadline)) {
-        const qsizetype at = heard.lastIndexOf(m_versionLine);
+        // Qt 6.4's QByteArray::lastIndexOf reads before the data when the needle is the longer one
+        // (a version line of many kilobytes, a short answer), so that search is never made.
+        const qsizetype at = heard.size() >= m_versionLine.size() ? heard.lastIndexOf(m_versionLine) : -1;
         if (at >= 0) {
             qsizetype lineEnd = at + m_versionLine.size();
             if (lineEnd < heard.size() && heard[lineEnd] == '\r')

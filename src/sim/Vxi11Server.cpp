@@ -276,7 +276,23 @@ bool Vxi11Server::listen(const QString &host, QString *error)
         }
         pmap_unset(DEVICE_CORE, DEVICE_CORE_VERSION);
     }
+    if (!listenUnregistered(host, error))
+        return false;
+    if (!pmap_set(DEVICE_CORE, DEVICE_CORE_VERSION, IPPROTO_TCP, m_port)) {
+        *error = QStringLiteral("rpcbind refused to register program 0x0607AF version 1 on port %1").arg(m_port);
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
 
+bool Vxi11Server::listenUnregistered(const QString &host, QString *error)
+{
+    if (g_server && g_server != this) {
+        *error = QStringLiteral("this process already serves a VXI-11 gateway");
+        return false;
+    }
+    QString reason;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -325,11 +341,6 @@ bool Vxi11Server::listen(const QString &host, QString *error)
         *error = QStringLiteral("the RPC library could not take the VXI-11 program");
         return false;
     }
-    if (!pmap_set(DEVICE_CORE, DEVICE_CORE_VERSION, IPPROTO_TCP, m_port)) {
-        *error = QStringLiteral("rpcbind refused to register program 0x0607AF version 1 on port %1").arg(m_port);
-        return false;
-    }
-    m_registered = true;
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
     // Listens on host (loopback when empty) on a free TCP port and registers it with rpcbind; false
     // with *error (no rpcbind, another gateway registered and answering).
     bool listen(const QString &host, QString *error);
+    // The same without rpcbind: only a client that is told the port finds the gateway.
+    bool listenUnregistered(const QString &host, QString *error);
     quint16 port() const { return m_port; }
     // Serves clients while keepGoing() holds (it is asked about at least every quarter second).
     void serve(const std::function<bool()> &keepGoing);

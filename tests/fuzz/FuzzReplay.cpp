@@ -1,9 +1,10 @@
 // The replayer of the ordinary build: `fuzz_replay TARGET PATH...` sends every file named, or every file
-// of every folder named, through the target once. A fault found by fuzzing stays found.
+// under every folder named (hidden files and subfolders too), through the target once. A fault found by
+// fuzzing stays found.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
-#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,18 +13,22 @@
 
 namespace {
 
-// No corpus file is larger than this; a larger one is a mistake in the corpus, not an input.
-constexpr qint64 kMaxInputBytes = 1024 * 1024;
+// No corpus file is larger than this (the largest stand one byte past a reader's 1 MiB bound); a larger
+// one is a mistake in the corpus, not an input.
+constexpr qint64 kMaxInputBytes = 2 * 1024 * 1024;
 
 QStringList inputsOf(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isDir())
         return {path};
+    // libFuzzer keeps what it finds under names starting with anything, a dot included; an input
+    // missed here would be a fault found once and then forgotten.
     QStringList files;
-    const QDir dir(path);
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
-        files.append(dir.filePath(name));
+    QDirIterator walk(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        files.append(walk.next());
+    files.sort();
     return files;
 }
 

@@ -4,8 +4,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -70,6 +78,26 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         fail("cannot write a scratch file");
+}
+
+bool ownNetwork()
+{
+    // A user namespace as well where the process is not root (allowed only while it has one thread).
+    const int flags = ::geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
+    if (::unshare(flags) != 0) {
+        std::fprintf(stderr, "fuzz target: no network of its own (%s); the target is skipped\n", std::strerror(errno));
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq loopback{};
+    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+    loopback.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
+    const bool up = fd >= 0 && ::ioctl(fd, SIOCSIFFLAGS, &loopback) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!up)
+        std::fprintf(stderr, "fuzz target: the loopback of its own network stays down; the target is skipped\n");
+    return up;
 }
 
 void fail(const char *what)

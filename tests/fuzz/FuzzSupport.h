@@ -29,6 +29,11 @@ QString scratchFolder();
 // Writes bytes to path, replacing what was there; aborts when it cannot (the target itself is broken).
 void writeFile(const QString &path, const QByteArray &bytes);
 
+// Moves the process into a network of its own, its loopback up, so a target may serve fixed ports (the
+// portmapper's 111) without meeting the machine's services. As root, or where unprivileged user
+// namespaces are allowed; false (said once on standard error) where neither is.
+bool ownNetwork();
+
 // Stops the process with a message: an input broke a rule the target checks.
 [[noreturn]] void fail(const char *what);
 

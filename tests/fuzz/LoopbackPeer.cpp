@@ -49,11 +49,16 @@ void LoopbackPeer::Connection::hangUp()
     ::shutdown(m_fd, SHUT_WR);
 }
 
-LoopbackPeer::LoopbackPeer()
+LoopbackPeer::LoopbackPeer(quint16 port)
 {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A fixed port is taken again by the next run at once.
+    const int reuse = 1;
+    if (port != 0)
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
@@ -70,12 +75,21 @@ LoopbackPeer::~LoopbackPeer()
 
 void LoopbackPeer::start(Script script)
 {
-    finish();
+    if (m_thread.joinable())
+        m_thread.join();
     m_thread = std::thread([this, script = std::move(script)] { serve(script); });
+}
+
+void LoopbackPeer::stopListening()
+{
+    // A listening socket shut down refuses connections and wakes a wait for one; its descriptor stays
+    // valid (and is closed once) until the peer goes.
+    ::shutdown(m_listenFd, SHUT_RDWR);
 }
 
 void LoopbackPeer::finish()
 {
+    stopListening();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -85,6 +99,9 @@ void LoopbackPeer::serve(const Script &script)
     if (!readable(m_listenFd, kAcceptWaitMs))
         return;
     const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    // One connection a run: a client that connects again is refused at once instead of waiting out
+    // its connect time-out in the backlog.
+    stopListening();
     if (fd < 0)
         return;
     Connection connection(fd);

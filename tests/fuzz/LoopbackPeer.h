@@ -32,18 +32,22 @@ public:
     };
     using Script = std::function<void(Connection &)>;
 
-    LoopbackPeer();
+    // Listens on a free port, or on the port given (a fixed port, where the peer's clients expect one).
+    explicit LoopbackPeer(quint16 port = 0);
     ~LoopbackPeer();
     LoopbackPeer(const LoopbackPeer &) = delete;
     LoopbackPeer &operator=(const LoopbackPeer &) = delete;
 
     quint16 port() const { return m_port; }
-    // Starts the thread that waits (up to a second) for the connection and runs script on it.
+    // Starts the thread that waits (up to a second) for the connection and runs script on it; the
+    // peer stops listening once it has accepted, so it serves one connection only.
     void start(Script script);
-    // Waits for the script to end and closes its connection.
+    // Stops listening (a client that has not connected by now never will), waits for the script to
+    // end and closes its connection.
     void finish();
 
 private:
+    void stopListening();
     void serve(const Script &script);
 
     int m_listenFd = -1;

@@ -1,30 +1,50 @@
-// The Prologix back end reading its adapter: a scripted adapter on loopback answers each "++ver" the
-// driver sends (which closes every exchange) with the next part of the input, and hangs up when the
-// parts run out or the driver waits for more than the part gave. The driver makes the calls a run makes.
+// The Prologix back end reading its adapter: a scripted adapter on loopback answers what the driver
+// asks from the input. The input's first part is the adapter's answer to "++ver" (every "++ver"
+// gets it, so the driver's exchanges end as with a real adapter); each "++read", "++spoll" and "++srq"
+// gets the next part as it stands, so the reply reader, ibrdf, ibwait, the serial poll and the clear
+// see the bytes. When the parts run out the adapter hangs up. The driver makes the calls a run makes.
+#include "DriverCalls.h"
 #include "FuzzSupport.h"
 #include "LoopbackPeer.h"
 
 #include "bus/GpibConstants.h"
 #include "bus/PrologixDriver.h"
 
+#include <QDir>
+
 namespace {
 
-constexpr int kMostAnswers = 32;
-// The driver sends its next command at once; a pause this long means it waits for more bytes.
-constexpr std::chrono::milliseconds kDriverPause(20);
-constexpr int kTimeout100ms = 9;
+constexpr int kMostAnswers = 64;
+// The driver sends its next line at once, or within its own short waits (10 ms for a reply, 20 ms
+// between two service-request polls); this much silence means it waits for an answer that is not coming.
+constexpr std::chrono::milliseconds kDriverSilence(40);
+// Of what the driver sends, the most a run may hold unanswered (a line without its end).
+constexpr qsizetype kMostHeardBytes = 1024 * 1024;
+// T10ms: the driver's own waits for a reply stay short, so no input spends its time in them.
+constexpr int kTimeout10ms = 7;
 
-// Answers every "++ver" line with the next answer.
-void answerVersions(LoopbackPeer::Connection &link, QList<QByteArray> answers)
+bool asksForData(const QByteArray &line)
 {
+    return line.startsWith("++read") || line.startsWith("++spoll") || line.startsWith("++srq");
+}
+
+// Answers the driver's requests, line by line, until it hangs up or the answers run out.
+void answerDriver(LoopbackPeer::Connection &link, QList<QByteArray> answers)
+{
+    const QByteArray version = answers.takeFirst();
     QByteArray heard;
-    while (!answers.isEmpty() && link.read(&heard, kDriverPause)) {
+    while (heard.size() < kMostHeardBytes && link.read(&heard, kDriverSilence)) {
         qsizetype end;
-        while (!answers.isEmpty() && (end = heard.indexOf('\n')) >= 0) {
-            const bool version = heard.left(end).trimmed() == "++ver";
+        while ((end = heard.indexOf('\n')) >= 0) {
+            const QByteArray line = heard.left(end).trimmed();
             heard.remove(0, end + 1);
-            if (version && !link.write(answers.takeFirst()))
-                return;
+            if (line == "++ver") {
+                if (!link.write(version))
+                    return;
+            } else if (asksForData(line)) {
+                if (answers.isEmpty() || !link.write(answers.takeFirst()))
+                    return;
+            }
         }
     }
 }
@@ -32,18 +52,19 @@ void answerVersions(LoopbackPeer::Connection &link, QList<QByteArray> answers)
 void driveBus(PrologixDriver &driver)
 {
     driver.open();
-    const int16_t listeners[] = {1, 2, 3, static_cast<int16_t>(Gpib::NOADDR)};
-    int16_t found[4] = {};
-    driver.FindLstn(0, listeners, found, 4);
-    const int ud = driver.ibdev(0, 1, 0, kTimeout100ms, 1, 0);
+    const int ud = DriveFirstCalls(driver, {1, 2, 3}, kTimeout10ms);
     char buffer[512];
-    driver.ibwrt(ud, "*IDN?", 5);
     driver.ibrd(ud, buffer, sizeof buffer);
-    driver.ibrd(ud, buffer, 8);
-    driver.ibrd(ud, buffer, sizeof buffer);
+    CheckReadCount(driver, sizeof buffer);
+    QDir().mkpath(Fuzz::scratchFolder());
+    driver.ibrdf(ud, Fuzz::scratchFolder() + QStringLiteral("/curve"));
+    driver.ibwait(ud, Gpib::RQS | Gpib::TIMO);
     char status = 0;
     driver.ibrsp(ud, &status);
+    driver.ibrsp(ud, &status);
     driver.ibclr(ud);
+    driver.ibrd(ud, buffer, sizeof buffer);
+    CheckReadCount(driver, sizeof buffer);
     driver.ibloc(ud);
     driver.adapterCommand("++addr");
 }
@@ -54,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     LoopbackPeer adapter;
     adapter.start([answers = Fuzz::parts(Fuzz::bytes(data, size), kMostAnswers)](LoopbackPeer::Connection &link) {
-        answerVersions(link, answers);
+        answerDriver(link, answers);
     });
     {
         PrologixDriver::Target target;

@@ -2,12 +2,12 @@
 // procedures read and grade, self calibration. An instrument at the scope's address answers each query
 // with the next part of the input.
 #include "FuzzSupport.h"
+#include "ScriptedScope.h"
 
 #include "station/EndProgram.h"
 #include "core/Format.h"
 #include "scope/ScopeControl.h"
 #include "scope/SelfCalibration.h"
-#include "sim/SimDevice.h"
 #include "support/SimStation.h"
 #include "verification/ProcedureSteps.h"
 #include "station/ScopeState.h"
@@ -16,26 +16,6 @@ namespace {
 
 constexpr int kMostReplies = 16;
 constexpr int kScopeAddress = 1;
-
-// Answers every query with the next reply; silent once they run out.
-class ScriptedScope : public SimDevice
-{
-public:
-    explicit ScriptedScope(QList<QByteArray> replies)
-        : m_replies(std::move(replies))
-    {
-    }
-
-protected:
-    void receive(const QByteArray &message) override
-    {
-        if (message.contains('?') && !m_replies.isEmpty())
-            reply(m_replies.takeFirst());
-    }
-
-private:
-    QList<QByteArray> m_replies;
-};
 
 void gradeReading(float value)
 {
@@ -60,9 +40,8 @@ void readNumbers(Station &station)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SimStation sim;
-    sim.bus().attach(kScopeAddress, std::make_shared<ScriptedScope>(Fuzz::parts(Fuzz::bytes(data, size), kMostReplies)));
+    ScriptedScope::attachAsScope(sim, kScopeAddress, Fuzz::parts(Fuzz::bytes(data, size), kMostReplies));
     Station &station = sim.station();
-    station.scope.ScopeDevice = sim.openDevice(kScopeAddress);
     try {
         IdentifyScope(station);
     } catch (const ProgramEnded &) {
