@@ -133,14 +133,18 @@ void CheckReferenceStandards(Station &station)
     record.standards = MatchStandards(record.instruments, *registered, *chosen);
     QStringList problems;
     const QDate today = QDate::currentDate();
+    // Only a choice that changed is written: a start that only reads the register writes nothing.
+    QHash<QString, QString> changed;
     for (const RecordStandard &s : record.standards) {
-        if (s.registered)
-            reg.choose(record.host, s.makeModel, s.serial);
+        if (s.registered && chosen->value(s.makeModel) != s.serial)
+            changed.insert(s.makeModel, s.serial);
         if (const QString problem = StandardProblem(s, today); !problem.isEmpty())
             problems.append(QStringLiteral("%1 %2%3: %4")
                                 .arg(s.role, s.makeModel,
                                      s.serial.isEmpty() ? QString() : QStringLiteral(" serial ") + s.serial, problem));
     }
+    if (!changed.isEmpty())
+        reg.choose(record.host, changed);
     if (problems.isEmpty())
         return;
     ShowMessage(station,

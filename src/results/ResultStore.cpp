@@ -1,10 +1,12 @@
 #include "results/ResultStore.h"
 
+#include "results/CallBound.h"
 #include "results/ResultSchema.h"
 #include "results/UncertaintyJson.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -16,13 +18,19 @@
 
 #include <cmath>
 
+#include <dlfcn.h>
+
 namespace {
 
-// A server that does not answer within this many seconds is down for this run; a statement that runs
-// longer is stopped by the server.
-constexpr int kConnectSeconds = 5;
-constexpr int kStatementMilliseconds = 15000;
+// The server stops a statement of ours a second before the client cuts the connection, so a server that
+// still answers says so itself.
+constexpr int kServerStatementMilliseconds = (ResultStore::kStatementSeconds - 1) * 1000;
 constexpr int kSqliteBusyMilliseconds = 5000;
+// SQLSTATE of a statement the server stopped at its time-out, and of a server shutting down.
+const QString kQueryCanceled = QStringLiteral("57014");
+const QString kAdminShutdown = QStringLiteral("57P01");
+// Rows go many to a statement, as many as keep its bound values under SQLite's limit (32,766).
+constexpr qsizetype kValuesPerStatement = 30000;
 // Serialises schema changes of programs meeting at one PostgreSQL server.
 constexpr int kSchemaLock = 240424;
 
@@ -54,6 +62,53 @@ QString driverName(DatabaseTarget::Kind kind)
 QString driverPackage(DatabaseTarget::Kind kind)
 {
     return kind == DatabaseTarget::Kind::Postgres ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite");
+}
+
+// The two calls of the server's client library this store needs beside Qt SQL, from the library the
+// driver has already loaded (so nothing more is linked or installed).
+struct ClientLibrary
+{
+    int (*socket)(const void *) = nullptr;
+    int (*status)(const void *) = nullptr;
+};
+
+const ClientLibrary &clientLibrary()
+{
+    static const ClientLibrary library = [] {
+        ClientLibrary found;
+        if (void *handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD)) {
+            found.socket = reinterpret_cast<int (*)(const void *)>(dlsym(handle, "PQsocket"));
+            found.status = reinterpret_cast<int (*)(const void *)>(dlsym(handle, "PQstatus"));
+        }
+        return found;
+    }();
+    return library;
+}
+
+// PQstatus's CONNECTION_BAD.
+constexpr int kConnectionBad = 1;
+
+const void *connectionHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<void *const *>(handle.constData());
+}
+
+QString firstLine(const QString &text)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            return line.trimmed();
+    return {};
+}
+
+QString noAnswer()
+{
+    return QStringLiteral("no answer within %1 s").arg(ResultStore::kStatementSeconds);
 }
 
 } // namespace
@@ -95,19 +150,73 @@ bool ResultStore::fail(const QString &what)
     return false;
 }
 
+bool ResultStore::failWith(const QSqlError &error)
+{
+    // After a cut every call fails on the closed connection: the cause stays the one that cut it.
+    if (m_cut)
+        return false;
+    if (error.nativeErrorCode() == kQueryCanceled) {
+        m_fault = Fault::NoAnswer;
+        return fail(noAnswer());
+    }
+    if (error.nativeErrorCode() == kAdminShutdown || connectionLost()) {
+        m_fault = Fault::ConnectionLost;
+        return fail(QStringLiteral("the server restarted"));
+    }
+    m_fault = Fault::Refused;
+    const QString line = firstLine(error.databaseText());
+    return fail(line.isEmpty() ? firstLine(error.text()) : line);
+}
+
+int ResultStore::connectionSocket() const
+{
+    const void *connection = connectionHandle(database());
+    return connection && clientLibrary().socket ? clientLibrary().socket(connection) : -1;
+}
+
+bool ResultStore::connectionLost() const
+{
+    const void *connection = connectionHandle(database());
+    return connection && clientLibrary().status && clientLibrary().status(connection) == kConnectionBad;
+}
+
+bool ResultStore::bounded(const std::function<bool()> &call)
+{
+    if (m_socket < 0)
+        return call();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStatementSeconds);
+    if (m_storeDeadline)
+        deadline = std::min(deadline, *m_storeDeadline);
+    m_bound->arm(m_socket, deadline);
+    const bool ok = call();
+    if (m_bound->disarm()) {
+        cutOff();
+        return false;
+    }
+    return ok;
+}
+
+void ResultStore::cutOff()
+{
+    m_fault = Fault::NoAnswer;
+    m_cut = true;
+    fail(noAnswer());
+    // The connection is gone; a server that stalled is not asked again by this store.
+    database().close();
+    m_socket = -1;
+    m_open = false;
+    m_failedToOpen = true;
+}
+
 bool ResultStore::prepare(QSqlQuery &query, const QString &statement)
 {
     // PostgreSQL prepares on the server: a refusal or a time-out shows here, not as a later syntax error.
-    if (query.prepare(statement))
-        return true;
-    return fail(query.lastError().text().trimmed());
+    return bounded([&] { return query.prepare(statement); }) || failWith(query.lastError());
 }
 
 bool ResultStore::exec(QSqlQuery &query)
 {
-    if (query.exec())
-        return true;
-    return fail(query.lastError().text().trimmed());
+    return bounded([&] { return query.exec(); }) || failWith(query.lastError());
 }
 
 bool ResultStore::execBound(QSqlQuery &query, const QString &statement, const QVariantList &values)
@@ -122,9 +231,7 @@ bool ResultStore::execBound(QSqlQuery &query, const QString &statement, const QV
 bool ResultStore::run(const QString &statement)
 {
     QSqlQuery query(database());
-    if (query.exec(statement))
-        return true;
-    return fail(query.lastError().text().trimmed());
+    return bounded([&] { return query.exec(statement); }) || failWith(query.lastError());
 }
 
 bool ResultStore::beginWriting()
@@ -167,12 +274,16 @@ bool ResultStore::open()
         // No password here: the client library reads ~/.pgpass or PGPASSWORD itself.
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
                                  .arg(kConnectSeconds)
-                                 .arg(kStatementMilliseconds));
+                                 .arg(kServerStatementMilliseconds));
     }
     if (!db.open()) {
-        m_unreachable = true;
-        return fail(db.lastError().text().trimmed());
+        m_fault = Fault::Unreachable;
+        const QString line = firstLine(db.lastError().databaseText());
+        return fail(line.isEmpty() ? firstLine(db.lastError().text()) : line);
     }
+    m_socket = connectionSocket();
+    if (m_socket >= 0)
+        m_bound = std::make_unique<CallBound>();
     // SQLite checks its references only when asked, connection by connection.
     if (m_target.kind == DatabaseTarget::Kind::Sqlite && !run(QStringLiteral("PRAGMA foreign_keys = ON")))
         return false;
@@ -184,7 +295,11 @@ bool ResultStore::open()
 int ResultStore::schemaVersion()
 {
     QSqlDatabase db = database();
-    if (!db.tables().contains(QStringLiteral("schema_version")))
+    bool known = false;
+    // The driver asks the server's catalogue: that call is bounded as every other.
+    if (!bounded([&] { known = db.tables().contains(QStringLiteral("schema_version")); return true; }))
+        return -1;
+    if (!known)
         return 0;
     QSqlQuery query(db);
     if (!prepare(query, QStringLiteral("SELECT MAX(version) FROM schema_version")) || !exec(query) || !query.next())
@@ -237,6 +352,14 @@ ResultStore::Outcome ResultStore::store(const RunRecord &record)
 {
     if (!open())
         return Outcome::Failed;
+    m_storeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStoreSeconds);
+    const Outcome outcome = storeWithin(record);
+    m_storeDeadline.reset();
+    return outcome;
+}
+
+ResultStore::Outcome ResultStore::storeWithin(const RunRecord &record)
+{
     if (!beginWriting())
         return Outcome::Failed;
     QSqlQuery known(database());
@@ -275,101 +398,118 @@ bool ResultStore::insertRun(const RunRecord &r)
          QVariant(DecisionRuleName(r.decisionRule))});
 }
 
+QString ResultStore::rowsStatement(const QString &head, qsizetype width, qsizetype rows, const QString &tail)
+{
+    const QString row = QLatin1Char('(') + QStringLiteral("?, ").repeated(width - 1) + QStringLiteral("?)");
+    QStringList all(rows, row);
+    return head + QStringLiteral(" VALUES ") + all.join(QStringLiteral(", ")) + tail;
+}
+
+bool ResultStore::insertRows(const QString &head, const QList<QVariantList> &rows, const QString &tail,
+                             const std::function<void(const QSqlQuery &)> &returned)
+{
+    if (rows.isEmpty())
+        return true;
+    const qsizetype width = rows.first().size();
+    const qsizetype chunk = std::max<qsizetype>(1, kValuesPerStatement / width);
+    // Whole chunks share one prepared statement; only the last, shorter one is prepared apart.
+    QSqlQuery whole(database());
+    bool wholePrepared = false;
+    for (qsizetype at = 0; at < rows.size(); at += chunk) {
+        const qsizetype count = std::min(chunk, rows.size() - at);
+        QSqlQuery part(database());
+        QSqlQuery &q = count == chunk ? whole : part;
+        if (count != chunk || !wholePrepared) {
+            if (!prepare(q, rowsStatement(head, width, count, tail)))
+                return false;
+            wholePrepared = wholePrepared || count == chunk;
+        }
+        for (qsizetype i = at; i < at + count; ++i)
+            for (const QVariant &value : rows[i])
+                q.addBindValue(value);
+        if (!exec(q))
+            return false;
+        while (returned && q.next())
+            returned(q);
+    }
+    return true;
+}
+
 bool ResultStore::insertInstruments(const RunRecord &r)
 {
-    QSqlQuery q(database());
-    if (!prepare(q, QStringLiteral("INSERT INTO instruments (run_id, ordinal, role, address, identification,"
-                                   " file_modified, name) VALUES (?, ?, ?, ?, ?, ?, ?)")))
-        return false;
-    int ordinal = 0;
-    const auto insert = [&](const QString &role, const QVariant &address, const QString &identity, const QVariant &modified,
-                            const QString &name) {
-        for (const QVariant &value :
-             {QVariant(r.runId), QVariant(++ordinal), QVariant(role), address, text(identity), modified, text(name)})
-            q.addBindValue(value);
-        return exec(q);
+    QList<QVariantList> rows;
+    const auto add = [&](const QString &role, const QVariant &address, const QString &identity, const QVariant &modified,
+                         const QString &name) {
+        rows.append({QVariant(r.runId), QVariant(int(rows.size()) + 1), QVariant(role), address, text(identity), modified,
+                     text(name)});
     };
     for (const RecordInstrument &i : r.instruments)
-        if (!insert(i.role, QVariant(i.address), i.identification, time(QDateTime()), i.name))
-            return false;
+        add(i.role, QVariant(i.address), i.identification, time(QDateTime()), i.name);
     for (const RecordFile &f : r.compensationFiles)
-        if (!insert(QStringLiteral("compensation file"), QVariant(QMetaType(QMetaType::Int)), f.name, time(f.modified),
-                    QString()))
-            return false;
-    return true;
+        add(QStringLiteral("compensation file"), QVariant(QMetaType(QMetaType::Int)), f.name, time(f.modified), QString());
+    return insertRows(QStringLiteral("INSERT INTO instruments (run_id, ordinal, role, address, identification,"
+                                     " file_modified, name)"),
+                      rows);
 }
 
 bool ResultStore::insertStandards(const RunRecord &r)
 {
-    QSqlQuery q(database());
-    if (!prepare(q, QStringLiteral("INSERT INTO run_standards (run_id, ordinal, role, make_model, serial,"
-                                   " certificate_number, calibrating_lab, calibration_date, due_date, registered%1)"
-                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)")
-                        .arg(StandardAccuracy::columnList(), QStringLiteral(", ?").repeated(StandardAccuracy::fields().size()))))
-        return false;
-    int ordinal = 0;
+    QList<QVariantList> rows;
     for (const RecordStandard &s : r.standards) {
-        for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(s.role), text(s.makeModel),
-                                      text(s.serial), text(s.certificate), text(s.calibratingLab), date(s.calibrated),
-                                      date(s.due), QVariant(s.registered ? 1 : 0)})
-            q.addBindValue(value);
+        QVariantList row{QVariant(r.runId), QVariant(int(rows.size()) + 1), text(s.role), text(s.makeModel),
+                         text(s.serial), text(s.certificate), text(s.calibratingLab), date(s.calibrated),
+                         date(s.due), QVariant(s.registered ? 1 : 0)};
         for (const StandardAccuracy::Field &field : StandardAccuracy::fields())
-            q.addBindValue(number(s.accuracy.*field.value));
-        if (!exec(q))
-            return false;
+            row.append(number(s.accuracy.*field.value));
+        rows.append(row);
     }
-    return true;
+    return insertRows(QStringLiteral("INSERT INTO run_standards (run_id, ordinal, role, make_model, serial,"
+                                     " certificate_number, calibrating_lab, calibration_date, due_date, registered%1)")
+                          .arg(StandardAccuracy::columnList()),
+                      rows);
 }
 
 bool ResultStore::insertTests(const RunRecord &r)
 {
-    QSqlQuery q(database());
-    if (!prepare(q, QStringLiteral("INSERT INTO tests (run_id, ordinal, name, verdict, start_time, end_time, phase)"
-                                   " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING test_id")))
+    QList<QVariantList> rows;
+    for (const RecordTest &test : r.tests)
+        rows.append({QVariant(r.runId), QVariant(int(rows.size()) + 1), text(test.name),
+                     test.verdict.isEmpty() ? text(QString()) : text(test.verdict), time(test.start), time(test.end),
+                     test.phase.isEmpty() ? text(QString()) : text(test.phase)});
+    // The keys come back with their tests' ordinals: the order of returned rows is not promised.
+    QHash<int, qlonglong> testIds;
+    if (!insertRows(QStringLiteral("INSERT INTO tests (run_id, ordinal, name, verdict, start_time, end_time, phase)"), rows,
+                    QStringLiteral(" RETURNING ordinal, test_id"),
+                    [&testIds](const QSqlQuery &q) { testIds.insert(q.value(0).toInt(), q.value(1).toLongLong()); }))
         return false;
-    int ordinal = 0;
-    for (const RecordTest &test : r.tests) {
-        for (const QVariant &value : {QVariant(r.runId), QVariant(++ordinal), text(test.name),
-                                      test.verdict.isEmpty() ? text(QString()) : text(test.verdict), time(test.start),
-                                      time(test.end), test.phase.isEmpty() ? text(QString()) : text(test.phase)})
-            q.addBindValue(value);
-        if (!exec(q))
-            return false;
-        if (!q.next())
-            return fail(QStringLiteral("no test_id came back"));
-        const qlonglong testId = q.value(0).toLongLong();
-        q.finish();
-        if (!insertMeasurements(r, test, testId))
-            return false;
-    }
-    return true;
+    if (testIds.size() != r.tests.size())
+        return fail(QStringLiteral("not every test_id came back"));
+    return insertMeasurements(r, testIds);
 }
 
-bool ResultStore::insertMeasurements(const RunRecord &r, const RecordTest &test, qlonglong testId)
+bool ResultStore::insertMeasurements(const RunRecord &r, const QHash<int, qlonglong> &testIds)
 {
-    QSqlQuery q(database());
-    if (!prepare(q, QStringLiteral("INSERT INTO measurements (run_id, test_id, ordinal, labels, low, high, measured, unit,"
-                                   " verdict, used, line, limit_kind, nominal, digits, uncertainty, no_uncertainty, tur,"
-                                   " conforms, budget, reading_reference)"
-                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        return false;
-    int ordinal = 0;
-    for (const RecordMeasurement &m : test.measurements) {
-        const QString labels =
-            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m.labels)).toJson(QJsonDocument::Compact));
-        for (const QVariant &value :
-             {QVariant(r.runId), QVariant(testId), QVariant(++ordinal), QVariant(labels), number(m.low),
-              number(m.high), number(m.measured), text(m.unit), m.verdict.isEmpty() ? text(QString()) : text(m.verdict),
-              number(m.used()), text(m.line), QVariant(LimitKindName(m.kind)), number(m.nominal), QVariant(m.digits),
-              number(m.uncertainty), m.noUncertainty.isEmpty() ? text(QString()) : text(m.noUncertainty), number(m.tur),
-              m.conforms ? QVariant(*m.conforms ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
-              m.budget.isEmpty() ? text(QString()) : text(CompactText(BudgetArray(m.budget))),
-              m.reference.isEmpty() ? text(QString()) : text(CompactText(ReferenceObject(m.reference)))})
-            q.addBindValue(value);
-        if (!exec(q))
-            return false;
+    QList<QVariantList> rows;
+    for (qsizetype t = 0; t < r.tests.size(); ++t) {
+        const QVariant testId(testIds.value(int(t) + 1));
+        int ordinal = 0;
+        for (const RecordMeasurement &m : r.tests[t].measurements) {
+            const QString labels =
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m.labels)).toJson(QJsonDocument::Compact));
+            rows.append(
+                {QVariant(r.runId), testId, QVariant(++ordinal), QVariant(labels), number(m.low), number(m.high),
+                 number(m.measured), text(m.unit), m.verdict.isEmpty() ? text(QString()) : text(m.verdict),
+                 number(m.used()), text(m.line), QVariant(LimitKindName(m.kind)), number(m.nominal), QVariant(m.digits),
+                 number(m.uncertainty), m.noUncertainty.isEmpty() ? text(QString()) : text(m.noUncertainty),
+                 number(m.tur), m.conforms ? QVariant(*m.conforms ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
+                 m.budget.isEmpty() ? text(QString()) : text(CompactText(BudgetArray(m.budget))),
+                 m.reference.isEmpty() ? text(QString()) : text(CompactText(ReferenceObject(m.reference)))});
+        }
     }
-    return true;
+    return insertRows(QStringLiteral("INSERT INTO measurements (run_id, test_id, ordinal, labels, low, high, measured,"
+                                     " unit, verdict, used, line, limit_kind, nominal, digits, uncertainty,"
+                                     " no_uncertainty, tur, conforms, budget, reading_reference)"),
+                      rows);
 }
 
 QList<StoredRun> ResultStore::runsOfSerial(const QString &serial)

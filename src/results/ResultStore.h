@@ -3,11 +3,19 @@
 #include "station/DatabaseTarget.h"
 #include "station/RunRecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CallBound;
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 // One run as stored, for the questions a lab asks of a scope's history.
@@ -32,6 +40,22 @@ public:
         Failed,
     };
 
+    // What stopped the last call: the server not reached, no answer within the bound, the connection
+    // lost mid-call (a restart), or the database refusing a statement.
+    enum class Fault
+    {
+        None,
+        Unreachable,
+        NoAnswer,
+        ConnectionLost,
+        Refused,
+    };
+
+    // The client's bounds: a connection, each statement (the server stops it a second earlier), a store.
+    static constexpr int kConnectSeconds = 5;
+    static constexpr int kStatementSeconds = 10;
+    static constexpr int kStoreSeconds = 20;
+
     explicit ResultStore(const DatabaseTarget &target);
     ~ResultStore();
     ResultStore(const ResultStore &) = delete;
@@ -42,10 +66,12 @@ public:
     Outcome store(const RunRecord &record);
     QList<StoredRun> runsOfSerial(const QString &serial);
     int schemaVersion();
-    // What went wrong last, without any secret.
+    // What went wrong last, in one line, without any secret.
     QString error() const { return m_error; }
-    // Whether the last failure was reaching the server (or file) or the database refusing a statement.
-    bool unreachable() const { return m_unreachable; }
+    Fault fault() const { return m_fault; }
+    // Whether the last failure was reaching the server (or file, or no answer in time), not the database
+    // refusing a statement.
+    bool unreachable() const { return m_fault != Fault::None && m_fault != Fault::Refused; }
     // A stored time: SQLite keeps ISO text in UTC, PostgreSQL a timestamp.
     static QDateTime timeOf(const QVariant &value);
 
@@ -64,12 +90,26 @@ private:
     bool run(const QString &statement);
     bool ensureSchema();
     bool upgrade(int from);
+    Outcome storeWithin(const RunRecord &record);
     bool insertRun(const RunRecord &record);
     bool insertInstruments(const RunRecord &record);
     bool insertStandards(const RunRecord &record);
     bool insertTests(const RunRecord &record);
-    bool insertMeasurements(const RunRecord &record, const RecordTest &test, qlonglong testId);
+    bool insertMeasurements(const RunRecord &record, const QHash<int, qlonglong> &testIds);
+    // Inserts the rows (each of the same number of values) many to a statement; `returned` sees each
+    // row a RETURNING tail gives back.
+    bool insertRows(const QString &head, const QList<QVariantList> &rows, const QString &tail = {},
+                    const std::function<void(const QSqlQuery &)> &returned = {});
+    static QString rowsStatement(const QString &head, qsizetype width, qsizetype rows, const QString &tail);
     bool fail(const QString &what);
+    // Keeps the first line of the database's text and what kind of fault it was.
+    bool failWith(const QSqlError &error);
+    // Runs one call against the server within its bound; a call cut at its bound closes the connection.
+    bool bounded(const std::function<bool()> &call);
+    void cutOff();
+    // The connection's socket once open (PostgreSQL), -1 when there is none to watch.
+    int connectionSocket() const;
+    bool connectionLost() const;
     bool isSqlite() const { return m_target.kind == DatabaseTarget::Kind::Sqlite; }
     // Begins a transaction that writes (SQLite takes its lock at once).
     bool beginWriting();
@@ -82,5 +122,10 @@ private:
     bool m_open = false;
     // Opening failed once: a server that did not answer is not asked again by this store.
     bool m_failedToOpen = false;
-    bool m_unreachable = false;
+    Fault m_fault = Fault::None;
+    bool m_cut = false;
+    int m_socket = -1;
+    std::unique_ptr<CallBound> m_bound;
+    // Set while a store runs: no statement of it goes on past this.
+    std::optional<std::chrono::steady_clock::time_point> m_storeDeadline;
 };
