@@ -105,13 +105,15 @@ void FormLoad(Station &station, const QStringList &arguments)
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
     station.lab = Laboratory::load(station.app.AppShortName);
     RecordStartUp(station, dottedVersion());
-    CheckReferenceStandards(station);
     CheckAmbientTemperature(station);
 }
 
 void FormActivate(Station &station)
 {
     DoEvents();
+    // The register is read once the window shows: a stalled server holds the start-up only to its bound,
+    // never the window's first appearance.
+    CheckReferenceStandards(station);
     const QString skip = GetSetting(station.app.AppShortName, QStringLiteral("Settings"),
                                     QStringLiteral("SkipSplash"), QStringLiteral("0"));
     if (skip.trimmed().toDouble() == 0)
