@@ -93,7 +93,8 @@ const void *connectionHandle(const QSqlDatabase &db)
     if (!db.isValid() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver names the client library's connection by its struct.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<void *const *>(handle.constData());
 }
@@ -182,6 +183,9 @@ bool ResultStore::connectionLost() const
 
 bool ResultStore::bounded(const std::function<bool()> &call)
 {
+    // A connection cut at its bound is not used again.
+    if (m_cut)
+        return false;
     if (m_socket < 0)
         return call();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStatementSeconds);
