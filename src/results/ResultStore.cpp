@@ -272,13 +272,17 @@ bool ResultStore::open()
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMilliseconds));
     } else {
         db.setHostName(m_target.host);
-        db.setPort(m_target.port);
         db.setUserName(m_target.user);
         db.setDatabaseName(m_target.database);
+        // Several hosts have a port each, in the client library's own list form.
+        QString options = m_target.ports.isEmpty() ? QString() : QStringLiteral("port=%1;").arg(m_target.ports);
+        if (m_target.ports.isEmpty())
+            db.setPort(m_target.port);
         // No password here: the client library reads ~/.pgpass or PGPASSWORD itself.
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
-                                 .arg(kConnectSeconds)
-                                 .arg(kServerStatementMilliseconds));
+        db.setConnectOptions(options
+                             + QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
+                                   .arg(kConnectSeconds)
+                                   .arg(kServerStatementMilliseconds));
     }
     if (!db.open()) {
         m_fault = Fault::Unreachable;
