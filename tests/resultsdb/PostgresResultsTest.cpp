@@ -708,3 +708,44 @@ TEST_F(BoundedPostgres, AReadOnlyCommandWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BoundedPostgres, AConnectionEndedMidStoreIsNamedInOneLineAsARestartNotARefusal)
+{
+    const DatabaseTarget target = database("restart");
+    {
+        ResultStore tables(target);
+        ASSERT_TRUE(tables.open()) << tables.error().toStdString();
+    }
+    lockTable("restart", "runs", "EXCLUSIVE");
+    // The server ends the waiting session as a restart does (pg_ctl restart ends every session so).
+    std::thread ender([] {
+        for (int i = 0; i < 200; ++i) {
+            QThread::msleep(50);
+            if (count("restart", "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                                 " WHERE wait_event_type = 'Lock' AND datname = 'restart'")
+                > 0)
+                return;
+        }
+    });
+    ResultStore store(target);
+    const ResultStore::Outcome outcome = store.store(sampleRecord());
+    ender.join();
+    EXPECT_EQ(outcome, ResultStore::Outcome::Failed);
+    EXPECT_EQ(store.fault(), ResultStore::Fault::ConnectionLost);
+    EXPECT_EQ(store.error(), "the server restarted");
+    EXPECT_TRUE(store.unreachable());
+
+    // A refusal is one line, the database's first.
+    ResultStore refusing(target);
+    ASSERT_TRUE(refusing.open());
+    ASSERT_TRUE(run("restart", "ALTER TABLE measurements ADD CONSTRAINT no_rows CHECK (ordinal < 0) NOT VALID"));
+    QSqlQuery(m_locker).exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(refusing.store(sampleRecord()), ResultStore::Outcome::Failed);
+    EXPECT_EQ(refusing.fault(), ResultStore::Fault::Refused);
+    EXPECT_FALSE(refusing.error().contains('\n')) << refusing.error().toStdString();
+    EXPECT_TRUE(refusing.error().contains("no_rows")) << refusing.error().toStdString();
+}
+
+} // namespace
