@@ -29,7 +29,8 @@ constexpr int kSqliteBusyMilliseconds = 5000;
 // SQLSTATE of a statement the server stopped at its time-out, and of a server shutting down.
 const QString kQueryCanceled = QStringLiteral("57014");
 const QString kAdminShutdown = QStringLiteral("57P01");
-// Rows go many to a statement, as many as keep its bound values under SQLite's limit (32,766).
+// On PostgreSQL rows go many to a statement, as many as keep its values well under the server's limit
+// of 65,535 parameters.
 constexpr qsizetype kValuesPerStatement = 30000;
 // Serialises schema changes of programs meeting at one PostgreSQL server.
 constexpr int kSchemaLock = 240424;
@@ -419,7 +420,8 @@ bool ResultStore::insertRows(const QString &head, const QList<QVariantList> &row
     if (rows.isEmpty())
         return true;
     const qsizetype width = rows.first().size();
-    const qsizetype chunk = std::max<qsizetype>(1, kValuesPerStatement / width);
+    // SQLite has no round trips to save: one row's statement, prepared once, serves every row.
+    const qsizetype chunk = isSqlite() ? 1 : std::max<qsizetype>(1, kValuesPerStatement / width);
     // Whole chunks share one prepared statement; only the last, shorter one is prepared apart.
     QSqlQuery whole(database());
     bool wholePrepared = false;
