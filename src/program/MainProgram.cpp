@@ -16,6 +16,7 @@
 #include "core/ProgramVersion.h"
 #include "runner/ResetAll.h"
 #include "results/ReferenceCheck.h"
+#include "results/ResultSessions.h"
 #include "results/RunRecording.h"
 #include "core/Settings.h"
 #include "station/Station.h"
@@ -104,6 +105,9 @@ void FormLoad(Station &station, const QStringList &arguments)
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
     station.lab = Laboratory::load(station.app.AppShortName);
+    // One connection per database for the program's commands, made when the first one needs it.
+    if (!station.databaseSessions)
+        station.databaseSessions = std::make_unique<ResultSessions>();
     RecordStartUp(station, dottedVersion());
     CheckAmbientTemperature(station);
 }

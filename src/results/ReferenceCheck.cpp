@@ -123,7 +123,7 @@ void CheckReferenceStandards(Station &station)
     // No database yet: no register, and none is made by looking.
     if (!ResultsReadProblem(target).isEmpty() || record.instruments.isEmpty())
         return;
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     ReferenceRegister reg(store);
     const auto registered = reg.standards();
     const auto chosen = registered ? reg.choices(record.host) : std::nullopt;
@@ -205,7 +205,7 @@ void ListReferences(Station &station)
         fail(station, QStringLiteral("References: ") + problem);
         return;
     }
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     ReferenceRegister reg(store);
     if (!importPath.isEmpty() && !importCsv(station, reg, importPath))
         return;

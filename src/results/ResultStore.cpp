@@ -2,6 +2,7 @@
 
 #include "results/CallBound.h"
 #include "results/ResultSchema.h"
+#include "results/ResultSessions.h"
 #include "results/UncertaintyJson.h"
 
 #include <QDir>
@@ -131,8 +132,22 @@ ResultStore::ResultStore(const DatabaseTarget &target)
 {
 }
 
+ResultStore::ResultStore(const DatabaseTarget &target, DatabaseSessions *sessions)
+    : ResultStore(target)
+{
+    m_sessions = dynamic_cast<ResultSessions *>(sessions);
+    const QString shared = m_sessions ? m_sessions->connectionFor(target) : QString();
+    if (!shared.isEmpty()) {
+        m_connection = shared;
+        m_shared = true;
+    }
+}
+
 ResultStore::~ResultStore()
 {
+    // A shared connection stays open for the next command; the sessions close it at the end.
+    if (m_shared)
+        return;
     {
         QSqlDatabase db = database();
         if (db.isValid())
@@ -208,6 +223,8 @@ void ResultStore::cutOff()
     fail(noAnswer());
     // The connection is gone; a server that stalled is not asked again by this store.
     database().close();
+    if (m_shared)
+        m_sessions->setReady(m_connection, false);
     m_socket = -1;
     m_open = false;
     m_failedToOpen = true;
@@ -258,12 +275,15 @@ bool ResultStore::open()
     if (m_open || m_failedToOpen)
         return m_open;
     m_failedToOpen = true;
+    if (reuse())
+        return true;
     const QString driver = driverName(m_target.kind);
     if (m_target.kind == DatabaseTarget::Kind::None)
         return fail(QStringLiteral("no results database"));
     if (!QSqlDatabase::isDriverAvailable(driver))
         return fail(QStringLiteral("the Qt SQL driver %1 is missing (package %2)").arg(driver, driverPackage(m_target.kind)));
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
+    QSqlDatabase db =
+        QSqlDatabase::contains(m_connection) ? database() : QSqlDatabase::addDatabase(driver, m_connection);
     if (m_target.kind == DatabaseTarget::Kind::Sqlite) {
         const QFileInfo file(m_target.sqlitePath);
         if (file.exists() && !file.isFile())
@@ -298,7 +318,28 @@ bool ResultStore::open()
         return false;
     m_open = ensureSchema();
     m_failedToOpen = !m_open;
+    if (m_shared)
+        m_sessions->setReady(m_connection, m_open);
     return m_open;
+}
+
+bool ResultStore::reuse()
+{
+    if (!m_shared || !QSqlDatabase::contains(m_connection))
+        return false;
+    QSqlDatabase db = database();
+    // A connection the server ended (a restart) is made anew.
+    if (!db.isOpen() || !m_sessions->ready(m_connection) || connectionLost()) {
+        m_sessions->setReady(m_connection, false);
+        db.close();
+        return false;
+    }
+    m_socket = connectionSocket();
+    if (m_socket >= 0)
+        m_bound = std::make_unique<CallBound>();
+    m_open = true;
+    m_failedToOpen = false;
+    return true;
 }
 
 int ResultStore::schemaVersion()

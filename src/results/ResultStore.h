@@ -14,6 +14,8 @@
 #include <optional>
 
 class CallBound;
+class DatabaseSessions;
+class ResultSessions;
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -57,6 +59,8 @@ public:
     static constexpr int kStoreSeconds = 20;
 
     explicit ResultStore(const DatabaseTarget &target);
+    // With the program's sessions: a PostgreSQL database's connection is the one its commands share.
+    ResultStore(const DatabaseTarget &target, DatabaseSessions *sessions);
     ~ResultStore();
     ResultStore(const ResultStore &) = delete;
     ResultStore &operator=(const ResultStore &) = delete;
@@ -116,8 +120,13 @@ private:
     // Commits when ok, else rolls back keeping the error that stopped it; true when committed.
     bool endTransaction(bool ok);
 
+    // A shared connection that is open and checked: taken as it is.
+    bool reuse();
+
     DatabaseTarget m_target;
+    ResultSessions *m_sessions = nullptr;
     QString m_connection;
+    bool m_shared = false;
     QString m_error;
     bool m_open = false;
     // Opening failed once: a server that did not answer is not asked again by this store.

@@ -91,7 +91,7 @@ void ListHistory(Station &station)
         fail(station, QStringLiteral("History: ") + problem);
         return;
     }
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     ResultReader reader(store);
     const auto runs = reader.historyOfSerial(serial);
     if (!runs) {

@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -746,6 +747,34 @@ TEST_F(BoundedPostgres, AConnectionEndedMidStoreIsNamedInOneLineAsARestartNotARe
     EXPECT_EQ(refusing.fault(), ResultStore::Fault::Refused);
     EXPECT_FALSE(refusing.error().contains('\n')) << refusing.error().toStdString();
     EXPECT_TRUE(refusing.error().contains("no_rows")) << refusing.error().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BoundedPostgres, TheProgramsCommandsShareOneConnection)
+{
+    const DatabaseTarget target = database("shared");
+    {
+        ResultStore store(target);
+        ASSERT_EQ(store.store(sampleRecord("S1")), ResultStore::Outcome::Stored) << store.error().toStdString();
+    }
+    logStatements("shared");
+    QTemporaryDir home;
+    settings(home, server->url("shared"));
+    const qint64 from = logSize();
+    const ProgramRun run =
+        runProgram({"--console", "--yes", "--run", "History,References,History", "--serial", "S1"}, {}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.out.count("History of the scope S1: 1 run(s)"), 2) << run.out.toStdString();
+    // Each session's lines carry its server process: one process served the start-up and every command.
+    QSet<QString> sessions;
+    static const QRegularExpression process(QStringLiteral(R"(\[(\d+)\])"));
+    for (const QString &line : statementsSince(from))
+        if (const QRegularExpressionMatch match = process.match(line); match.hasMatch())
+            sessions.insert(match.captured(1));
+    EXPECT_EQ(sessions.size(), 1) << QStringList(sessions.values()).join(' ').toStdString();
 }
 
 } // namespace

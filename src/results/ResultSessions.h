@@ -1,0 +1,34 @@
+#pragma once
+
+#include "station/DatabaseSessions.h"
+#include "station/DatabaseTarget.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+class QThread;
+
+// One Qt SQL connection per PostgreSQL database, on the thread that made these sessions (Qt SQL uses a
+// connection only on its own thread), shared by every store made with them there. SQLite is a local
+// file: its stores keep a connection each, so a file removed or replaced is never written through an
+// old one.
+class ResultSessions : public DatabaseSessions
+{
+public:
+    ResultSessions();
+    ~ResultSessions() override;
+    ResultSessions(const ResultSessions &) = delete;
+    ResultSessions &operator=(const ResultSessions &) = delete;
+
+    // The name of the shared connection for the target, "" where none is shared (another thread, SQLite).
+    QString connectionFor(const DatabaseTarget &target);
+    // Whether the connection is open with its schema checked, so a store may use it as it is.
+    bool ready(const QString &connection) const { return m_ready.contains(connection); }
+    void setReady(const QString &connection, bool ready);
+
+private:
+    QThread *m_thread;
+    QHash<QString, QString> m_connections;   // by the target's display name
+    QSet<QString> m_ready;
+};
