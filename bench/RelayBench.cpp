@@ -2,6 +2,7 @@
 // 1 ms (round trips of 2 ms), for History, a certificate's data and the store; SQLite for comparison.
 #include "results/CertificateNumbers.h"
 #include "results/ResultReader.h"
+#include "results/ResultSessions.h"
 #include "results/ResultStore.h"
 #include "support/PrivatePostgres.h"
 
@@ -70,13 +71,15 @@ DatabaseTarget withRuns(benchmark::State &state, const QString &name, int runs)
     return s.database(name, true);
 }
 
-// As `--run History` reads: a connection of its own, the runs with their tests, their certificates.
+// As History reads: the runs with their tests, their certificates. Argument 2: a new connection each
+// time (a program's first command) or 1: the program's connection, already open (every later one).
 void BM_HistoryThroughTheRelay(benchmark::State &state)
 {
     const int runs = static_cast<int>(state.range(0));
     const DatabaseTarget target = withRuns(state, QStringLiteral("history%1").arg(runs), runs);
+    ResultSessions sessions;
     for (auto _ : state) {
-        ResultStore store(target);
+        ResultStore store(target, state.range(1) ? &sessions : nullptr);
         ResultReader reader(store);
         const auto history = reader.historyOfSerial(kSerial);
         const auto certificates = CertificateNumbers(store).ofSerial(kSerial);
@@ -85,9 +88,9 @@ void BM_HistoryThroughTheRelay(benchmark::State &state)
     }
     state.counters["runs"] = runs;
 }
-BENCHMARK(BM_HistoryThroughTheRelay)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryThroughTheRelay)->Args({10, 0})->Args({1000, 0})->Args({10, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A certificate's data: one full sequence read whole on a connection of its own.
+// A certificate's data: one full sequence read whole on the program's open connection.
 void BM_CertificateDataThroughTheRelay(benchmark::State &state)
 {
     const DatabaseTarget target = withRuns(state, QStringLiteral("certificate"), 1);
@@ -97,8 +100,9 @@ void BM_CertificateDataThroughTheRelay(benchmark::State &state)
         if (const auto last = ResultReader(store).lastRecordOfSerial(kSerial))
             runId = last->runId;
     }
+    ResultSessions sessions;
     for (auto _ : state) {
-        ResultStore store(target);
+        ResultStore store(target, &sessions);
         const auto record = ResultReader(store).record(runId);
         if (!record || record->tests.size() != 9)
             state.SkipWithError("the run did not read back");
@@ -117,10 +121,11 @@ RunRecord ofRows(int rows)
 
 void storeEach(benchmark::State &state, const DatabaseTarget &target, RunRecord record)
 {
+    ResultSessions sessions;
     for (auto _ : state) {
-        // As at the end of a run: a connection, the schema checked, the record in one transaction.
+        // As at the end of a run: the record in one transaction, on the program's open connection.
         record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        ResultStore store(target);
+        ResultStore store(target, &sessions);
         if (store.store(record) != ResultStore::Outcome::Stored)
             state.SkipWithError(qPrintable(store.error()));
     }

@@ -29,13 +29,16 @@ def counter(name, key):
 def ratio(a, b):
     return None if a is None or not b else a / b
 
+# The processor time one benchmark adds over another, in microseconds.
+def added(name, base):
+    a, b = ms(name, "cpu_time"), ms(base, "cpu_time")
+    return None if a is None or b is None else (a - b) * 1e3
+
 # What is measured, how it is read, the budget it is held to (the figure must not exceed it).
 checks = [
     ("Pause: processor share of one core (%)", lambda: counter("BM_PauseOnRealClock/10", "cpu_percent_of_core"), 2.0),
-    ("DevWrite over ibwrt (us of CPU)", lambda: None if ms("BM_DevWrite", "cpu_time") is None or ms("BM_Direct_ibwrt", "cpu_time") is None
-        else (ms("BM_DevWrite", "cpu_time") - ms("BM_Direct_ibwrt", "cpu_time")) * 1e3, 100.0),
-    ("DevQuery over ibwrt+ibrd (us of CPU)", lambda: None if ms("BM_DevQuery", "cpu_time") is None or ms("BM_Direct_ibwrt_ibrd", "cpu_time") is None
-        else (ms("BM_DevQuery", "cpu_time") - ms("BM_Direct_ibwrt_ibrd", "cpu_time")) * 1e3, 100.0),
+    ("DevWrite over ibwrt (us of CPU)", lambda: added("BM_DevWrite", "BM_Direct_ibwrt"), 100.0),
+    ("DevQuery over ibwrt+ibrd (us of CPU)", lambda: added("BM_DevQuery", "BM_Direct_ibwrt_ibrd"), 100.0),
     ("Full sequence, auto (ms of CPU)", lambda: ms("BM_FullSequenceAutomatic", "cpu_time"), 5000.0),
     ("Full sequence, manual (ms of CPU)", lambda: ms("BM_FullSequenceManual", "cpu_time"), 5000.0),
     ("Full sequence, non-A model (ms of CPU)", lambda: ms("BM_FullSequenceNonAModel", "cpu_time"), 5000.0),
@@ -57,9 +60,9 @@ checks = [
     ("History, 10 M rows, SQLite (ms)", lambda: ms("BM_HistoryOfOneSerialAmong10MillionRows_Sqlite", "real_time"), 50.0),
     ("Certificate data, 10 M rows, PostgreSQL (ms)", lambda: ms("BM_CertificateOfOneRunAmong10MillionRows_Postgres", "real_time"), 50.0),
     ("History, 10 M rows, PostgreSQL (ms)", lambda: ms("BM_HistoryOfOneSerialAmong10MillionRows_Postgres", "real_time"), 50.0),
-    ("History of 1,000 runs through the 1 ms relay (ms)", lambda: ms("BM_HistoryThroughTheRelay/1000/real_time", "real_time"), 100.0),
-    ("History of 1,000 runs / of 10, relay (times)", lambda: ratio(ms("BM_HistoryThroughTheRelay/1000/real_time", "real_time"),
-        ms("BM_HistoryThroughTheRelay/10/real_time", "real_time")), 2.0),
+    ("History of 1,000 runs through the 1 ms relay (ms)", lambda: ms("BM_HistoryThroughTheRelay/1000/1/real_time", "real_time"), 100.0),
+    ("History of 1,000 runs / of 10, relay (times)", lambda: ratio(ms("BM_HistoryThroughTheRelay/1000/1/real_time", "real_time"),
+        ms("BM_HistoryThroughTheRelay/10/1/real_time", "real_time")), 2.0),
     ("Certificate data through the relay (ms)", lambda: ms("BM_CertificateDataThroughTheRelay/real_time", "real_time"), 30.0),
     ("Store a full sequence through the relay (ms)", lambda: ms("BM_StoreFullSequenceThroughTheRelay/real_time", "real_time"), 50.0),
     ("8,000 rows through the relay / SQLite (times)", lambda: ratio(ms("BM_Store8000RowsThroughTheRelay/real_time", "real_time"),

@@ -103,6 +103,17 @@ protected:
         return ok;
     }
 
+    // Starts the program with its settings and data in the home, without waiting for its end.
+    static void startProgram(QProcess &program, const QTemporaryDir &home, const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(OSVANTI_PV_BINARY, arguments);
+    }
+
     // A home for one program run whose settings point at the given database.
     static void settings(const QTemporaryDir &home, const QString &resultsDatabase)
     {
@@ -259,12 +270,7 @@ protected:
     // Starts the program's run and returns once its insert waits for the lock and the server is stopped.
     void startStalledRun()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_program.setProcessEnvironment(env);
-        m_program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--run", "Offset"});
+        startProgram(m_program, m_home, {"--console", "--yes", "--run", "Offset"});
         ASSERT_TRUE(m_program.waitForStarted());
         bool waiting = false;
         for (int i = 0; i < 600 && !waiting; ++i) {
@@ -620,12 +626,7 @@ TEST_F(BoundedPostgres, TheStartUpsRegisterReadHeldByAStoppedServerDoesNotHoldTh
     lockTable("startup", "reference_standards", "ACCESS EXCLUSIVE");
     std::thread stopper = stopOnceWaiting("startup");
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--run", "ShowTestStatus"});
+    startProgram(program, home, {"--console", "--yes", "--run", "ShowTestStatus"});
     ASSERT_TRUE(program.waitForStarted());
     stopper.join();
     ASSERT_TRUE(m_stopped) << "the register read never waited for the lock";
