@@ -1,6 +1,7 @@
 #include "results/ResultSessions.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 
@@ -11,6 +12,8 @@ ResultSessions::ResultSessions()
 
 ResultSessions::~ResultSessions()
 {
+    // The prepared statements go before their connections.
+    m_kept.clear();
     for (const QString &connection : std::as_const(m_connections)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -35,6 +38,8 @@ void ResultSessions::setReady(const QString &connection, bool ready)
 {
     if (ready)
         m_ready.insert(connection);
-    else
+    else {
         m_ready.remove(connection);
+        m_kept.remove(connection);
+    }
 }

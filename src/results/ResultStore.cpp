@@ -33,6 +33,8 @@ const QString kAdminShutdown = QStringLiteral("57P01");
 // On PostgreSQL rows go many to a statement, as many as keep its values well under the server's limit
 // of 65,535 parameters.
 constexpr qsizetype kValuesPerStatement = 30000;
+// The statements a connection keeps prepared: every fixed text of ours, and some of the rows' texts.
+constexpr qsizetype kMostKeptStatements = 96;
 // Serialises schema changes of programs meeting at one PostgreSQL server.
 constexpr int kSchemaLock = 240424;
 
@@ -148,6 +150,7 @@ ResultStore::~ResultStore()
     // A shared connection stays open for the next command; the sessions close it at the end.
     if (m_shared)
         return;
+    m_kept.clear();
     {
         QSqlDatabase db = database();
         if (db.isValid())
@@ -222,9 +225,10 @@ void ResultStore::cutOff()
     m_cut = true;
     fail(noAnswer());
     // The connection is gone; a server that stalled is not asked again by this store.
-    database().close();
     if (m_shared)
         m_sessions->setReady(m_connection, false);
+    m_kept.clear();
+    database().close();
     m_socket = -1;
     m_open = false;
     m_failedToOpen = true;
@@ -248,6 +252,51 @@ bool ResultStore::execBound(QSqlQuery &query, const QString &statement, const QV
     for (const QVariant &value : values)
         query.addBindValue(value);
     return exec(query);
+}
+
+QHash<QString, std::shared_ptr<QSqlQuery>> &ResultStore::keptStatements()
+{
+    return m_shared ? m_sessions->kept(m_connection) : m_kept;
+}
+
+QSqlQuery *ResultStore::execKept(QSqlQuery &own, const QString &statement, const QVariantList &values)
+{
+    // SQLite keeps a read lock while a statement of it is not reset, which would hold back every other
+    // writer: only a server's statements are kept.
+    if (isSqlite())
+        return execBound(own, statement, values) ? &own : nullptr;
+    auto &kept = keptStatements();
+    QSqlQuery *query = &own;
+    if (const auto found = kept.constFind(statement); found != kept.constEnd()) {
+        query = found->get();
+    } else {
+        // A text with its rows' count in it may be new each time: past this many, it is prepared apart.
+        if (kept.size() < kMostKeptStatements) {
+            auto made = std::make_shared<QSqlQuery>(database());
+            query = made.get();
+            if (!prepare(*query, statement))
+                return nullptr;
+            kept.insert(statement, made);
+        } else if (!prepare(own, statement)) {
+            return nullptr;
+        }
+        query->setForwardOnly(true);
+    }
+    for (const QVariant &value : values)
+        query->addBindValue(value);
+    return exec(*query) ? query : nullptr;
+}
+
+QSqlQuery *ResultStore::execSame(QSqlQuery &query, QString &prepared, const QString &statement, const QVariantList &values)
+{
+    if (statement != prepared) {
+        if (!prepare(query, statement))
+            return nullptr;
+        prepared = statement;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return exec(query) ? &query : nullptr;
 }
 
 bool ResultStore::run(const QString &statement)
@@ -412,22 +461,25 @@ ResultStore::Outcome ResultStore::storeWithin(const RunRecord &record)
 {
     if (!beginWriting())
         return Outcome::Failed;
-    QSqlQuery known(database());
-    bool ok = execBound(known, QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"), {record.runId});
-    if (ok && known.next()) {
+    QSqlQuery own(database());
+    QSqlQuery *known = execKept(own, QStringLiteral("SELECT 1 FROM runs WHERE run_id = ?"), {record.runId});
+    bool ok = known != nullptr;
+    if (ok && known->next()) {
+        known->finish();
         run(QStringLiteral("ROLLBACK"));
         return Outcome::AlreadyStored;
     }
-    known.finish();
+    if (known)
+        known->finish();
     ok = ok && insertRun(record) && insertInstruments(record) && insertStandards(record) && insertTests(record);
     return endTransaction(ok) ? Outcome::Stored : Outcome::Failed;
 }
 
 bool ResultStore::insertRun(const RunRecord &r)
 {
-    QSqlQuery q(database());
-    return execBound(
-        q,
+    QSqlQuery own(database());
+    return execKept(
+        own,
         QStringLiteral(
             "INSERT INTO runs (run_id, program_name, program_version, program_build, host, user_name, start_time,"
             " end_time, bench, mode, operator, comments, log_name, scope_serial, scope_model, scope_firmware,"
@@ -445,7 +497,8 @@ bool ResultStore::insertRun(const RunRecord &r)
          r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
          text(r.details.customerName), text(r.details.customerAddress), date(r.details.received),
          text(r.details.condition), number(r.details.temperature), number(r.details.humidity),
-         QVariant(DecisionRuleName(r.decisionRule))});
+         QVariant(DecisionRuleName(r.decisionRule))})
+           != nullptr;
 }
 
 QString ResultStore::rowsStatement(const QString &head, qsizetype width, qsizetype rows, const QString &tail)
@@ -463,25 +516,24 @@ bool ResultStore::insertRows(const QString &head, const QList<QVariantList> &row
     const qsizetype width = rows.first().size();
     // SQLite has no round trips to save: one row's statement, prepared once, serves every row.
     const qsizetype chunk = isSqlite() ? 1 : std::max<qsizetype>(1, kValuesPerStatement / width);
-    // Whole chunks share one prepared statement; only the last, shorter one is prepared apart.
-    QSqlQuery whole(database());
-    bool wholePrepared = false;
+    QSqlQuery sqliteRow(database());
+    QString sqliteText;
     for (qsizetype at = 0; at < rows.size(); at += chunk) {
         const qsizetype count = std::min(chunk, rows.size() - at);
-        QSqlQuery part(database());
-        QSqlQuery &q = count == chunk ? whole : part;
-        if (count != chunk || !wholePrepared) {
-            if (!prepare(q, rowsStatement(head, width, count, tail)))
-                return false;
-            wholePrepared = wholePrepared || count == chunk;
-        }
+        QVariantList values;
+        values.reserve(count * width);
         for (qsizetype i = at; i < at + count; ++i)
-            for (const QVariant &value : rows[i])
-                q.addBindValue(value);
-        if (!exec(q))
+            values.append(rows[i]);
+        // Whole chunks share one kept statement; only a shorter last one has a text of its own. On SQLite
+        // the one row's statement is prepared once for the call.
+        const QString statement = rowsStatement(head, width, count, tail);
+        QSqlQuery own(database());
+        QSqlQuery *q = isSqlite() ? execSame(sqliteRow, sqliteText, statement, values) : execKept(own, statement, values);
+        if (!q)
             return false;
-        while (returned && q.next())
-            returned(q);
+        while (returned && q->next())
+            returned(*q);
+        q->finish();
     }
     return true;
 }

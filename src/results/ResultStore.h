@@ -91,6 +91,14 @@ private:
     bool exec(QSqlQuery &query);
     // Prepares a statement, binds the values in their order and runs it; false with the error kept.
     bool execBound(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    // The same on the statement this connection keeps prepared for the text (prepared at its first use;
+    // `own` once the connection keeps as many as it may): the query run, nothing with the error kept.
+    QSqlQuery *execKept(QSqlQuery &own, const QString &statement, const QVariantList &values);
+    // The connection's prepared statements, by their text: the sessions' for a shared connection, else
+    // this store's own.
+    QHash<QString, std::shared_ptr<QSqlQuery>> &keptStatements();
+    // Runs the statement on the query, preparing it only when its text differs from the one prepared.
+    QSqlQuery *execSame(QSqlQuery &query, QString &prepared, const QString &statement, const QVariantList &values);
     bool run(const QString &statement);
     bool ensureSchema();
     bool upgrade(int from);
@@ -135,6 +143,7 @@ private:
     bool m_cut = false;
     int m_socket = -1;
     std::unique_ptr<CallBound> m_bound;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_kept;
     // Set while a store runs: no statement of it goes on past this.
     std::optional<std::chrono::steady_clock::time_point> m_storeDeadline;
 };
