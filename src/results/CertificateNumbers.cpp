@@ -61,15 +61,17 @@ std::optional<QHash<QString, IssuedCertificate>> CertificateNumbers::ofSerial(co
         fail(m_store.error());
         return std::nullopt;
     }
-    QSqlQuery q(m_store.database());
-    q.setForwardOnly(true);
-    if (!m_store.execBound(q, QStringLiteral("SELECT c.run_id, c.number, c.issued, c.record_sha256, c.printed"
-                                             " FROM certificates c JOIN runs r ON r.run_id = c.run_id"
-                                             " WHERE r.scope_serial = ? AND c.number IS NOT NULL"),
-                           {serial})) {
+    QSqlQuery own(m_store.database());
+    own.setForwardOnly(true);
+    QSqlQuery *kept = m_store.execKept(own, QStringLiteral("SELECT c.run_id, c.number, c.issued, c.record_sha256, c.printed"
+                                                           " FROM certificates c JOIN runs r ON r.run_id = c.run_id"
+                                                           " WHERE r.scope_serial = ? AND c.number IS NOT NULL"),
+                                       {serial});
+    if (!kept) {
         fail(m_store.error());
         return std::nullopt;
     }
+    QSqlQuery &q = *kept;
     QHash<QString, IssuedCertificate> certificates;
     while (q.next())
         certificates.insert(q.value(0).toString(),
