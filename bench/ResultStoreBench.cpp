@@ -1,5 +1,6 @@
 // The results database's budgets on SQLite: storing a full sequence's record at the end of a run, and
 // the runs of one serial found among 100,000 stored runs.
+#include "BenchSequence.h"
 #include "runner/FullSequence.h"
 #include "program/MainProgram.h"
 #include "core/MessageFlags.h"
@@ -23,14 +24,7 @@ namespace {
 RunRecord fullSequenceRecord()
 {
     BenchStation b{QStringLiteral("auto")};
-    b.op().setRule([](const ScriptedOperator::Question &q) {
-        return q.text.startsWith(QLatin1String("Logging has not been selected")) ? MessageFlags::No : 0;
-    });
-    RegisterTests(b.station());
-    FormLoad(b.station(), {});
-    b.op().queueAnswer(MessageFlags::Yes);
-    FormActivate(b.station());
-    FSeq(b.station());
+    RunAutomaticFullSequence(b);
     RecordFinish(b.station());
     return b.station().results.record();
 }

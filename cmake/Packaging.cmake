@@ -74,6 +74,8 @@ add_custom_command(
 add_custom_target(osvanti-pv-changelog ALL DEPENDS ${OSVANTI_PACKAGING_OUT}/changelog.gz)
 install(FILES ${OSVANTI_PACKAGING_DIR}/copyright ${OSVANTI_PACKAGING_OUT}/changelog.gz DESTINATION ${OSVANTI_DOCDIR}
         PERMISSIONS ${OSVANTI_FILE_PERMISSIONS})
+# What --record writes, field by field, for the tools that read it.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/record.md DESTINATION ${OSVANTI_DOCDIR} PERMISSIONS ${OSVANTI_FILE_PERMISSIONS})
 
 # The Debian package: osvanti-pv_<version>_<arch>.deb, its version the program's own.
 set(CPACK_GENERATOR DEB)

@@ -143,7 +143,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
         } else if (a == QLatin1String("--version")) {
             line.version = true;
         } else if (!a.contains(QLatin1Char('?')) && a.startsWith(QLatin1Char('-'))) {
-            line.error = QStringLiteral("Unknown option %1.").arg(a);
+            line.error = QStringLiteral("unknown option %1").arg(a);
         }
     }
     if (line.error.isEmpty())
@@ -184,7 +184,8 @@ QString CommandLine::usage()
         "                          and any self calibration succeeded; 1 otherwise (a failure, a stop,\n"
         "                          a test without a verdict, nothing verified); 2 for a bad command\n"
         "                          line; 3 when the run's record or a --record/--junit file could not\n"
-        "                          be kept; 128 + the signal when SIGINT or SIGTERM ended it\n"
+        "                          be kept (also after a signal); 128 + the signal when SIGINT,\n"
+        "                          SIGTERM or SIGHUP ended it\n"
         "  --run AsFoundAsLeft     as found and as left (ISO/IEC 17025): the nine tests, then the self\n"
         "                          calibration (the adjustment) and the nine tests again, in one run\n"
         "                          record with each test's phase (\"as found\", \"as left\"); its\n"
@@ -222,10 +223,13 @@ QString CommandLine::usage()
         "                          dc_floor_volts, frequency_ppm, amplitude_percent,\n"
         "                          flatness_percent (the accuracies: numbers, empty where not entered)\n"
         "  --record FILE           write the run's result record (every measurement with its\n"
-        "                          limits, the instruments used) as JSON; see docs/record.md\n"
+        "                          limits, the instruments used) as JSON; see record.md (installed\n"
+        "                          in /usr/share/doc/osvanti-pv)\n"
         "  --junit FILE            write the run's results as a JUnit XML report\n"
         "  --run History           the runs of the scope's serial in the results database, newest\n"
-        "                          first (status 1 when there is no database or no run)\n"
+        "                          first (status 1 when there is no database or no run); run alone,\n"
+        "                          as References and Certificate of a stored run, it needs no bench:\n"
+        "                          the bus is not started and nothing is asked or written\n"
         "  --run Certificate       print the certificate of this run (or of the scope's last stored\n"
         "                          run) on the --printer, with a number from the results database\n"
         "                          (printed again: the same number, marked copy)\n"

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdio.h>
 #include <thread>
 
 #include <unistd.h>
@@ -21,6 +22,31 @@ namespace {
 // A signal ends the program within this time: the run's own end where it answers, else the record as
 // it last stood goes to the spool and the process ends.
 constexpr auto kStopBound = std::chrono::milliseconds(1500);
+
+// Said without the standard streams' locks: the thread that holds one may never let it go (a getc
+// waiting for a line holds standard input's).
+void say(const QString &text)
+{
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size()));
+}
+
+// What the other thread printed is written out, where the stream is free.
+void flushIfFree(FILE *stream)
+{
+    if (::ftrylockfile(stream) != 0)
+        return;
+    ::fflush_unlocked(stream);
+    ::funlockfile(stream);
+}
+
+// The run's own end is awaited until the bound; a console waiting for a typed line has none to reach.
+void awaitRunEnd(const Station &station)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kStopBound;
+    while (std::chrono::steady_clock::now() < deadline && !station.inputAwaited.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 void installStop(Station &station)
 {
@@ -34,15 +60,19 @@ void installStop(Station &station)
         // look for the request themselves.
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [&station] { StopWhenAsked(station); }, Qt::QueuedConnection);
-        std::this_thread::sleep_for(kStopBound);
+        awaitRunEnd(station);
         // The run did not end in time (a read that blocks, a question waiting for its answer).
         bool kept = false;
         const RunRecord record = station.results.snapshot(&kept);
         QString error;
-        if (spooled && !kept && record.verified() && !ResultSpool(folder).keep(record, &error))
-            std::fprintf(stderr, "The result record could not be kept: %s\n", qPrintable(error));
-        std::fflush(nullptr);
-        ::_exit(128 + signal);
+        int status = 128 + signal;
+        if (spooled && !kept && record.verified() && !ResultSpool(folder).keep(record, &error)) {
+            say(QStringLiteral("The result record could not be kept: ") + error);
+            status = kRecordNotKeptStatus;
+        }
+        flushIfFree(stdout);
+        flushIfFree(stderr);
+        ::_exit(status);
     });
 }
 
@@ -66,6 +96,7 @@ QString BenchText(const CommandLine &line, const QString &gpibLibrary)
 RecordDestinations InstallRunRecord(Station &station, const CommandLine &line, const std::function<void(const QString &)> &note)
 {
     const RecordDestinations destinations{line.recordFile, line.junitFile, note};
+    JournalRuns(station, destinations);
     SendSpooledRecords(station, destinations);
     station.beforeEnd = [&station, destinations] { DeliverRunRecord(station, destinations); };
     installStop(station);

@@ -17,6 +17,7 @@
 #include "station/EndProgram.h"
 #include "program/ExitStatus.h"
 #include "program/MainProgram.h"
+#include "program/RunProgress.h"
 #include "station/MessageBoxApi.h"
 #include "core/RealClock.h"
 #include "core/ScaledClock.h"
@@ -29,6 +30,8 @@
 #include "program/ui/GuiOperator.h"
 #include "program/ui/GuiPlatform.h"
 #include "program/ui/MainForm.h"
+#include "program/ui/ProgressLine.h"
+#include "program/ui/StartUpWindow.h"
 #include "core/ui/UnattendedClose.h"
 #include "core/ui/WindowGuard.h"
 #include "results/RunResults.h"
@@ -260,11 +263,34 @@ bool checkRunCommands(const CommandLine &line)
     return true;
 }
 
+// Simulated seconds per real second: what the time left is counted in (the virtual clock's runs show
+// the time a real bench would take).
+double clockSpeed(Station &station)
+{
+    const auto *scaled = dynamic_cast<const ScaledClock *>(&station.clock());
+    return scaled ? scaled->factor() : 1.0;
+}
+
+// A command with its progress followed.
+void runFollowed(Station &station, RunProgress &progress, const QString &name, const Command &command)
+{
+    // What verifies nothing (the panel's view switch among them, which reaches a running test) leaves
+    // the progress of the running command alone.
+    if (RunProgress::stepsOf(name).isEmpty()) {
+        command(station);
+        return;
+    }
+    progress.commandBegins(name);
+    command(station);
+    progress.commandEnds();
+}
+
 // afterEach runs after every command (the window keeps a run's record there).
-void runCommands(Station &station, const CommandLine &line, const std::function<void(const QString &)> &afterEach = {})
+void runCommands(Station &station, const CommandLine &line, RunProgress &progress,
+                 const std::function<void(const QString &)> &afterEach = {})
 {
     for (const QString &name : line.run) {
-        CommandNamed(name.trimmed())(station);
+        runFollowed(station, progress, name.trimmed(), CommandNamed(name.trimmed()));
         if (afterEach)
             afterEach(name.trimmed());
     }
@@ -284,7 +310,9 @@ int runConsole(const CommandLine &line)
     };
     ConsoleView view;
     station.setView(&view);
+    consoleOperator->setAwaitFlag(&station.inputAwaited);
     auto forms = std::make_unique<ConsoleForms>(line.answerYes);
+    forms->setAwaitFlag(&station.inputAwaited);
     if (wiring.delayedTrig)
         forms->setDelayedTrigHandler(wiring.delayedTrig);
     forms->setClearErrorLog(line.clearErrorLog);
@@ -295,18 +323,31 @@ int runConsole(const CommandLine &line)
     if (!checkRunCommands(line))
         return 2;
     InstallRunRecord(station, line, &printError);
+    // Each step's start on standard error, so the display's lines on standard output stay as they are.
+    RunProgress progress(station, clockSpeed(station));
+    progress.install();
+    progress.setReporter([](const RunProgress::Report &report) {
+        QTextStream(stderr) << report.consoleLine() << '\n';
+    });
+    // Reading what is stored needs no bench: nothing is started, asked or written for it.
+    if (line.logName.isEmpty() && ReadOnlyRun(line.run, station.app)) {
+        FormLoadReadOnly(station, line.arguments);
+        runCommands(station, line, progress);
+        FormUnloadReadOnly(station);
+    }
 
     FormLoad(station, line.arguments);
     FormActivate(station);
     createRequestedLog(station, line);
     if (running) {
-        runCommands(station, line);
+        runCommands(station, line, progress);
         view.printStatusPanel();
         FormUnload(station);
     }
 
     // Interactive: one command name per line until FExit or the end of the input.
     ConsoleInput in;
+    in.setAwaitFlag(&station.inputAwaited);
     QTextStream out(stdout);
     for (;;) {
         out << "\nCommand (" << CommandNames().join(QStringLiteral(", ")) << ")? ";
@@ -316,7 +357,7 @@ int runConsole(const CommandLine &line)
             break;
         const QString name = read->trimmed();
         if (const Command command = CommandNamed(name))
-            command(station);
+            runFollowed(station, progress, name, command);
         else if (!name.isEmpty())
             out << "Unknown command " << name << '\n';
     }
@@ -381,10 +422,14 @@ int runWindow(const CommandLine &line)
             KeepRunRecord(station, records);
     };
 
+    RunProgress progress(station, clockSpeed(station));
+    progress.install();
+    progress.setReporter([&form](const RunProgress::Report &) { form.Progress->refresh(); });
+    form.Progress->follow(&progress);
     for (const QString &name : CommandNames()) {
         const Command command = CommandNamed(name);
-        form.setCommand(name, [&station, command, keepRun, name] {
-            command(station);
+        form.setCommand(name, [&station, &progress, command, keepRun, name] {
+            runFollowed(station, progress, name, command);
             keepRun(name);
         });
     }
@@ -397,19 +442,27 @@ int runWindow(const CommandLine &line)
         station.tests.TestAborted = true;
         station.view().setItemEnabled(MainView::Item::ExitTestButton, false);
     });
-    form.setFirstActivation([&station, &line, &form, running, keepRun] {
+    form.setFirstActivation([&station, &line, &form, &progress, running, keepRun] {
         FormActivate(station);
         createRequestedLog(station, line);
         // The commands of --run follow the start-up, from the event loop; then the window closes.
         if (running)
-            QTimer::singleShot(0, &form, [&station, &line, keepRun] {
-                runCommands(station, line, keepRun);
+            QTimer::singleShot(0, &form, [&station, &line, &progress, keepRun] {
+                runCommands(station, line, progress, keepRun);
                 FormUnload(station);
             });
     });
     form.setCloseHandler([&station] { FormUnload(station); });
+    // An unattended run is not asked: its closing is the run's own end.
+    if (!line.answerYes)
+        form.setCloseQuestion([&station] { return ConfirmClose(station); });
 
-    FormLoad(station, line.arguments);
+    {
+        // The bus start-up can take minutes on a real bus: it says what it does and can be cancelled.
+        StartUpWindow startUp(kStartUpSteps);
+        startUp.show();
+        FormLoad(station, line.arguments, [&startUp](const QString &what) { return startUp.step(what); });
+    }
     form.show();
     return QApplication::exec();
 }
@@ -448,9 +501,10 @@ int main(int argc, char **argv)
         QTextStream(stdout) << (line.help ? CommandLine::usage() : CommandLine::versionText());
         return 0;
     }
+    // One line that names the misuse; the options are one --help away.
     if (!line.error.isEmpty()) {
-        printError(line.error);
-        QTextStream(stderr) << CommandLine::usage();
+        printError(line.error + (line.error.endsWith(QLatin1Char('.')) ? QStringLiteral(" See --help.")
+                                                                         : QStringLiteral("; see --help")));
         return 2;
     }
     if (!line.serve.isEmpty())

@@ -9,6 +9,9 @@
 #include "results/RunResults.h"
 #include "results/ReferenceCheck.h"
 #include "results/ScopeHistory.h"
+#include "core/MessageFlags.h"
+#include "station/AppState.h"
+#include "station/MessageBoxApi.h"
 #include "station/Station.h"
 #include "station/TestCatalogue.h"
 #include "runner/TestFrame.h"
@@ -17,6 +20,7 @@
 #include "report/PrintModule.h"
 #include "terminal/OpenTerminal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -25,6 +29,18 @@ namespace {
 constexpr std::array<const char *, TestState::kTestCount> kTestItems{{
     "Offset", "Gain", "BandWidth", "DelayChannels", "DeltaTime", "SampleRate", "TrigLvl", "TrigSensitivity", "ProbeComp",
 }};
+
+// A record is saved of what this run verified; with nothing verified there is none, and that is said.
+void saveRecordOfRun(Station &station)
+{
+    if (!station.results.record().verified()) {
+        station.app.CommandFailed = true;
+        ShowMessage(station, QStringLiteral("Nothing has been verified in this run: there is no result record to save."),
+                    MessageFlags::Information, QStringLiteral("Save Result Record"));
+        return;
+    }
+    SaveResultRecord(station);
+}
 
 struct Entry
 {
@@ -38,7 +54,7 @@ const std::array<Entry, 26> kCommands{{
     {"CloseLogFile", &CloseLogFile},
     {"PrintStart", &PrintStart},
     {"Print", &PrintStart},
-    {"SaveResultRecord", &SaveResultRecord},
+    {"SaveResultRecord", &saveRecordOfRun},
     {"PrintCertificate", &PrintCertificate},
     {"Certificate", &PrintCertificate},
     {"FExit", [](Station &s) { FormUnload(s); }},
@@ -82,6 +98,21 @@ bool SequenceCommand(const QString &name)
 bool VerifyingCommand(const QString &name)
 {
     return TestIndexOfCommand(name) != 0 || SequenceCommand(name) || name == QLatin1String("SPC");
+}
+
+bool ReadOnlyCommand(const QString &name, const AppState &app)
+{
+    // An import changes the register: it writes, so it runs as any other command does.
+    if (name == QLatin1String("References"))
+        return app.ReferencesImport.isEmpty();
+    return name == QLatin1String("History") || name == QLatin1String("Certificate")
+           || name == QLatin1String("PrintCertificate");
+}
+
+bool ReadOnlyRun(const QStringList &names, const AppState &app)
+{
+    return !names.isEmpty()
+           && std::all_of(names.begin(), names.end(), [&app](const QString &name) { return ReadOnlyCommand(name.trimmed(), app); });
 }
 
 Command CommandNamed(const QString &name)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class Station;
+struct AppState;
 
 // The main window's commands by their menu item names ("FSeq", "Offset", "CreateLogFile"...), so the
 // window and the console front end run the same procedures.
@@ -22,3 +23,8 @@ bool SequenceCommand(const QString &name);
 // Whether the command verifies something (a test, a sequence, the self calibration): a run whose
 // record the window keeps when it ends.
 bool VerifyingCommand(const QString &name);
+// Whether the command only reads what is stored (the history, the register and its export, a stored
+// run's certificate) and so needs no bench: nothing in the run has verified anything for it to use.
+bool ReadOnlyCommand(const QString &name, const AppState &app);
+// Whether every command of a run only reads (and there is at least one).
+bool ReadOnlyRun(const QStringList &names, const AppState &app);

@@ -52,7 +52,7 @@ QString ConsoleForms::askLine(const QString &prompt)
     return line;
 }
 
-Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
+Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station, const LogFileRequest &typed)
 {
     LogFileRequest request;
     m_out << "\n[Create a Logfile]\n";
@@ -67,7 +67,13 @@ Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
         m_out.flush();
         return request;
     }
-    request.LogSerial = askLine(QStringLiteral("  Serial Number: ")).toUpper();
+    // Asked again (the log exists and is kept): an empty answer keeps what was typed, shown in brackets.
+    const auto field = [this](const QString &caption, const QString &before) {
+        const QString line = askLine(QStringLiteral("  ") + caption
+                                     + (before.isEmpty() ? QStringLiteral(": ") : QStringLiteral(" [%1]: ").arg(before)));
+        return line.isEmpty() ? before : line;
+    };
+    request.LogSerial = field(QStringLiteral("Serial Number"), typed.LogSerial).toUpper();
     for (;;) {
         request.LogName = askLine(QStringLiteral("  Logfile Name (empty cancels): ")).left(kLogFileNameLength);
         if (request.LogName.isEmpty())
@@ -77,8 +83,8 @@ Forms::LogFileRequest ConsoleForms::CreateLogFileForm(Station &station)
             break;
         ShowMessage(station, problem, MessageFlags::Critical, QStringLiteral("Filename Error"));
     }
-    request.LogOperator = askLine(QStringLiteral("  Operator: "));
-    request.LogComments = askLine(QStringLiteral("  Comments: "));
+    request.LogOperator = field(QStringLiteral("Operator"), typed.LogOperator);
+    request.LogComments = field(QStringLiteral("Comments"), typed.LogComments);
     return request;
 }
 

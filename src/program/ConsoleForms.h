@@ -22,13 +22,15 @@ public:
 
     void Intro(int) override {}
     void showAbout(Station &station) override;
-    LogFileRequest CreateLogFileForm(Station &station) override;
+    LogFileRequest CreateLogFileForm(Station &station, const LogFileRequest &typed) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     void DlydTrigManualForm(DelayedTrigControls &dialog) override;
     // Lists the scope's error log, then offers to clear it; with answerYes the offer is declined
     // unless clearing was asked for on the command line.
     void ErrorLogForm(Station &station) override;
     void setClearErrorLog(bool clear) { m_clearErrorLog = clear; }
+    // Set while a field waits for its line (see ConsoleInput).
+    void setAwaitFlag(std::atomic<bool> *flag) { m_in.setAwaitFlag(flag); }
     void showUtilityAbout(Station &station, const QString &caption, const QString &versionLine) override;
     void openUrl(const QUrl &url) override;
 

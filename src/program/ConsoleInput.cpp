@@ -12,6 +12,16 @@ ConsoleInput::ConsoleInput(FILE *in, FILE *messages)
 
 std::optional<QString> ConsoleInput::readLine()
 {
+    if (m_awaiting)
+        m_awaiting->store(true);
+    std::optional<QString> line = readOneLine();
+    if (m_awaiting)
+        m_awaiting->store(false);
+    return line;
+}
+
+std::optional<QString> ConsoleInput::readOneLine()
+{
     for (;;) {
         QByteArray line;
         bool any = false;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
@@ -22,9 +23,15 @@ public:
     // them, so the front end writes each answer into the transcript itself.
     bool isPiped() const;
 
+    // Set while a line is awaited, so a stop asked for meanwhile need not wait for the line.
+    void setAwaitFlag(std::atomic<bool> *flag) { m_awaiting = flag; }
+
     static constexpr qsizetype kLongestLine = 64 * 1024;
 
 private:
+    std::optional<QString> readOneLine();
+
     FILE *m_in;
     FILE *m_messages;
+    std::atomic<bool> *m_awaiting = nullptr;
 };

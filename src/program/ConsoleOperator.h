@@ -22,6 +22,8 @@ public:
     void info(const QString &text) override;
     // One line of standard input for a console tool that shares it (the terminal's line mode).
     bool readLine(QString *line);
+    // Set while an answer waits for its line (see ConsoleInput).
+    void setAwaitFlag(std::atomic<bool> *flag) { m_in.setAwaitFlag(flag); }
     // The rule of --yes; null without it.
     AutoAnswer *autoAnswer() { return m_answerYes ? &m_autoAnswer : nullptr; }
 

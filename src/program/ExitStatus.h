@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/EndProgram.h"
+
 #include <QStringList>
 
 struct TestState;
@@ -11,6 +13,3 @@ struct TestState;
 // as returned; its as-found verdicts stay in the record). Other commands alone (a log file, the about
 // box) give 0.
 int RunExitStatus(const TestState &tests, const QStringList &commands);
-
-// The exit status of a run whose record, or a record file asked for, could not be kept.
-constexpr int kRecordNotKeptStatus = 3;

@@ -64,17 +64,8 @@ QString dottedVersion()
     return QStringLiteral("%1.%2.%3").arg(kProgramVersionMajor).arg(kProgramVersionMinor).arg(kProgramVersionRevision);
 }
 
-} // namespace
-
-QString AppVersionText(int major, int minor, int revision)
-{
-    QString text = QString::number(major) + QLatin1Char('.') + QString::number(minor) + QString::number(revision);
-    if (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    return text;
-}
-
-void FormLoad(Station &station, const QStringList &arguments)
+// What every loading does before the bus: the names, the about box an argument asks for, the catalogue.
+void loadNames(Station &station, const QStringList &arguments)
 {
     buildTitle(station);
     for (const QString &argument : arguments) {
@@ -86,21 +77,58 @@ void FormLoad(Station &station, const QStringList &arguments)
 
     station.app.MainVersionText = QLatin1String(kProgramReleaseDate) + QStringLiteral(" - v") + station.app.AppVersion;
     station.app.AppShortName = QStringLiteral("Osvanti PV");
-    QDir().mkpath(DataFolder());
-
     SetMenusEnabled(station, false);
     station.roster.SkewFileName = QStringLiteral("SysSkew.dat");
     NameTests(station);
     TestStatusUpdate(station);
+}
+
+} // namespace
+
+QString AppVersionText(int major, int minor, int revision)
+{
+    QString text = QString::number(major) + QLatin1Char('.') + QString::number(minor) + QString::number(revision);
+    if (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+void FormLoadReadOnly(Station &station, const QStringList &arguments)
+{
+    loadNames(station, arguments);
+    station.lab = Laboratory::load(station.app.AppShortName);
+}
+
+void FormUnloadReadOnly(Station &station)
+{
+    EndProgram(station, 0);
+}
+
+void FormLoad(Station &station, const QStringList &arguments, const StartUpStep &step)
+{
+    loadNames(station, arguments);
+    QDir().mkpath(DataFolder());
+    const auto next = [&station, &step](const char *what) {
+        if (step && !step(QString::fromLatin1(what)))
+            EndProgram(station);
+    };
 
     station.bus.GpibTimeout = 12;
+    next("Looking for instruments: listeners at addresses 0 to 30");
     InitBus(station);
+    next("Looking for the oscilloscope");
     station.scope.ScopeDevice = static_cast<int16_t>(FindDevice(station, QStringLiteral("ID?"), QStringLiteral("TDS 4")));
+    next("Looking for the attenuator");
     FindAttenuator(station);
+    next("Looking for the calibration generator");
     FindCalGenerator(station);
+    next("Looking for the calibrator");
     FindCalibrator(station);
+    next("Looking for the signal generator");
     FindSignalGenerator(station);
+    next("Looking for the scanners");
     FindRouter(station);
+    next("Identifying the oscilloscope");
     IdentifyScope(station);
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
@@ -153,4 +181,18 @@ void FormUnload(Station &station)
     ResetAll(station);
     ResetScope(station);
     EndProgram(station, 0);
+}
+
+bool ConfirmClose(Station &station)
+{
+    const bool testRunning =
+        station.tests.SequenceActive || station.view().itemEnabled(MainView::Item::ExitTestButton);
+    if (!testRunning)
+        return true;
+    const int answer = ShowMessage(station, QStringLiteral("A test is running. Stop it and close?"),
+                                   MessageFlags::YesNo | MessageFlags::Question, station.app.AppShortName);
+    if (answer != MessageFlags::Yes)
+        return false;
+    station.tests.TestAborted = true;
+    return true;
 }

@@ -3,8 +3,9 @@
 #include "errorlog/ErrorLogViewer.h"
 #include "core/DelayedTrigControls.h"
 
-Forms::LogFileRequest ScriptedForms::CreateLogFileForm(Station &)
+Forms::LogFileRequest ScriptedForms::CreateLogFileForm(Station &, const LogFileRequest &typed)
 {
+    m_logFilesTyped.append(typed);
     if (m_logFiles.empty())
         return {};
     LogFileRequest request = m_logFiles.front();
@@ -38,4 +39,13 @@ void ScriptedForms::ErrorLogForm(Station &station)
     if (m_errorLogHandler)
         m_errorLogHandler(viewer);
     viewer.Closed();
+}
+
+bool ScriptedForms::CalibrationDetailsForm(Station &, CalibrationDetails &)
+{
+    ++m_detailsShown;
+    if (m_detailsCancels.empty())
+        return true;
+    m_detailsCancels.pop_front();
+    return false;
 }

@@ -16,7 +16,7 @@ class ScriptedForms : public Forms
 public:
     void Intro(int interval) override { m_introIntervals.append(interval); }
     void showAbout(Station &) override { ++m_aboutShown; }
-    LogFileRequest CreateLogFileForm(Station &station) override;
+    LogFileRequest CreateLogFileForm(Station &station, const LogFileRequest &typed) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     // Hands the dialog to the handler, who clicks its buttons; without a handler, or when the handler
     // leaves it open, the answer is Won't Trig.
@@ -36,7 +36,14 @@ public:
     // The captions of the delayed-trigger dialogs shown, in order.
     const QStringList &delayedTrigCaptions() const { return m_delayedTrigCaptions; }
 
+    // The calibration details form answers OK, or Cancel when so queued; every form shown is counted.
+    bool CalibrationDetailsForm(Station &, CalibrationDetails &) override;
+    void queueCalibrationDetailsCancel() { m_detailsCancels.push_back(true); }
+    int calibrationDetailsShown() const { return m_detailsShown; }
+
     void queueLogFile(const LogFileRequest &request) { m_logFiles.push_back(request); }
+    // What each log-file dialog was opened with (the fields typed before, when it comes back).
+    const QList<LogFileRequest> &logFilesTyped() const { return m_logFilesTyped; }
     void queueOpenLog(const QString &name) { m_openLogs.push_back(name); }
 
     const QList<int> &introIntervals() const { return m_introIntervals; }
@@ -47,6 +54,9 @@ public:
 
 private:
     std::deque<LogFileRequest> m_logFiles;
+    QList<LogFileRequest> m_logFilesTyped;
+    std::deque<bool> m_detailsCancels;
+    int m_detailsShown = 0;
     std::deque<QString> m_openLogs;
     QList<int> m_introIntervals;
     int m_aboutShown = 0;

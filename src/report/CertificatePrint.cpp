@@ -4,6 +4,7 @@
 #include "results/CertificateNumbers.h"
 #include "results/RecordJson.h"
 #include "results/RunRecording.h"
+#include "results/RunJournalFile.h"
 #include "results/RunResults.h"
 #include "results/ScopeHistory.h"
 #include "station/Station.h"
@@ -15,6 +16,7 @@
 #include "results/ResultStore.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 namespace {
 
@@ -102,9 +104,12 @@ void PrintCertificate(Station &station)
         refuse(station, problem);
         return;
     }
-    // A certified record never grows: what is verified next begins a record of its own.
-    if (record->runId == station.results.record().runId)
+    // A certified record never grows: what is verified next begins a record of its own. It is stored
+    // already, so its journal has nothing more to keep.
+    if (record->runId == station.results.record().runId) {
+        QFile::remove(RunJournalFile::pathOf(ResultsSpoolFolder(), record->runId));
         station.results.markKept();
+    }
     if (!PrintCopies(station, [&certificate](PrinterObject &printer) { return certificate->print(printer); }))
         return;
     if (certificate->issue().certificate.copy)

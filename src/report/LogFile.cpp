@@ -434,6 +434,53 @@ QString LogFolderPath(const Station &station)
 
 namespace {
 
+// A log's name refused for an existing log asks for another this many times at most.
+constexpr int kLogNameAsks = 10;
+
+// The log's name and fields, from the dialog unless given, into the station's log state; whether the
+// "ID: " label was asked for, or nothing when no log is made. An existing log not to be overwritten asks
+// the dialog again with what was typed; cancelling it then goes on without a log, which is said once.
+std::optional<bool> chooseLogName(Station &station, const std::optional<Forms::LogFileRequest> &given)
+{
+    LogState &log = station.log;
+    Forms::LogFileRequest typed;
+    for (int ask = 0; ask < kLogNameAsks; ++ask) {
+        const Forms::LogFileRequest request = given ? *given : station.forms().CreateLogFileForm(station, typed);
+        QString name = request.LogName;
+        const bool idLabel = name.startsWith(QLatin1Char('+'));
+        if (idLabel)
+            name.remove(0, 1);
+        if (name.isEmpty())
+            break;
+        // The dialog refuses these already; a name from elsewhere must not lead out of the log folder.
+        if (const QString refusal = CheckLogFileName(name); !refusal.isEmpty()) {
+            ShowMessage(station, refusal, MessageFlags::Critical, QStringLiteral("Filename Error"));
+            return std::nullopt;
+        }
+        log.LogSerial = request.LogSerial;
+        log.LogName = name;
+        log.LogOperator = request.LogOperator;
+        log.LogComments = request.LogComments;
+        if (!QFileInfo::exists(logPath(station, QStringLiteral(".log"))))
+            return idLabel;
+        const int answer = ShowMessage(station,
+                                       QStringLiteral("The Log File ") + name
+                                           + QStringLiteral(" already exists.\nDo you want to overwrite it ?"),
+                                       MessageFlags::YesNo | MessageFlags::Critical, QStringLiteral("File Error"));
+        if (answer == MessageFlags::Yes)
+            return idLabel;
+        clearLogFields(log);
+        // A name given without the dialog has no dialog to come back to.
+        if (given)
+            return std::nullopt;
+        typed = request;
+    }
+    if (!typed.LogName.isEmpty())
+        ShowMessage(station, QStringLiteral("No log file was created: the run goes on without a log."),
+                    MessageFlags::Information, QStringLiteral("Log File"));
+    return std::nullopt;
+}
+
 // Creates a log with the dialog's fields, asking the dialog for them unless they are given.
 void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> &given, DisplayLinePrinter printLine)
 {
@@ -465,37 +512,12 @@ void createLogFile(Station &station, const std::optional<Forms::LogFileRequest> 
         }
     }
 
-    const Forms::LogFileRequest request = given ? *given : station.forms().CreateLogFileForm(station);
-    if (request.LogName.isEmpty())
+    const std::optional<bool> idLabel = chooseLogName(station, given);
+    if (!idLabel)
         return;
-    QString name = request.LogName;
-    const bool idLabel = name.startsWith(QLatin1Char('+'));
-    if (idLabel)
-        name.remove(0, 1);
-    if (name.isEmpty())
-        return;
-    // The dialog refuses these already; a name from elsewhere must not lead out of the log folder.
-    if (const QString refusal = CheckLogFileName(name); !refusal.isEmpty()) {
-        ShowMessage(station, refusal, MessageFlags::Critical, QStringLiteral("Filename Error"));
-        return;
-    }
-    log.LogSerial = request.LogSerial;
-    log.LogName = name;
-    log.LogOperator = request.LogOperator;
-    log.LogComments = request.LogComments;
+    const QString name = log.LogName;
 
-    if (QFileInfo::exists(logPath(station, QStringLiteral(".log")))) {
-        const int answer = ShowMessage(station,
-                                       QStringLiteral("The Log File ") + name
-                                           + QStringLiteral(" already exists.\nDo you want to overwrite it ?"),
-                                       MessageFlags::YesNo | MessageFlags::Critical, QStringLiteral("File Error"));
-        if (answer != MessageFlags::Yes) {
-            clearLogFields(log);
-            return;
-        }
-    }
-
-    const QStringList header = LogHeaderLines(station.scope.ScopeModel, log.LogSerial, idLabel, log.LogOperator,
+    const QStringList header = LogHeaderLines(station.scope.ScopeModel, log.LogSerial, *idLabel, log.LogOperator,
                                               log.LogComments, QDateTime::currentDateTime());
     const QString underscores(kFieldUnderscores, QLatin1Char('_'));
     if (log.LogOperator.isEmpty())

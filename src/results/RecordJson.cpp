@@ -27,7 +27,9 @@ QJsonValue textOrNull(const QString &text)
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
-QJsonObject measurementObject(const RecordMeasurement &m)
+} // namespace
+
+QJsonObject MeasurementObject(const RecordMeasurement &m)
 {
     return QJsonObject{
         {QStringLiteral("labels"), QJsonArray::fromStringList(m.labels)},
@@ -50,11 +52,11 @@ QJsonObject measurementObject(const RecordMeasurement &m)
     };
 }
 
-QJsonObject testObject(const RecordTest &test)
+QJsonObject TestObject(const RecordTest &test)
 {
     QJsonArray measurements;
     for (const RecordMeasurement &m : test.measurements)
-        measurements.append(measurementObject(m));
+        measurements.append(MeasurementObject(m));
     return QJsonObject{
         {QStringLiteral("name"), test.name},
         {QStringLiteral("verdict"), textOrNull(test.verdict)},
@@ -64,6 +66,8 @@ QJsonObject testObject(const RecordTest &test)
         {QStringLiteral("measurements"), measurements},
     };
 }
+
+namespace {
 
 QJsonArray benchArray(const RunRecord &record)
 {
@@ -220,6 +224,8 @@ void readParts(RunRecord &r, const QJsonObject &root)
     r.runId = run.value(QStringLiteral("id")).toString();
     r.start = timeOf(run.value(QStringLiteral("start")));
     r.end = timeOf(run.value(QStringLiteral("end")));
+    r.duration = JsonNumberOf(run.value(QStringLiteral("duration")));
+    r.state = run.value(QStringLiteral("state")).toString();
     r.bench = run.value(QStringLiteral("bench")).toString();
     r.mode = run.value(QStringLiteral("mode")).toString();
     r.operatorName = run.value(QStringLiteral("operator")).toString();
@@ -234,28 +240,42 @@ void readParts(RunRecord &r, const QJsonObject &root)
     r.scopeIdentification = scope.value(QStringLiteral("identification")).toString();
 }
 
+// The run's part; what older records lack (its state, its monotonic duration) stands only where known,
+// so a stored record's document, and its digest, are what they were.
+QJsonObject runObject(const RunRecord &r)
+{
+    QJsonObject run{{QStringLiteral("id"), r.runId},
+                    {QStringLiteral("start"), timeValue(r.start)},
+                    {QStringLiteral("end"), timeValue(r.end)},
+                    {QStringLiteral("bench"), r.bench},
+                    {QStringLiteral("mode"), r.mode},
+                    {QStringLiteral("operator"), r.operatorName},
+                    {QStringLiteral("serial"), r.serial},
+                    {QStringLiteral("comments"), r.comments},
+                    {QStringLiteral("log"), textOrNull(r.log)}};
+    if (!r.state.isEmpty())
+        run.insert(QStringLiteral("state"), r.state);
+    if (r.duration)
+        run.insert(QStringLiteral("duration"), *r.duration);
+    if (const std::optional<double> moved = r.clockMoved())
+        run.insert(QStringLiteral("clockMoved"), *moved);
+    return run;
+}
+
 } // namespace
 
-QByteArray RecordToJson(const RunRecord &r)
+QJsonObject RecordObject(const RunRecord &r)
 {
     QJsonArray tests;
     for (const RecordTest &test : r.tests)
-        tests.append(testObject(test));
+        tests.append(TestObject(test));
     const QJsonObject root{
         {QStringLiteral("schema"), RunRecord::kSchema},
         {QStringLiteral("program"), QJsonObject{{QStringLiteral("name"), r.programName},
                                                 {QStringLiteral("version"), r.programVersion},
                                                 {QStringLiteral("build"), r.programBuild}}},
         {QStringLiteral("station"), QJsonObject{{QStringLiteral("host"), r.host}, {QStringLiteral("user"), r.user}}},
-        {QStringLiteral("run"), QJsonObject{{QStringLiteral("id"), r.runId},
-                                            {QStringLiteral("start"), timeValue(r.start)},
-                                            {QStringLiteral("end"), timeValue(r.end)},
-                                            {QStringLiteral("bench"), r.bench},
-                                            {QStringLiteral("mode"), r.mode},
-                                            {QStringLiteral("operator"), r.operatorName},
-                                            {QStringLiteral("serial"), r.serial},
-                                            {QStringLiteral("comments"), r.comments},
-                                            {QStringLiteral("log"), textOrNull(r.log)}}},
+        {QStringLiteral("run"), runObject(r)},
         {QStringLiteral("scope"), QJsonObject{{QStringLiteral("model"), r.scopeModel},
                                               {QStringLiteral("firmware"), r.scopeFirmware},
                                               {QStringLiteral("serial"), r.scopeSerial},
@@ -270,21 +290,33 @@ QByteArray RecordToJson(const RunRecord &r)
         {QStringLiteral("decisionRule"), DecisionRuleName(r.decisionRule)},
         {QStringLiteral("sequenceVerdict"), textOrNull(r.sequenceVerdict)},
     };
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return root;
+}
+
+QByteArray RecordToJson(const RunRecord &r)
+{
+    return QJsonDocument(RecordObject(r)).toJson(QJsonDocument::Indented);
 }
 
 std::optional<RunRecord> RecordFromJson(const QByteArray &json, QString *error)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    const QJsonObject root = document.object();
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = parseError.errorString();
+        return std::nullopt;
+    }
+    return RecordFromObject(document.object(), error);
+}
+
+std::optional<RunRecord> RecordFromObject(const QJsonObject &root, QString *error)
+{
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return std::nullopt;
     };
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(parseError.errorString());
     const int schema = root.value(QStringLiteral("schema")).toInt();
     if (schema < 1 || schema > RunRecord::kSchema)
         return fail(QStringLiteral("no record of a known schema"));
@@ -318,4 +350,14 @@ std::optional<RunRecord> RecordFromJson(const QByteArray &json, QString *error)
     r.decisionRule = DecisionRuleNamed(root.value(QStringLiteral("decisionRule")).toString())
                          .value_or(DecisionRule::SimpleAcceptance);
     return r;
+}
+
+RecordTest TestFromObject(const QJsonObject &object)
+{
+    return testOf(object, RunRecord::kSchema);
+}
+
+RecordMeasurement MeasurementFromObject(const QJsonObject &object)
+{
+    return measurementOf(object, RunRecord::kSchema);
 }

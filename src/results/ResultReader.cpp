@@ -101,7 +101,7 @@ bool ResultReader::readRun(RunRecord &r)
         "SELECT program_name, program_version, program_build, host, user_name, start_time, end_time, bench, mode,"
         " operator, comments, log_name, scope_serial, scope_model, scope_firmware, scope_address,"
         " scope_identification, self_cal_result, self_cal_seconds, sequence_verdict, self_cal_passed,"
-        " decision_rule FROM runs"
+        " decision_rule, run_state, duration_seconds FROM runs"
         " WHERE run_id = ?"),
               {r.runId});
     if (!qKept)
@@ -135,6 +135,8 @@ bool ResultReader::readRun(RunRecord &r)
     r.selfCalibrationSeconds = number(q.value(18)).value_or(0.0);
     r.sequenceVerdict = q.value(19).toString();
     r.selfCalibrationPassed = q.value(20).toInt() != 0;
+    r.state = q.value(22).toString();
+    r.duration = number(q.value(23));
     return true;
 }
 

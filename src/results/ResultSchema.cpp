@@ -111,6 +111,12 @@ const std::array<const char *, 20> kVersion4{{
     "UPDATE certificates SET printed = issued WHERE number IS NOT NULL",
 }};
 
+// A run's state ("INTERRUPTED" for one kept from its journal) and its duration on the monotonic clock.
+const std::array<const char *, 2> kVersion5{{
+    "ALTER TABLE runs ADD COLUMN run_state TEXT",
+    "ALTER TABLE runs ADD COLUMN duration_seconds %REAL%",
+}};
+
 QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 {
     const bool sqlite = dialect == ResultSchema::Dialect::Sqlite;
@@ -124,7 +130,7 @@ QString inDialect(const char *statement, ResultSchema::Dialect dialect)
 
 int ResultSchema::currentVersion()
 {
-    return 4;
+    return 5;
 }
 
 QStringList ResultSchema::step(int version, Dialect dialect)
@@ -145,5 +151,7 @@ QStringList ResultSchema::step(int version, Dialect dialect)
         add(kVersion3);
     if (version == 4)
         add(kVersion4);
+    if (version == 5)
+        add(kVersion5);
     return statements;
 }

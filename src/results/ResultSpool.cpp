@@ -2,10 +2,12 @@
 
 #include "results/RecordJson.h"
 #include "results/ResultStore.h"
+#include "results/RunJournalFile.h"
 #include "results/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
@@ -54,6 +56,22 @@ public:
                && open.st_dev == named.st_dev;
     }
 
+    qint64 size() const
+    {
+        struct stat open = {};
+        return ::fstat(m_fd, &open) == 0 ? static_cast<qint64>(open.st_size) : -1;
+    }
+
+    // When it was last written: where a journal's run ended.
+    QDateTime modified() const
+    {
+        struct stat open = {};
+        if (::fstat(m_fd, &open) != 0)
+            return QDateTime::currentDateTimeUtc();
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(open.st_mtim.tv_sec) * 1000 + open.st_mtim.tv_nsec / 1000000,
+                                              Qt::UTC);
+    }
+
     std::optional<QByteArray> read(qint64 maxBytes) const
     {
         QByteArray bytes;
@@ -75,6 +93,16 @@ private:
     int m_error = 0;
 };
 
+bool isRunId(const QString &text)
+{
+    return !QUuid::fromString(text).isNull() && QUuid::fromString(text).toString(QUuid::WithoutBraces) == text.toLower();
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
 } // namespace
 
 ResultSpool::ResultSpool(const QString &folder)
@@ -90,7 +118,7 @@ QString ResultSpool::pathOf(const RunRecord &record) const
 bool ResultSpool::keep(const RunRecord &record, QString *error)
 {
     // The run id names the file, so it must be one of ours and nothing that leads out of the folder.
-    if (QUuid::fromString(record.runId).isNull()) {
+    if (!isRunId(record.runId)) {
         *error = QStringLiteral("a record without a valid run id");
         return false;
     }
@@ -98,7 +126,94 @@ bool ResultSpool::keep(const RunRecord &record, QString *error)
         *error = QStringLiteral("%1 cannot be made").arg(m_folder);
         return false;
     }
-    return WriteWholeFile(pathOf(record), RecordToJson(record), error);
+    if (!WriteWholeFile(pathOf(record), RecordToJson(record), error))
+        return false;
+    QFile::remove(RunJournalFile::pathOf(m_folder, record.runId));
+    return true;
+}
+
+QString ResultSpool::moveAside(const QString &path, const QString &why)
+{
+    const QDir aside(QDir(m_folder).filePath(QLatin1String(kAsideFolder)));
+    const QString target = aside.filePath(QFileInfo(path).fileName());
+    const QString shown = QDir::toNativeSeparators(path);
+    const bool moved = QDir().mkpath(aside.path()) && !QFileInfo::exists(target)
+                       && ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!moved)
+        return QStringLiteral("%1 %2; it could not be moved aside and stays where it is.").arg(shown, why);
+    return QStringLiteral("%1 %2; it was moved to %3.").arg(shown, why, QDir::toNativeSeparators(target));
+}
+
+int ResultSpool::recoverJournals(const Note &note)
+{
+    int kept = 0;
+    const QDir dir(m_folder);
+    const QString suffix = QLatin1String(RunJournalFile::kSuffix);
+    for (const QString &name : dir.entryList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name))
+        kept += recoverJournal(dir.filePath(name), note) ? 1 : 0;
+    // A journal still being begun when its program ended holds the run's parts alone: nothing measured.
+    for (const QString &name : dir.entryList({QStringLiteral("*") + suffix + QStringLiteral(".new")}, QDir::Files)) {
+        const LockedFile begun(dir.filePath(name));
+        if (begun.locked() && begun.isAt(dir.filePath(name)))
+            QFile::remove(dir.filePath(name));
+    }
+    return kept;
+}
+
+bool ResultSpool::recoverJournal(const QString &path, const Note &note)
+{
+    const auto tell = [&note](const QString &text) {
+        if (note)
+            note(text);
+    };
+    // Held: its program still runs the run.
+    const LockedFile file(path);
+    if (!file.locked() || !file.isAt(path))
+        return false;
+    const QString runId = QFileInfo(path).completeBaseName();
+    if (!isRunId(runId)) {
+        tell(moveAside(path, QStringLiteral("is no journal of a run (its name is no run id)")));
+        return false;
+    }
+    // The record was kept whole before the program ended: the journal is what it was made from.
+    if (QFileInfo::exists(QDir(m_folder).filePath(runId + QStringLiteral(".json")))) {
+        QFile::remove(path);
+        return false;
+    }
+    const std::optional<QByteArray> bytes = file.read(kMaxRecordBytes);
+    if (!bytes) {
+        tell(moveAside(path, QStringLiteral("cannot be read whole (a journal is at most %1)").arg(megabytes(kMaxRecordBytes))));
+        return false;
+    }
+    std::optional<RunRecord> record = RunJournalFile::recover(*bytes, file.modified());
+    if (record && record->runId != runId) {
+        tell(moveAside(path, QStringLiteral("holds the journal of another run (%1)").arg(record->runId)));
+        return false;
+    }
+    if (!record) {
+        tell(moveAside(path, QStringLiteral("holds no run")));
+        return false;
+    }
+    // Nothing measured (stopped before its first row): no run to keep.
+    if (!record->verified()) {
+        QFile::remove(path);
+        return false;
+    }
+    QString error;
+    if (!keep(*record, &error)) {
+        tell(QStringLiteral("The run that ended unexpectedly at %1 could not be kept: %2; its journal %3 stays.")
+                 .arg(record->end.toString(Qt::ISODate), error, QDir::toNativeSeparators(path)));
+        return false;
+    }
+    int rows = 0;
+    for (const RecordTest &test : record->tests)
+        rows += static_cast<int>(test.measurements.size());
+    tell(QStringLiteral("A run that ended unexpectedly (begun %1, %2 test(s), %3 row(s)) was kept as %4.")
+             .arg(record->start.toString(Qt::ISODate))
+             .arg(record->tests.size())
+             .arg(rows)
+             .arg(QLatin1String(RunRecord::kInterrupted)));
+    return true;
 }
 
 QStringList ResultSpool::files() const
@@ -110,17 +225,34 @@ QStringList ResultSpool::files() const
     return paths;
 }
 
-ResultSpool::Outcome ResultSpool::sendOne(const QString &path, ResultStore &store)
+ResultSpool::Outcome ResultSpool::sendOne(const QString &path, ResultStore &store, QStringList *setAside)
 {
     const LockedFile file(path);
     if (!file.locked())
         return file.takenElsewhere() ? Outcome::Elsewhere : Outcome::Unreadable;
     if (!file.isAt(path))
         return Outcome::Elsewhere;
-    const std::optional<QByteArray> bytes = file.read(kMaxRecordBytes);
-    const std::optional<RunRecord> record = bytes ? RecordFromJson(*bytes, nullptr) : std::nullopt;
+    // Too large to send within the courier's bound: it would hold back every record behind it.
+    if (const qint64 size = file.size(); size > kMaxSentBytes) {
+        setAside->append(moveAside(path, QStringLiteral("(%1) is larger than the %2 a record is sent with")
+                                             .arg(megabytes(size), megabytes(kMaxSentBytes))));
+        return Outcome::SetAside;
+    }
+    std::optional<RunRecord> record;
+    {
+        // The bytes go as soon as they are read into the record: the courier holds little more than it.
+        const std::optional<QByteArray> bytes = file.read(kMaxSentBytes);
+        if (bytes)
+            record = RecordFromJson(*bytes, nullptr);
+    }
     if (!record)
         return Outcome::Unreadable;
+    // The run id keys the record in the database and names its file: a record named otherwise, or with
+    // an id that is none of ours, is no run this spool holds.
+    if (!isRunId(record->runId) || QFileInfo(path).fileName() != record->runId + QStringLiteral(".json")) {
+        setAside->append(moveAside(path, QStringLiteral("is not named after its run id (%1)").arg(record->runId)));
+        return Outcome::SetAside;
+    }
     if (store.store(*record) == ResultStore::Outcome::Failed)
         return Outcome::Waiting;
     // Removed while still locked: no other program can take it for one still waiting.
@@ -132,7 +264,7 @@ ResultSpool::Sent ResultSpool::sendAll(ResultStore &store)
 {
     Sent sent;
     for (const QString &path : files()) {
-        switch (sendOne(path, store)) {
+        switch (sendOne(path, store, &sent.setAside)) {
         case Outcome::Stored:
             ++sent.stored;
             break;
@@ -143,6 +275,7 @@ ResultSpool::Sent ResultSpool::sendAll(ResultStore &store)
             ++sent.unreadable;
             break;
         case Outcome::Elsewhere:
+        case Outcome::SetAside:
             break;
         }
     }

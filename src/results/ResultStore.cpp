@@ -485,8 +485,8 @@ bool ResultStore::insertRun(const RunRecord &r)
             " end_time, bench, mode, operator, comments, log_name, scope_serial, scope_model, scope_firmware,"
             " scope_address, scope_identification, self_cal_result, self_cal_seconds, sequence_verdict,"
             " self_cal_passed, customer_name, customer_address, date_received, condition_received,"
-            " ambient_temperature, relative_humidity, decision_rule)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            " ambient_temperature, relative_humidity, decision_rule, run_state, duration_seconds)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {QVariant(r.runId), text(r.programName), text(r.programVersion), text(r.programBuild), text(r.host),
          text(r.user), time(r.start), time(r.end), text(r.bench), text(r.mode), text(r.operatorName),
          text(r.comments), text(r.log), text(r.scopeSerial), text(r.scopeModel), text(r.scopeFirmware),
@@ -497,7 +497,7 @@ bool ResultStore::insertRun(const RunRecord &r)
          r.selfCalibrationRan ? QVariant(r.selfCalibrationPassed ? 1 : 0) : QVariant(QMetaType(QMetaType::Int)),
          text(r.details.customerName), text(r.details.customerAddress), date(r.details.received),
          text(r.details.condition), number(r.details.temperature), number(r.details.humidity),
-         QVariant(DecisionRuleName(r.decisionRule))})
+         QVariant(DecisionRuleName(r.decisionRule)), text(r.state), number(r.duration)})
            != nullptr;
 }
 

@@ -134,8 +134,8 @@ void RecordTestBegin(Station &station)
     // A run holds its rows to one rule: the lab's as the run's first test began.
     if (station.results.record().tests.size() == 1)
         station.results.record().decisionRule = station.lab.decisionRule;
-    copyLogEntries(station);
-    noteMode(station);
+    // The entries and the scope's serial as they stand, for the journal and for a stop's snapshot too.
+    RecordUpdate(station);
 }
 
 void RecordTestEnd(Station &station, int failed)
@@ -156,6 +156,7 @@ void RecordUpdate(Station &station)
     noteMode(station);
     RunRecord &r = station.results.record();
     r.scopeSerial = r.serial.isEmpty() ? IdentificationSerial(r.scopeIdentification) : r.serial;
+    station.results.changed();
 }
 
 void RecordFinish(Station &station)

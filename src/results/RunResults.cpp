@@ -11,6 +11,7 @@
 #include "results/RecordJson.h"
 #include "results/ResultSpool.h"
 #include "results/ResultStore.h"
+#include "results/RunJournalFile.h"
 #include "results/SpoolCourier.h"
 #include "results/WholeFile.h"
 
@@ -84,8 +85,15 @@ void awaitDatabase(Station &station, const RunRecord &record, const RecordDestin
 {
     if (!station.courier || station.courier->idle())
         return;
-    const auto bound = station.stopRequested ? std::chrono::seconds(0) : kStoreBound;
-    if (station.courier->waitUntil(RecordCourier::Clock::now() + bound))
+    // Asked to end by a signal, the program waits for nothing; the record waits in the spool, which
+    // is all there is to say (no database was waited for).
+    if (station.stopRequested) {
+        if (record.verified() && QFile::exists(ResultSpool(ResultsSpoolFolder()).pathOf(record)))
+            tell(destinations, QStringLiteral("The record waits in %1 for the results database.")
+                                   .arg(QDir::toNativeSeparators(ResultsSpoolFolder())));
+        return;
+    }
+    if (station.courier->waitUntil(RecordCourier::Clock::now() + kStoreBound))
         return;
     if (record.verified() && QFile::exists(ResultSpool(ResultsSpoolFolder()).pathOf(record)))
         tell(destinations, QStringLiteral("Results database %1 did not answer within %2 s; the record waits in %3.")
@@ -106,6 +114,17 @@ DatabaseTarget ResultsDatabaseTarget()
 QString ResultsSpoolFolder()
 {
     return QDir(DataFolder()).filePath(QStringLiteral("spool"));
+}
+
+void JournalRuns(Station &station, const RecordDestinations &destinations)
+{
+    if (!wantsDatabase(ResultsDatabaseTarget()))
+        return;
+    const QString folder = ResultsSpoolFolder();
+    ResultSpool(folder).recoverJournals(destinations.note);
+    station.results.setJournal([folder, note = destinations.note](const RunRecord &record) -> std::unique_ptr<RunJournal> {
+        return RunJournalFile::open(folder, record, note);
+    });
 }
 
 void SendSpooledRecords(Station &station, const RecordDestinations &destinations)
@@ -130,11 +149,14 @@ void DeliverRunRecord(Station &station, const RecordDestinations &destinations)
         RecordFinish(station);
     const RunRecord &record = station.results.record();
     if (record.verified()) {
-        bool kept = keptAlready || keepInSpool(station, record, destinations);
-        kept = writeFile(destinations, destinations.recordFile, RecordToJson(record)) && kept;
+        const bool spooled = keptAlready || keepInSpool(station, record, destinations);
+        bool kept = writeFile(destinations, destinations.recordFile, RecordToJson(record)) && spooled;
         kept = writeFile(destinations, destinations.junitFile, JunitReport(record)) && kept;
         if (!kept)
             station.app.RecordNotKept = true;
+        // Kept whole: its journal ends. A record kept nowhere leaves its journal for the next start.
+        if (spooled && !keptAlready)
+            station.results.markKept();
     } else if (!destinations.recordFile.isEmpty() || !destinations.junitFile.isEmpty()) {
         tell(destinations, QStringLiteral("Nothing was verified; no result record was written."));
     }
@@ -146,6 +168,7 @@ void KeepRunRecord(Station &station, const RecordDestinations &destinations)
     if (station.results.kept() || !station.results.record().verified())
         return;
     RecordFinish(station);
+    // A record kept nowhere leaves its journal, which the next start keeps the run from.
     if (!keepInSpool(station, station.results.record(), destinations))
         station.app.RecordNotKept = true;
     // Kept or said to be lost: either way this run is over, and the next one has a record of its own.

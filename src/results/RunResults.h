@@ -22,6 +22,9 @@ struct RecordDestinations
 // The setting ResultsDatabase read against the data folder's default.
 DatabaseTarget ResultsDatabaseTarget();
 QString ResultsSpoolFolder();
+// At start-up, before the spool is sent: the runs whose program ended before them are kept from their
+// journals, and each run from now on keeps one in the spool as it is measured.
+void JournalRuns(Station &station, const RecordDestinations &destinations);
 // At start-up: a refused setting is said once; records left in the spool go to the database beside
 // the run, never before it.
 void SendSpooledRecords(Station &station, const RecordDestinations &destinations);

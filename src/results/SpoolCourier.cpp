@@ -54,6 +54,8 @@ void report(const SpoolCourier::Note &note, const DatabaseTarget &target, const 
         const QString cause = causeOf(target, store);
         tell(note, QStringLiteral("%1; %2 record(s) wait in %3.").arg(cause).arg(sent.waiting).arg(where));
     }
+    for (const QString &line : sent.setAside)
+        tell(note, line);
     if (sent.unreadable > 0)
         tell(note, QStringLiteral("%1 file(s) in %2 are no result record and were left there.").arg(sent.unreadable).arg(where));
 }

@@ -5,14 +5,32 @@
 #include "station/MessageBoxApi.h"
 #include "station/Station.h"
 
-void AskCalibrationDetails(Station &station)
+bool AskCalibrationDetails(Station &station)
 {
     if (station.app.CalibrationDetailsAsked)
-        return;
-    station.app.CalibrationDetailsAsked = true;
+        return true;
     CalibrationDetails &details = station.results.record().details;
-    station.forms().CalibrationDetailsForm(station, details);
+    // What was there before the form stays when it is cancelled.
+    CalibrationDetails entered = details;
+    if (!station.forms().CalibrationDetailsForm(station, entered))
+        return false;
+    details = entered;
+    station.app.CalibrationDetailsAsked = true;
     CheckAmbientTemperature(station);
+    return true;
+}
+
+bool OfferTemperatureCorrection(Station &station, double celsius)
+{
+    const QString problem = station.lab.temperatureProblem(celsius);
+    if (problem.isEmpty())
+        return false;
+    const int answer = ShowMessage(station, problem + QStringLiteral("\nDo you want to correct it ?"),
+                                   MessageFlags::YesNo | MessageFlags::Exclamation, QStringLiteral("Calibration Details"));
+    if (answer == MessageFlags::Yes)
+        return true;
+    station.app.TemperatureProblemSaid = celsius;
+    return false;
 }
 
 void CheckAmbientTemperature(Station &station)

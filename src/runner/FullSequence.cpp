@@ -38,7 +38,9 @@ bool BeginFullSeq(Station &station, const QString &question)
         == MessageFlags::No)
         return false;
 
-    AskCalibrationDetails(station);
+    // Cancelled details stop the sequence before anything runs or is recorded.
+    if (!AskCalibrationDetails(station))
+        return false;
     tests.SequenceActive = true;
     ++tests.SequencesBegun;
     station.results.beginSequence();

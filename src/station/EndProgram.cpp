@@ -5,7 +5,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <unistd.h>
 
@@ -20,14 +19,12 @@ void EndProgram(Station &station, int code)
 
 void ExitProcess(Station &station, int code)
 {
-    // An end that a signal asked for says so, whatever the run had come to.
+    // An end that a signal asked for says so, whatever the run had come to, unless its record was lost.
     if (const int signal = station.stopRequested.load())
-        code = 128 + signal;
+        code = station.app.RecordNotKept ? kRecordNotKeptStatus : 128 + signal;
     QTextStream(stdout).flush();
     std::fflush(nullptr);
-    if (station.courier && !station.courier->idle())
-        ::_exit(code);
-    std::exit(code);
+    ::_exit(code);
 }
 
 void StopWhenAsked(Station &station)

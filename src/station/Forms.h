@@ -28,8 +28,9 @@ public:
     virtual void Intro(int interval) = 0;
     // The main about box, modal.
     virtual void showAbout(Station &station) = 0;
-    // "Create a Logfile".
-    virtual LogFileRequest CreateLogFileForm(Station &station) = 0;
+    // "Create a Logfile", its fields filled with what was typed before (when it comes back because that
+    // log exists and is not to be overwritten).
+    virtual LogFileRequest CreateLogFileForm(Station &station, const LogFileRequest &typed) = 0;
     // "Open Log File": the chosen log's name without ".log", or "" when cancelled.
     virtual QString OpenLogFileForm(Station &station, const QString &folder) = 0;
     // The modal dialog in which the operator sets the delayed trigger level by hand, operating the
@@ -42,7 +43,7 @@ public:
     virtual void showUtilityAbout(Station &, const QString &, const QString &) {}
     // Hands a web or "mailto:" address to the desktop's handler for it.
     virtual void openUrl(const QUrl &) {}
-    // The calibration's details, asked before a full sequence: true when the person confirmed them. The
-    // console and the tests take them from the command line and ask nothing.
-    virtual bool CalibrationDetailsForm(Station &, CalibrationDetails &) { return false; }
+    // The calibration's details, asked before a full sequence: false when the person cancelled (the
+    // sequence does not start). The console and the tests take them from the command line and ask nothing.
+    virtual bool CalibrationDetailsForm(Station &, CalibrationDetails &) { return true; }
 };

@@ -179,3 +179,16 @@ QString RecordMeasurement::readingText() const
     count.unit.clear();
     return count.valueText(*measured);
 }
+
+bool RunRecord::verified() const
+{
+    return selfCalibrationRan || !tests.isEmpty();
+}
+
+std::optional<double> RunRecord::clockMoved() const
+{
+    if (!duration || !start.isValid() || !end.isValid())
+        return std::nullopt;
+    const double moved = static_cast<double>(start.msecsTo(end)) / 1000.0 - *duration;
+    return std::fabs(moved) >= 1.0 ? std::optional<double>(moved) : std::nullopt;
+}

@@ -210,8 +210,14 @@ struct RunRecord
     QString host;
     QString user;
 
-    QDateTime start;
+    QDateTime start;   // when the run's first test, sequence or self calibration began
     QDateTime end;
+    // Seconds from start to end on the monotonic clock, which no setting of the system's clock moves;
+    // none in a record that did not keep it (older ones, a run recovered from its journal).
+    std::optional<double> duration;
+    // "INTERRUPTED" for a run whose program ended before the run did (kept from its journal at the next
+    // start: its running test has no verdict); "" for a run that ended as the program meant it to.
+    QString state;
     QString bench;   // "sim:auto", "gpib:libgpib.so.0", "prologix:HOST"
     QString mode;    // "automatic" or "manual"
     QString operatorName;
@@ -239,6 +245,12 @@ struct RunRecord
     QList<RecordTest> tests;
     QString sequenceVerdict;   // "Passed", "Failed", "Incomplete", or "" when no full sequence ran
 
-    // A verification command ran (a test, the full sequence or the self calibration).
-    bool verified() const { return !tests.isEmpty() || selfCalibrationRan || !sequenceVerdict.isEmpty(); }
+    static constexpr const char *kInterrupted = "INTERRUPTED";
+
+    // Something was verified: a test began, or a self calibration ran. A full sequence stopped before its
+    // first test (at its log's question) measured nothing and is no run to keep.
+    bool verified() const;
+    // How far the system clock moved against the monotonic one during the run (end - start - duration),
+    // in seconds; none when it moved less than a second or the duration is not known.
+    std::optional<double> clockMoved() const;
 };

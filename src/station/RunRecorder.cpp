@@ -3,13 +3,18 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <chrono>
+
 namespace {
 
-QDateTime now()
+QDateTime systemTime()
 {
-    // Whole milliseconds in UTC: what the record's text form keeps, so a record read back is equal.
-    const QDateTime t = QDateTime::currentDateTimeUtc();
-    return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch(), Qt::UTC);
+    return QDateTime::currentDateTimeUtc();
+}
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QString userName()
@@ -18,19 +23,66 @@ QString userName()
     return user.isEmpty() ? qEnvironmentVariable("LOGNAME") : user;
 }
 
+QString newRunId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 } // namespace
+
+RunRecorder::RunRecorder()
+    : m_wall(systemTime)
+    , m_monotonic(steadySeconds)
+{
+    start();
+}
+
+RunRecorder::~RunRecorder() = default;
+
+void RunRecorder::setClocks(WallClock wall, MonotonicClock monotonic)
+{
+    m_wall = std::move(wall);
+    m_monotonic = std::move(monotonic);
+}
+
+void RunRecorder::setJournal(JournalOpener opener)
+{
+    m_openJournal = std::move(opener);
+}
+
+QDateTime RunRecorder::now() const
+{
+    // Whole milliseconds in UTC: what the record's text form keeps, so a record read back is equal.
+    return QDateTime::fromMSecsSinceEpoch(m_wall().toMSecsSinceEpoch(), Qt::UTC);
+}
 
 void RunRecorder::start()
 {
     m_record = RunRecord();
-    m_record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_record.start = now();
+    m_record.runId = newRunId();
     m_record.host = QSysInfo::machineHostName();
     m_record.user = userName();
+    m_journal.reset();
     m_testRunning = false;
     m_kept = false;
     m_phase.clear();
     publish();
+}
+
+void RunRecorder::begin()
+{
+    reopenIfKept();
+    if (m_record.start.isValid())
+        return;
+    m_record.start = now();
+    m_begunAt = m_monotonic();
+}
+
+RunJournal *RunRecorder::journal()
+{
+    if (!m_journal && m_openJournal)
+        m_journal = m_openJournal(m_record);
+    return m_journal.get();
 }
 
 void RunRecorder::reopenIfKept()
@@ -38,9 +90,10 @@ void RunRecorder::reopenIfKept()
     if (!m_kept)
         return;
     RunRecord next = m_record;
-    next.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    next.start = now();
+    next.runId = newRunId();
+    next.start = QDateTime();
     next.end = QDateTime();
+    next.duration.reset();
     // The mode is noted again at the run's first test: automatic mode may have been turned off since.
     next.mode.clear();
     next.tests.clear();
@@ -58,6 +111,8 @@ void RunRecorder::reopenIfKept()
 void RunRecorder::markKept()
 {
     m_kept = true;
+    // The record is kept whole: its journal has nothing more to keep.
+    m_journal.reset();
     publish();
 }
 
@@ -71,20 +126,49 @@ void RunRecorder::beginTest(const QString &name)
     // A test that begins again (its second part) stays one test.
     if (RecordTest *test = runningTest(); test && test->name == name)
         return;
-    reopenIfKept();
+    begin();
     RecordTest test;
     test.name = name;
     test.phase = m_phase;
     test.start = now();
     m_record.tests.append(test);
     m_testRunning = true;
+    m_testJournaled = false;
     publish();
+}
+
+RunJournal *RunRecorder::journalWithHead()
+{
+    // A journal just opened begins with the run's parts as they stand.
+    const bool opened = m_journal != nullptr;
+    RunJournal *j = journal();
+    if (j && opened)
+        j->head(m_record);
+    return j;
+}
+
+RunJournal *RunRecorder::journalOfTest()
+{
+    if (m_testJournaled || !runningTest())
+        return journal();
+    // Written at the test's first entry, once whoever began it has noted the run's entries and mode.
+    RunJournal *j = journalWithHead();
+    if (j) {
+        RecordTest begun = m_record.tests.last();
+        begun.measurements.clear();
+        j->testBegun(begun);
+        m_testJournaled = true;
+    }
+    return j;
 }
 
 void RunRecorder::addMeasurement(const RecordMeasurement &measurement)
 {
-    if (RecordTest *test = runningTest())
+    if (RecordTest *test = runningTest()) {
         test->measurements.append(measurement);
+        if (RunJournal *j = journalOfTest())
+            j->row(measurement);
+    }
     publish();
 }
 
@@ -95,23 +179,26 @@ void RunRecorder::endTest(const QString &verdict)
         return;
     test->end = now();
     test->verdict = verdict;
+    if (RunJournal *j = journalOfTest())
+        j->testEnded(*test);
     m_testRunning = false;
     publish();
 }
 
 void RunRecorder::selfCalibration(const QString &result, double seconds, bool passed)
 {
-    reopenIfKept();
+    begin();
     m_record.selfCalibrationRan = true;
     m_record.selfCalibrationResult = result;
     m_record.selfCalibrationPassed = passed;
     m_record.selfCalibrationSeconds = seconds;
+    journalWithHead();
     publish();
 }
 
 void RunRecorder::beginSequence()
 {
-    reopenIfKept();
+    begin();
     m_record.sequenceVerdict = QStringLiteral("Incomplete");
     publish();
 }
@@ -119,6 +206,8 @@ void RunRecorder::beginSequence()
 void RunRecorder::endSequence(const QString &verdict)
 {
     m_record.sequenceVerdict = verdict;
+    if (m_journal)
+        m_journal->head(m_record);
     publish();
 }
 
@@ -131,6 +220,12 @@ void RunRecorder::finish()
         m_testRunning = false;
     }
     m_record.end = now();
+    if (!m_record.start.isValid()) {
+        // Nothing began: a record of nothing, kept nowhere, still reads as a span of no time.
+        m_record.start = m_record.end;
+        m_begunAt = m_monotonic();
+    }
+    m_record.duration = m_monotonic() - m_begunAt;
     publish();
 }
 
@@ -138,6 +233,7 @@ void RunRecorder::publish()
 {
     std::lock_guard lock(m_publishedMutex);
     m_published = m_record;
+    m_publishedBegunAt = m_begunAt;
     m_publishedTestRunning = m_testRunning;
     m_publishedKept = m_kept;
 }
@@ -146,10 +242,12 @@ RunRecord RunRecorder::snapshot(bool *kept) const
 {
     RunRecord record;
     bool testRunning = false;
+    double begunAt = 0;
     {
         std::lock_guard lock(m_publishedMutex);
         record = m_published;
         testRunning = m_publishedTestRunning;
+        begunAt = m_publishedBegunAt;
         if (kept)
             *kept = m_publishedKept;
     }
@@ -159,5 +257,7 @@ RunRecord RunRecorder::snapshot(bool *kept) const
         record.tests.last().verdict = QStringLiteral("STOPPED");
     }
     record.end = end;
+    if (record.start.isValid())
+        record.duration = m_monotonic() - begunAt;
     return record;
 }

@@ -9,11 +9,8 @@
 
 #include <QtGlobal>
 
-#include <cstdlib>
-
 Station::Station(std::unique_ptr<Clock> clock, std::unique_ptr<GpibDriver> driver, std::unique_ptr<Operator> op)
-    : terminator([](int code) { std::exit(code); })
-    , m_clock(std::move(clock))
+    : m_clock(std::move(clock))
     , m_driver(std::move(driver))
     , m_operator(std::move(op))
     , m_nullView(std::make_unique<RecordingView>())

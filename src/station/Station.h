@@ -52,7 +52,7 @@ public:
     // The main window (or the console, or a test's recording view); the station does not own it.
     void setView(MainView *view);
 
-    // Called by EndProgram; the default exits the process. Tests install one that throws.
+    // Called by EndProgram; without one the process exits (ExitProcess). Tests install one that throws.
     std::function<void(int)> terminator;
     // Run by EndProgram before the terminator (the open log is flushed here).
     std::function<void()> beforeEnd;
@@ -74,8 +74,12 @@ public:
     // The results database's connections, kept open for the program's commands; made by the results
     // layer at start-up.
     std::unique_ptr<DatabaseSessions> databaseSessions;
-    // The signal (SIGINT, SIGTERM) that asked the program to stop; 0 while none did. Set from another thread.
+    // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop; 0 while none did. Set from
+    // another thread.
     std::atomic<int> stopRequested{0};
+    // True while the console waits for a line a person types: a stop then ends the program at once,
+    // without waiting for the run to reach its own end.
+    std::atomic<bool> inputAwaited{false};
 
 private:
     std::unique_ptr<Clock> m_clock;

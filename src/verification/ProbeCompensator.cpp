@@ -243,18 +243,19 @@ void ProbeComp(Station &station)
     int amplitudeStatus = 0;
     const QString frequencyRow = FrequencyRow(frequency, Verdict(flags.frequencyUnverifiable, kNominalFrequency,
                                                                  kFrequencyTolerance, frequency, frequencyStatus));
-    PrintScreen(station, frequencyRow);
+    // Each row is journaled before it is shown.
     RecordRow(station, frequencyRow, flags.frequencyUnverifiable ? 1 : frequencyStatus,
               RowNumbers({QStringLiteral("FREQUENCY")}, LimitsOf(kNominalFrequency, -kFrequencyTolerance, 0), frequency,
                          QStringLiteral("Hz")));
+    PrintScreen(station, frequencyRow);
     const QString amplitudeRow = AmplitudeRow(amplitude, Verdict(flags.amplitudeUnverifiable, kNominalAmplitude,
                                                                  kAmplitudeTolerance, amplitude, amplitudeStatus));
-    PrintScreen(station, amplitudeRow);
     RecordMeasurement amplitudeNumbers = RowNumbers({QStringLiteral("AMPLITUDE")},
                                                     LimitsOf(kNominalAmplitude, -kAmplitudeTolerance, 0), amplitude,
                                                     QStringLiteral("V"));
     amplitudeNumbers.reference = graded.reference;
     RecordRow(station, amplitudeRow, flags.amplitudeUnverifiable ? 1 : amplitudeStatus, amplitudeNumbers);
+    PrintScreen(station, amplitudeRow);
     // A failed row outweighs an unverifiable one.
     int outcome = 0;
     if (flags.frequencyUnverifiable || flags.amplitudeUnverifiable)

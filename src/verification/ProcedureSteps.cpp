@@ -169,8 +169,9 @@ void TestOutcome::writeRow(Station &station, const QString &subtitle, const QStr
     }
     if (m_rows == 0)
         PrintFirst(station, subtitle, header);
-    PrintScreen(station, row);
+    // Journaled before it is shown: a row anyone saw is a row the record keeps, whatever ends the program.
     RecordRow(station, row, status, std::move(numbers));
+    PrintScreen(station, row);
     ++m_rows;
     if (status == -1)
         m_value = -1;

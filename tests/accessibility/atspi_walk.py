@@ -3,11 +3,14 @@
 
 The test starts an X server (Xvfb) with openbox, a private D-Bus session bus (the accessibility bus is
 started from it on demand, as on a desktop) and the program on the simulated bench. Through AT-SPI it
-walks the main window, a message box, the log dialog, History and the terminal and finds no interactive
-control without a name, and it presses a menu item that starts a test and gets the reply within a
-second while the test runs.
+walks the main window, its status panel, a message box and every dialog of the program (the log dialogs,
+History, Laboratory, Reference Standards, Calibration Details, About, Module Versions, the error-log
+viewer, the print dialog, the terminal) and finds no interactive control without a
+name and no table row read as one cell; a hidden panel is not showing. It presses a menu item that starts
+a test and gets the reply within a second while the test runs.
 
-Usage: atspi_walk.py PROGRAM [--dump]   (--dump prints every window's tree instead of failing)
+Usage: atspi_walk.py PROGRAM [--dump]   (--dump prints every window's tree as the walk meets it, and the
+problems found, without failing)
 """
 
 import os
@@ -31,8 +34,10 @@ CALL_TIMEOUT_MS = 5000
 INTERACTIVE_ROLES = {
     "push button", "toggle button", "check box", "radio button", "combo box", "text", "password text",
     "list", "list box", "table", "tree", "tree table", "menu item", "check menu item", "radio menu item",
-    "page tab", "slider", "spin button", "link", "chart", "canvas",
+    "page tab", "slider", "spin button", "link", "chart", "canvas", "scroll bar", "table cell",
 }
+# A table shows at most this many rows to the walk.
+MAX_ROWS = 20
 # A tree is never deeper or larger than this; a loop in it cannot hold the test.
 MAX_DEPTH = 30
 MAX_NODES = 5000
@@ -222,6 +227,40 @@ def unnamed_controls(window):
     return missing
 
 
+def table_problems(node, path):
+    """A table whose row a screen reader would hear as one cell: each cell must say the whole row, every
+    column's name with its cell."""
+    try:
+        table = node.queryTable()
+        rows, columns = min(table.nRows, MAX_ROWS), table.nColumns
+        headers = [table.getColumnDescription(column) for column in range(columns)]
+    except Exception:
+        return []
+    headers = [header for header in headers if header]
+    if columns < 2 or not headers:
+        return []
+    problems = []
+    for row in range(rows):
+        for column in range(columns):
+            try:
+                cell = table.getAccessibleAt(row, column)
+                spoken = cell.name if cell is not None else ""
+            except Exception:
+                continue
+            if not all(header in spoken for header in headers):
+                problems.append("row %d read as one cell (%r): %s" % (row, spoken, " > ".join(path)))
+                break
+    return problems
+
+
+def tables_read_whole(window):
+    problems = []
+    for node, path in walk(window):
+        if role(node) in ("table", "tree table"):
+            problems.extend(table_problems(node, path))
+    return problems
+
+
 def dump(window):
     for node, path in walk(window):
         extra = ""
@@ -283,16 +322,18 @@ def sensitive(node):
 
 
 def press(node, what):
-    """Presses node through its accessibility action; returns the seconds until the reply came."""
+    """Presses node through its accessibility action (a toggle's Toggle); returns the seconds until the
+    reply came."""
     if node is None:
         raise Failure("nothing to press for %s" % what)
     actions = node.queryAction()
     names = [actions.getName(index) for index in range(actions.nActions)]
-    if "Press" not in names:
+    action = next((name for name in ("Press", "Toggle") if name in names), None)
+    if action is None:
         raise Failure("%s has no Press action (%s)" % (what, names))
     started = time.monotonic()
     try:
-        actions.doAction(names.index("Press"))
+        actions.doAction(names.index(action))
     except Exception as error:
         raise Failure("pressing %s got no reply: %s" % (what, error))
     return time.monotonic() - started
@@ -304,21 +345,28 @@ MENU_ROLES = ("menu item", "check menu item")
 class Walk:
     """The program's windows, met one after the other as a person meets them."""
 
-    def __init__(self, app):
+    def __init__(self, app, dumping=False):
         self.app = app
+        self.dumping = dumping
         self.problems = []
         self.walked = []
 
     def check(self, title):
-        """Walks the window of that title; every unnamed interactive control is a problem."""
+        """Walks the window of that title; every unnamed interactive control and every table row read as
+        one cell is a problem. Dumping, its tree is printed first."""
         found = window(self.app, title)
+        if self.dumping:
+            print("== %s" % describe(found))
+            dump(found)
         self.walked.append(found.name)
         for path in unnamed_controls(found):
             self.problems.append("no name: " + path)
+        self.problems.extend(tables_read_whole(found))
         return found
 
     def menu(self, main, caption):
-        node = find(main, caption, MENU_ROLES)
+        # A command on the menu bar itself ("About") is a menu of its own.
+        node = find(main, caption, MENU_ROLES) or find(main, caption, ("menu",))
         if node is None:
             raise Failure("no menu item %r" % caption)
         wait_until(lambda: sensitive(node), WINDOW_BOUND)
@@ -333,11 +381,11 @@ class Walk:
             self.problems.append("the press of %r was answered after %.1f s" % (caption, seconds))
         return seconds
 
-    def answer(self, title, button):
-        """Presses button in the window of that title and waits until the window has gone: the command
-        that opened it has then ended, and the main window takes the next press."""
+    def answer(self, title, button, roles=("push button",)):
+        """Presses button (or a menu item) in the window of that title and waits until the window has gone:
+        the command that opened it has then ended, and the main window takes the next press."""
         box = window(self.app, title)
-        press(find(box, button, ("push button",)), "%r in %r" % (button, title))
+        press(find(box, button, roles), "%r in %r" % (button, title))
 
         def gone():
             return not any(title in name_of(node) for node in children(self.app))
@@ -358,28 +406,60 @@ def seed(session, program):
 SERIAL = "B012345"
 
 
-# The dialogs opened from a menu item: (menu item, window title, the button that closes it).
+# The dialogs opened from a menu item of the main window: (menu item, window title, the button that closes
+# it). A question before the dialog is answered first: (title, button); none is None.
 DIALOGS = (
-    ("Create New File", "Create a Logfile", "Cancel"),
-    ("Import/Append to Existing File", "Open Log File", "Cancel"),
-    ("History", "History of the scope", "Close"),
-    ("Laboratory...", "Laboratory", "Cancel"),
-    ("Reference Standards...", "Reference Standards", "Cancel"),
+    ("Create New File", None, "Create a Logfile", "Cancel"),
+    ("Import/Append to Existing File", None, "Open Log File", "Cancel"),
+    ("History", None, "History of the scope", "Close"),
+    ("Laboratory...", None, "Laboratory", "Cancel"),
+    ("Reference Standards...", None, "Reference Standards", "Cancel"),
+    # Cancelled details stop the sequence before anything runs.
+    ("Full Sequence", ("Adjust", "Yes"), "Calibration Details", "Cancel"),
+    ("Show Module Versions", None, "Current Module versions", "OK"),
+    ("About", None, "About ", "Close"),
+    # The certificate of the scope's stored run: the print dialog chooses its printer.
+    ("Print Certificate", None, "Print", "Cancel"),
 )
 
 
 def walk_windows(walker, main):
     """Each of the program's windows in turn, closed again by its own button."""
     walker.check(main.name)
-    for item, title, button in DIALOGS:
+    check_status_panel(walker, main)
+    for item, question, title, button in DIALOGS:
         walker.menu(main, item)
+        if question:
+            walker.answer(*question)
         walker.check(title)
         walker.answer(title, button)
+
+    walker.menu(main, "Scope Error Log")
+    walker.check("Embedded Error Log Viewer")
+    walker.answer("Embedded Error Log Viewer", "Exit", MENU_ROLES)
 
     walker.menu(main, "Baltrix")
     terminal = walker.check("Baltrix")
     check_addresses(walker, terminal)
     walker.answer("Baltrix", "Exit")
+
+
+def check_status_panel(walker, main):
+    """The status panel behind the display is not showing until it is uncovered; then its counters and
+    the log file's name are said with their captions."""
+    if find(main, "Hide Status", ("push button",)) is not None:
+        walker.problems.append("the covered status panel's \"Hide Status\" is showing")
+    walker.menu(main, "Show Test Status")
+    hide = wait_until(lambda: find(main, "Hide Status", ("push button",)), WINDOW_BOUND)
+    if hide is None:
+        raise Failure("the status panel did not show")
+    names = [name_of(node) for node, _ in walk(main) if role(node) == "label"]
+    for caption in ("Pass: ", "Fail: ", "N/A: ", "Log File: "):
+        if not any(name.startswith(caption) and len(name) > len(caption) for name in names):
+            walker.problems.append("no label says %r with its value (labels: %s)" % (caption, names))
+    press(hide, "Hide Status")
+    if not wait_until(lambda: find(main, "Hide Status", ("push button",)) is None, WINDOW_BOUND):
+        walker.problems.append("the status panel still shows after \"Hide Status\"")
 
 
 def check_addresses(walker, terminal):
@@ -429,12 +509,8 @@ def main():
         session.env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb"})
         running = session.start([program, "--serial", SERIAL, "--speed", "1"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        walker = Walk(application(running.pid))
-        if "--dump" in sys.argv:
-            time.sleep(3)
-            for node in children(walker.app):
-                dump(node)
-            return 0
+        dumping = "--dump" in sys.argv
+        walker = Walk(application(running.pid), dumping)
 
         walker.check("Auto mode possible")
         walker.answer("Auto mode possible", "Yes")
@@ -451,7 +527,7 @@ def main():
     print("walked: %s" % "; ".join(walker.walked))
     for problem in walker.problems:
         print(problem)
-    return 1 if walker.problems else 0
+    return 1 if walker.problems and not dumping else 0
 
 
 if __name__ == "__main__":

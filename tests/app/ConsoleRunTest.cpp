@@ -88,8 +88,25 @@ TEST(ConsoleFrontEnd, OptionsAndMisuse)
     const ProgramRun noProfile = runProgram({"--console", "--bench", "sim:nowhere", "--yes"});
     EXPECT_EQ(noProfile.exitCode, 2);
 
-    const ProgramRun badOption = runProgram({"--frobnicate"});
-    EXPECT_EQ(badOption.exitCode, 2);
+    // A misuse is one line that names it and points to --help, not the whole help.
+    const struct
+    {
+        QStringList arguments;
+        const char *said;
+    } misuses[] = {
+        {{"--frobnicate"}, "osvanti-pv: unknown option --frobnicate; see --help"},
+        {{"--console", "--speed", "fast"}, "osvanti-pv: --speed needs a number from 0.01 to 1000000. See --help."},
+    };
+    for (const auto &m : misuses) {
+        SCOPED_TRACE(m.arguments.join(' ').toStdString());
+        const ProgramRun bad = runProgram(m.arguments);
+        EXPECT_EQ(bad.exitCode, 2);
+        // Qt's own notes about the environment aside.
+        QStringList said = bad.err.split('\n', Qt::SkipEmptyParts);
+        said.removeIf([](const QString &line) { return line.startsWith("QStandardPaths:"); });
+        EXPECT_EQ(said, QStringList{m.said});
+        EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
+    }
 }
 
 TEST(ConsoleFrontEnd, MissingDriverLibraryIsReportedNotACrash)

@@ -6,7 +6,10 @@
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <utility>
 
@@ -25,6 +28,21 @@ struct Launch
 {
     QString shellLine;
 };
+
+// The first value a query gives in an SQLite database (a run's results database), "(nothing)" without one.
+inline QString storedValue(const QString &databasePath, const QString &sql)
+{
+    QString value = QStringLiteral("(nothing)");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(databasePath);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(sql) && q.next())
+            value = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return value;
+}
 
 // The environment of a program run with home's config/ and data/ folders, on no screen.
 inline QProcessEnvironment programEnvironment(const QString &home)

@@ -26,20 +26,6 @@ QJsonObject recordIn(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
-QString storedValue(const QString &databasePath, const QString &sql)
-{
-    QString value = QStringLiteral("(nothing)");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(databasePath);
-        QSqlQuery q(db);
-        if (db.open() && q.exec(sql) && q.next())
-            value = q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return value;
-}
-
 TEST(RecordEntries, TheSerialOperatorAndCommentsHoldWhetherOrNotALogIsMadeOnTheWay)
 {
     const struct

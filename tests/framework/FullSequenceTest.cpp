@@ -78,6 +78,27 @@ TEST_F(Sequence, RunsSelfCalAndTheNineTestsInOrder)
     EXPECT_FALSE(st().log.LogActive);
 }
 
+TEST_F(Sequence, CancelledCalibrationDetailsStopItBeforeItStartsAndAreAskedAgain)
+{
+    sim.forms().queueCalibrationDetailsCancel();
+    sim.op().queueAnswers({6});
+    FSeq(st());
+    EXPECT_EQ(sim.forms().calibrationDetailsShown(), 1);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_FALSE(selfCalRan);
+    EXPECT_FALSE(st().tests.SequenceActive);
+    EXPECT_EQ(st().tests.SequencesBegun, 0);
+    EXPECT_FALSE(st().results.record().verified());
+    EXPECT_EQ(titles(), QStringList{"Adjust"});
+    EXPECT_TRUE(sim.view().displayIsEmpty());
+
+    sim.op().queueAnswers({6, 7});
+    FSeq(st());
+    EXPECT_EQ(sim.forms().calibrationDetailsShown(), 2);
+    EXPECT_EQ(ran.size(), 9);
+    EXPECT_TRUE(st().results.record().verified());
+}
+
 TEST_F(Sequence, OneFailureGivesTheFailedVerdict)
 {
     st().tests.TestProcedures[3] = FakeTest{3, -1, &ran};

@@ -110,9 +110,10 @@ TEST_F(HistoryFormTest, RunsRowsMarginsTrendAndCsv)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "Test,Row,Low,High,Measured,Unit,Used %,Verdict");
-    EXPECT_EQ(lines[1], "Offset Accuracy,CH1 1 mV/div,0.99,1.01,1.0085,V,85 !,PASS");
-    EXPECT_EQ(lines[3], "Offset Accuracy,CH3 1 mV/div,0.99,,,V,,????");
+    // Numbers plain, the margin warning in a column of its own.
+    EXPECT_EQ(lines[0], "Test,Row,Low,High,Measured,Unit,Used %,Warning,Verdict");
+    EXPECT_EQ(lines[1], "Offset Accuracy,CH1 1 mV/div,0.99,1.01,1.0085,V,85,!,PASS");
+    EXPECT_EQ(lines[3], "Offset Accuracy,CH3 1 mV/div,0.99,,,V,,,????");
 }
 
 void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

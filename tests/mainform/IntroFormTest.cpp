@@ -166,7 +166,7 @@ TEST(GuiFormsTest, DialogsOpenModallyOverTheMainWindow)
 
     // Cancelled log-file dialogs hand back nothing.
     bool createShown = false;
-    closedBy([&] { EXPECT_TRUE(forms.CreateLogFileForm(station).LogName.isEmpty()); },
+    closedBy([&] { EXPECT_TRUE(forms.CreateLogFileForm(station, {}).LogName.isEmpty()); },
              [&createShown](QDialog &dialog) {
                  createShown = qobject_cast<CreateLogFileForm *>(&dialog) != nullptr;
                  dialog.reject();

@@ -99,7 +99,7 @@ TEST_F(PackageTest, LaysOutTheProgramItsLibraryAndItsDesktopFiles)
                              "usr/share/icons/hicolor/scalable/apps/osvanti-pv.svg",
                              "usr/share/metainfo/example.osvanti.OsvantiPV.metainfo.xml",
                              "usr/share/man/man1/osvanti-pv.1.gz", "usr/share/doc/osvanti-pv/copyright",
-                             "usr/share/doc/osvanti-pv/changelog.gz"})
+                             "usr/share/doc/osvanti-pv/changelog.gz", "usr/share/doc/osvanti-pv/record.md"})
         EXPECT_TRUE(QFileInfo(unpacked(path)).isFile()) << path;
     EXPECT_TRUE(QFileInfo(program()).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(unpacked("usr/bin/libStrivel.so")));
@@ -197,6 +197,15 @@ TEST_F(PackageTest, ManualPageMatchesHelp)
     const QStringList helpOptions = longOptions(help.out);
     EXPECT_TRUE(helpOptions.contains("--version"));
     EXPECT_EQ(longOptions(page.out).join(' ').toStdString(), helpOptions.join(' ').toStdString());
+    // Every exit status and every setting is stated.
+    const QString exitStatus = page.out.section(QStringLiteral(".SH \"EXIT STATUS\""), 1).section(QStringLiteral("\n.SH "), 0, 0);
+    for (const char *status : {".B 0\n", ".B 1\n", ".B 2\n", ".B 3\n", ".B 128 + N\n"})
+        EXPECT_TRUE(exitStatus.contains(QLatin1String(status))) << status << exitStatus.toStdString();
+    const QString settings = page.out.section(QStringLiteral(".SH SETTINGS"), 1).section(QStringLiteral("\n.SH "), 0, 0);
+    for (const char *key : {"Bench", "GpibLibrary", "CalibrationFolder", "SkipSplash", "ServicePassword", "ResultsDatabase",
+                            "UpdateHost", "AuthorCredit", "AuthorEmail", "CertificatePrefix", "SignatoryFunction",
+                            "TemperatureLow", "TemperatureHigh", "DecisionRule", "SelectedDataFolder"})
+        EXPECT_TRUE(settings.contains(QLatin1String(key))) << key;
     const QString header = page.out.section(QStringLiteral("\n.TH "), 1).section('\n', 0, 0);
     EXPECT_TRUE(header.startsWith("OSVANTI-PV \"1\"")) << header.toStdString();
     EXPECT_TRUE(header.contains(programVersion())) << header.toStdString();

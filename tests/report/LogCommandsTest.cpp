@@ -222,8 +222,11 @@ TEST_F(LogCommandsTest, ExistingLogIsOverwrittenOnlyOnConsent)
 
     op().queueAnswer(kNo);
     createLog(QStringLiteral("L1"), QStringLiteral("s1"), QStringLiteral("me"), QStringLiteral("c"));
-    expectLastQuestion(QStringLiteral("The Log File L1 already exists.\nDo you want to overwrite it ?"), 4 + 16,
-                       QStringLiteral("File Error"));
+    // No asks for another name; the dialog cancelled then, the run goes on without a log.
+    ASSERT_EQ(op().questions().size(), 2);
+    EXPECT_EQ(op().questions().front().text, QStringLiteral("The Log File L1 already exists.\nDo you want to overwrite it ?"));
+    EXPECT_EQ(op().questions().front().flags, 4 + 16);
+    EXPECT_EQ(op().questions().front().title, QStringLiteral("File Error"));
     EXPECT_EQ(readBytes(path("L1.log")), QByteArray("old\r\n"));
     EXPECT_FALSE(station().log.LogActive);
     EXPECT_TRUE(station().log.LogName.isEmpty() && station().log.LogSerial.isEmpty()
@@ -233,6 +236,44 @@ TEST_F(LogCommandsTest, ExistingLogIsOverwrittenOnlyOnConsent)
     createLog(QStringLiteral("L1"), QStringLiteral("s1"));
     EXPECT_TRUE(readBytes(path("L1.log")).startsWith("Performance Verification"));
     expectLogOpen(QStringLiteral("L1"));
+}
+
+TEST_F(LogCommandsTest, AnExistingLogKeptAsksAnotherNameKeepingWhatWasTyped)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    writeBytes(path("L1.log"), "old\r\n");
+    const Forms::LogFileRequest typed{QStringLiteral("S1"), QStringLiteral("+L1"), QStringLiteral("Ann"), QStringLiteral("warm")};
+
+    // No, then another name in the dialog that comes back with the fields as typed.
+    op().queueAnswer(kNo);
+    m_forms->queueLogFile(typed);
+    m_forms->queueLogFile({typed.LogSerial, QStringLiteral("+L2"), typed.LogOperator, typed.LogComments});
+    CreateLogFile(station(), &PrintScreen);
+    ASSERT_EQ(m_forms->logFilesTyped().size(), 2);
+    EXPECT_TRUE(m_forms->logFilesTyped()[0].LogName.isEmpty());
+    const Forms::LogFileRequest &again = m_forms->logFilesTyped()[1];
+    EXPECT_EQ(again.LogSerial, typed.LogSerial);
+    EXPECT_EQ(again.LogName, typed.LogName);
+    EXPECT_EQ(again.LogOperator, typed.LogOperator);
+    EXPECT_EQ(again.LogComments, typed.LogComments);
+    EXPECT_EQ(op().questions().size(), 1);
+    expectLogOpen(QStringLiteral("L2"));
+    EXPECT_EQ(station().log.LogOperator, QStringLiteral("Ann"));
+    EXPECT_EQ(readBytes(path("L1.log")), QByteArray("old\r\n"));
+    const QByteArray header = readBytes(path("L2.log"));
+    EXPECT_TRUE(header.contains("Ann") && header.contains("warm") && header.contains("ID: S1")) << header.constData();
+    ShutLogFile(station());
+
+    // No, then Cancel: no log, said once.
+    m_view.setDisplayText(QString());
+    op().clearRecord();
+    op().queueAnswer(kNo);
+    m_forms->queueLogFile(typed);
+    CreateLogFile(station(), &PrintScreen);
+    EXPECT_FALSE(station().log.LogActive);
+    ASSERT_EQ(op().questions().size(), 2);
+    expectLastQuestion(QStringLiteral("No log file was created: the run goes on without a log."), 64,
+                       QStringLiteral("Log File"));
 }
 
 TEST_F(LogCommandsTest, ClosingAsksAndLeavesDisplayAndVerdicts)

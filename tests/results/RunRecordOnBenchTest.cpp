@@ -287,6 +287,19 @@ TEST_F(RunRecordOnBench, SaveResultRecordWritesTheRunSoFarWhereThePersonChose)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(RunRecordOnBench, SaveResultRecordWithNothingVerifiedSaysSoAndAsksNoFile)
+{
+    BenchStation b(QStringLiteral("auto"));
+    start(b, kYes);
+    b.op().clearRecord();
+    CommandNamed(QStringLiteral("SaveResultRecord"))(b.station());
+    EXPECT_TRUE(b.platform().saveRequests().isEmpty());
+    ASSERT_EQ(b.op().questions().size(), 1);
+    EXPECT_EQ(b.op().questions()[0].text, "Nothing has been verified in this run: there is no result record to save.");
+    EXPECT_EQ(b.op().questions()[0].title, "Save Result Record");
+    EXPECT_TRUE(b.station().app.CommandFailed);
+}
+
 TEST_F(RunRecordOnBench, ARunThatVerifiedNothingLeavesNoRecord)
 {
     QTemporaryDir out;

@@ -1,5 +1,6 @@
 // The results database on a PostgreSQL server of the test's own, started once for this program: the
 // store itself, two programs writing at once, and a record waiting in the spool while the server is down.
+#include "app/JournalKills.h"
 #include "app/ProgramRun.h"
 #include "results/ResultStore.h"
 #include "results/ResultReader.h"
@@ -335,6 +336,33 @@ TEST_F(StalledServer, SigtermEndsTheProgramAtOnceWithTheRecordKept)
     EXPECT_EQ(m_program.exitCode(), 128 + SIGTERM);
     EXPECT_EQ(spoolFiles().size(), 1);
     resumeAndExpectStoredOnce();
+}
+
+// A server that stops answering while the program starts (its first reads of the database): each stop
+// signal still ends the program within 2 s, and says nothing of a database it did not wait for.
+TEST_F(StalledServer, EachSignalEndsAStartUpHeldByTheServerWithinTwoSeconds)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(server->signalAll(SIGSTOP));
+        m_stopped = true;
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(m_home.path()));
+        program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--run", "Offset"});
+        ASSERT_TRUE(program.waitForStarted());
+        QThread::msleep(1500);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_LT(ending.elapsed(), 2000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + signal);
+        EXPECT_FALSE(QString::fromUtf8(program.readAllStandardError()).contains("did not answer"));
+        ASSERT_TRUE(server->signalAll(SIGCONT));
+        m_stopped = false;
+    }
 }
 
 TEST_F(StalledServer, SigkillLosesNothingThatWasBeingStored)
@@ -779,3 +807,33 @@ TEST_F(BoundedPostgres, TheProgramsCommandsShareOneConnection)
 }
 
 } // namespace
+
+// SIGKILL at random moments of the full sequence with the records going to the lab's server: each run
+// killed is stored from its journal at the next start, every row it showed once.
+TEST_F(Postgres, EveryRowShownBeforeAKillIsStoredOnceAtTheNextStart)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(database("killed").valid());
+    settings(home, server->url("killed"));
+    const ColumnQuery query = [](const QString &sql) {
+        QStringList values;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("killed"));
+            db.setHostName(server->socketFolder());
+            db.setUserName(server->user());
+            db.setDatabaseName(QStringLiteral("killed"));
+            QSqlQuery q(db);
+            if (db.open() && q.exec(sql))
+                while (q.next())
+                    values.append(q.value(0).toString());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("killed"));
+        return values;
+    };
+    // The rows of a whole sequence and how long it takes, from a run that was not killed.
+    const KilledRun whole = runSequenceAndKill(home.path(), 60000);
+    ASSERT_TRUE(whole.output.contains("Full Sequence Passed.")) << whole.output.toStdString();
+    const QStringList rows = newestRows(query);
+    ASSERT_GT(rows.size(), 50);
+    killAtRandomMoments(home.path(), query, rows, whole.runMs, 10);
+}

@@ -8,6 +8,9 @@
 #include "program/ui/LaboratoryDialog.h"
 #include "program/ui/ReferenceStandardsDialog.h"
 #include "results/ReferenceCheck.h"
+#include "runner/CalibrationConditions.h"
+#include "core/MessageFlags.h"
+#include "support/SimStation.h"
 #include "results/ReferenceRegister.h"
 #include "results/ResultStore.h"
 #include "results/RunResults.h"
@@ -537,6 +540,48 @@ TEST(CalibrationDetailsDialogTest, EveryControlNamedReachedByTabAndEachLabelsKey
     }
     for (QAbstractButton *button : dialog.findChildren<QPushButton *>())
         EXPECT_TRUE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
+}
+
+TEST(CalibrationDetailsDialogTest, ATemperatureOutOfRangeIsOfferedForCorrectionAndStatedWhenNot)
+{
+    SimStation sim;
+    Station &station = sim.station();
+    station.lab.temperatureLow = 20.0;
+    station.lab.temperatureHigh = 30.0;
+    CalibrationDetails details;
+    details.temperature = 35.0;
+    CalibrationDetailsDialog dialog(details);
+    dialog.setTemperatureCorrection([&station](double celsius) { return OfferTemperatureCorrection(station, celsius); });
+    dialog.show();
+
+    // Yes: the dialog stays open on the temperature, nothing is kept yet.
+    sim.op().queueAnswer(MessageFlags::Yes);
+    dialog.accept();
+    ASSERT_EQ(sim.op().questions().size(), 1);
+    EXPECT_EQ(sim.op().questions().front().text,
+              "The ambient temperature of 35.0 °C is outside the range the verification is valid in (20.0 °C to 30.0 °C)."
+              "\nDo you want to correct it ?");
+    EXPECT_EQ(sim.op().questions().front().flags, MessageFlags::YesNo | MessageFlags::Exclamation);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(details.temperature, 35.0);
+
+    // Corrected: taken without a question.
+    dialog.Temperature->setValue(24.0);
+    dialog.accept();
+    EXPECT_EQ(sim.op().questions().size(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(details.temperature, 24.0);
+
+    // No: stated as entered, and not said again before the run.
+    CalibrationDetailsDialog again(details);
+    again.setTemperatureCorrection([&station](double celsius) { return OfferTemperatureCorrection(station, celsius); });
+    again.Temperature->setValue(31.0);
+    sim.op().queueAnswer(MessageFlags::No);
+    again.accept();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(details.temperature, 31.0);
+    EXPECT_EQ(station.app.TemperatureProblemSaid, 31.0);
 }
 
 TEST(CalibrationDetailsDialogTest, StatesWhatWasEnteredAndNothingThatWasNot)

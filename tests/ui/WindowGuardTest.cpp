@@ -1,5 +1,6 @@
 // What every window gets from the guard installed on the application. The screenshot test checks the
 // same under a real window manager.
+#include "core/ui/TableSpeech.h"
 #include "core/ui/WindowGuard.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,10 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
 
 namespace {
 
@@ -42,6 +46,57 @@ TEST(WindowGuardTest, ADialogOpensCentredOverItsParent)
     // Left where it was made (the corner of the screen), it would have been "kept on the screen" there.
     EXPECT_LE((dialog.geometry().center() - main.geometry().center()).manhattanLength(), 2)
         << dialog.geometry().x() << "," << dialog.geometry().y();
+}
+
+TEST(WindowGuardTest, ScrollBarsAndCellEditorsAreNamedAfterTheirViewWhenTheyShow)
+{
+    Guarded guarded;
+    QDialog dialog;
+    auto *text = new QPlainTextEdit(&dialog);
+    text->setAccessibleName(QStringLiteral("Results"));
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *table = new QTableWidget(2, 2, &dialog);
+    table->move(0, 150);
+    table->setAccessibleName(QStringLiteral("Reference standards"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Role"), QStringLiteral("Serial")});
+    table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("A1")));
+    // A scroll bar that already has a name keeps it.
+    table->verticalScrollBar()->setAccessibleName(QStringLiteral("given"));
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    dialog.resize(400, 400);
+    dialog.show();
+    settle();
+    EXPECT_EQ(text->verticalScrollBar()->accessibleName(), "Results, vertical scroll bar");
+    EXPECT_EQ(text->horizontalScrollBar()->accessibleName(), "Results, horizontal scroll bar");
+    EXPECT_EQ(table->verticalScrollBar()->accessibleName(), "given");
+
+    table->setCurrentCell(0, 1);
+    table->editItem(table->item(0, 1));
+    settle();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, table);
+    EXPECT_EQ(editor->accessibleName(), "Reference standards, editing Serial");
+}
+
+TEST(TableSpeechTest, EveryCellSaysItsRowWholeAndAnEditSaysItAnew)
+{
+    QTableWidget table(2, 3);
+    table.setHorizontalHeaderLabels({QStringLiteral("Role"), QStringLiteral("Serial"), QStringLiteral("Due")});
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("calibrator")));
+    table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("5100-1")));
+    table.setItem(0, 2, new QTableWidgetItem(QString()));
+    table.setItem(1, 1, new QTableWidgetItem(QStringLiteral("B2")));
+    TableSpeech::keepRowsWhole(&table);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(table.item(0, c)->data(Qt::AccessibleTextRole).toString(), "Role: calibrator, Serial: 5100-1, Due: none");
+    EXPECT_EQ(table.item(1, 1)->data(Qt::AccessibleTextRole).toString(), "Role: none, Serial: B2, Due: none");
+    table.item(0, 2)->setText(QStringLiteral("2027-06-30"));
+    EXPECT_EQ(table.item(0, 0)->data(Qt::AccessibleTextRole).toString(),
+              "Role: calibrator, Serial: 5100-1, Due: 2027-06-30");
+    // The text shown is the cell's own.
+    EXPECT_EQ(table.item(0, 2)->text(), "2027-06-30");
 }
 
 TEST(WindowGuardTest, AWindowPartlyOffTheScreenIsMovedOnIt)

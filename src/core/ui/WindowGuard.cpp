@@ -1,5 +1,7 @@
 #include "core/ui/WindowGuard.h"
 
+#include "core/ui/AccessibleNames.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
@@ -196,6 +198,8 @@ bool WindowGuard::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Show)
+        AccessibleNames::nameIfUnnamed(widget);
     if (!widget->isWindow() || widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

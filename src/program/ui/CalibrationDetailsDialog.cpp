@@ -112,6 +112,11 @@ void CalibrationDetailsDialog::build()
 
 void CalibrationDetailsDialog::accept()
 {
+    if (TemperatureGiven->isChecked() && m_correctTemperature && m_correctTemperature(Temperature->value())) {
+        Temperature->setFocus(Qt::OtherFocusReason);
+        Temperature->selectAll();
+        return;
+    }
     CalibrationDetails &d = m_details;
     d.customerName = CustomerName->text().trimmed();
     d.customerAddress = CustomerAddress->toPlainText().trimmed();

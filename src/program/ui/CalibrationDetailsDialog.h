@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QDateEdit;
 class QDoubleSpinBox;
@@ -30,10 +32,15 @@ public:
     QCheckBox *HumidityGiven = nullptr;
     QDoubleSpinBox *Humidity = nullptr;
 
+    // Asked on OK with a temperature entered: true when the person corrects it (the dialog stays open
+    // with the temperature in focus).
+    void setTemperatureCorrection(std::function<bool(double)> correct) { m_correctTemperature = std::move(correct); }
+
     void accept() override;
 
 private:
     void build();
 
     CalibrationDetails &m_details;
+    std::function<bool(double)> m_correctTemperature;
 };

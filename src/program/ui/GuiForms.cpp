@@ -14,6 +14,7 @@
 #include "report/ui/OpenLogFileForm.h"
 #include "core/DelayedTrigControls.h"
 #include "program/ui/DlydTrigManualForm.h"
+#include "runner/CalibrationConditions.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -65,11 +66,11 @@ void GuiForms::setAutoAnswer(DelayedTrigHandler delayedTrigHandler)
     m_delayedTrigHandler = std::move(delayedTrigHandler);
 }
 
-Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station)
+Forms::LogFileRequest GuiForms::CreateLogFileForm(Station &station, const LogFileRequest &typed)
 {
     if (m_autoAnswer)
         return AutoAnswer::logFileRequest(QDateTime::currentDateTime());
-    return ::CreateLogFileForm::run(station, m_mainWindow);
+    return ::CreateLogFileForm::run(station, m_mainWindow, typed);
 }
 
 QString GuiForms::OpenLogFileForm(Station &station, const QString &folder)
@@ -102,10 +103,13 @@ void GuiForms::ErrorLogForm(Station &station)
     ::ErrorLogForm::run(station, m_mainWindow);
 }
 
-bool GuiForms::CalibrationDetailsForm(Station &, CalibrationDetails &details)
+bool GuiForms::CalibrationDetailsForm(Station &station, CalibrationDetails &details)
 {
-    // Unattended, the dialog shows what the command line gave and closes unconfirmed: nothing is invented.
+    // Unattended, the dialog shows what the command line gave and closes unconfirmed: nothing is invented,
+    // and the run goes on with what was given.
     const auto closer = closeUnattended("CalibrationDetailsDialog");
     CalibrationDetailsDialog dialog(details, m_mainWindow);
-    return dialog.exec() == QDialog::Accepted;
+    if (!closer)
+        dialog.setTemperatureCorrection([&station](double celsius) { return OfferTemperatureCorrection(station, celsius); });
+    return dialog.exec() == QDialog::Accepted || closer;
 }

@@ -23,7 +23,7 @@ public:
 
     void Intro(int interval) override;
     void showAbout(Station &station) override;
-    LogFileRequest CreateLogFileForm(Station &station) override;
+    LogFileRequest CreateLogFileForm(Station &station, const LogFileRequest &typed) override;
     QString OpenLogFileForm(Station &station, const QString &folder) override;
     void DlydTrigManualForm(DelayedTrigControls &dialog) override;
     void ErrorLogForm(Station &station) override;

@@ -1,5 +1,7 @@
 #include "program/ui/MainForm.h"
 
+#include "program/ui/ProgressLine.h"
+
 #include "station/TestState.h"
 #include "core/ui/FontFit.h"
 #include "core/ui/Twips.h"
@@ -27,6 +29,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -176,6 +179,9 @@ MainForm::MainForm(QWidget *parent)
     buildControls(client);
     buildMenus();
     connectButtons();
+    Progress = new ProgressLine(this);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addPermanentWidget(Progress, 1);
     // The window takes the size of its client area and menu bar and keeps it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -207,12 +213,18 @@ void MainForm::buildControls(QWidget *client)
     Label4 = makeLabel(TestFrame, "Label4", QStringLiteral("Pass:"), kCountCaptions[0]);
     Label5 = makeLabel(TestFrame, "Label5", QStringLiteral("Fail:"), kCountCaptions[1]);
     Label6 = makeLabel(TestFrame, "Label6", QStringLiteral("N/A:"), kCountCaptions[2]);
+    const std::array<QLabel *, 3> captions{Label4, Label5, Label6};
     for (std::size_t i = 0; i < Label2.size(); ++i) {
         Label2[i] = makeLabel(TestFrame, "Label2", QStringLiteral("0"), kCounts[i]);
         Label2[i]->setProperty("Index", static_cast<int>(i));
+        // A screen reader says the count with its caption, and finds it labelled by the caption.
+        captions[i]->setBuddy(Label2[i]);
     }
     Label7 = makeLabel(TestFrame, "Label7", QStringLiteral("Log File:"), kLabel7);
     Label8 = makeLabel(TestFrame, "Label8", QStringLiteral("N/A"), kLabel8);
+    Label7->setBuddy(Label8);
+    for (QLabel *value : {Label2[0], Label2[1], Label2[2], Label8})
+        nameByCaption(value);
     HideStatus = makeButton(TestFrame, "HideStatus", QStringLiteral("&Hide Status"), kHideStatus);
     ClearTests2 = makeButton(TestFrame, "ClearTests2", QStringLiteral("&Clear Display"), kClearTests2);
     ClearTests2->setEnabled(false);
@@ -347,6 +359,11 @@ void MainForm::setCloseHandler(std::function<void()> hook)
     m_closeHandler = std::move(hook);
 }
 
+void MainForm::setCloseQuestion(std::function<bool()> question)
+{
+    m_closeQuestion = std::move(question);
+}
+
 QAction *MainForm::menuItem(const QString &name) const
 {
     return m_menuItems.value(name);
@@ -434,9 +451,19 @@ void MainForm::firstActivate()
 void MainForm::closeEvent(QCloseEvent *event)
 {
     // The closing sequence lets events run; a second close meanwhile must not start it again.
-    if (m_closing) {
+    // A second close while the question is open is the same close, asked once.
+    if (m_closing || m_askingClose) {
         event->ignore();
         return;
+    }
+    if (m_closeQuestion) {
+        m_askingClose = true;
+        const bool goOn = m_closeQuestion();
+        m_askingClose = false;
+        if (!goOn) {
+            event->ignore();
+            return;
+        }
     }
     m_closing = true;
     if (m_closeHandler)
@@ -639,6 +666,8 @@ void MainForm::setDisplayGeometry(int top, int height)
     // Below the panel, the display starts as much lower as the panel grew; its bottom stays.
     const int lowered = top > 0 ? std::min(m_panelGrowth, height) : 0;
     placeTwips(Display, Place{kDisplayLeft, top + lowered, kDisplayWidth, height - lowered});
+    // A panel the display covers is not there for the keyboard or a screen reader either.
+    TestFrame->setVisible(top > 0);
 }
 
 void MainForm::setStatusLines(const QStringList &lines)
@@ -649,8 +678,10 @@ void MainForm::setStatusLines(const QStringList &lines)
 
 void MainForm::setCountText(int index, const QString &text)
 {
-    if (index >= 0 && index < static_cast<int>(Label2.size()))
+    if (index >= 0 && index < static_cast<int>(Label2.size())) {
         Label2[static_cast<std::size_t>(index)]->setText(text);
+        nameByCaption(Label2[static_cast<std::size_t>(index)]);
+    }
 }
 
 QString MainForm::countText(int index) const
@@ -672,6 +703,15 @@ void MainForm::setFailedCountRed(bool red)
 void MainForm::setLogFileLabel(const QString &text)
 {
     Label8->setText(text);
+    nameByCaption(Label8);
+}
+
+void MainForm::nameByCaption(QLabel *value)
+{
+    // The caption whose buddy the value is: "Pass: 3", "Log File: PV20270105-0014".
+    for (QLabel *caption : {Label4, Label5, Label6, Label7})
+        if (caption->buddy() == value)
+            value->setAccessibleName(caption->text() + QLatin1Char(' ') + value->text());
 }
 
 void MainForm::setScopeLabel(const QString &text)

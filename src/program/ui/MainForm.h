@@ -20,6 +20,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class ProgressLine;
 class QShowEvent;
 class QWidget;
 
@@ -53,6 +54,8 @@ public:
     void setFirstActivation(std::function<void()> hook);
     // Runs when the window is closed (close box, or close()); the closing sequence ends the program.
     void setCloseHandler(std::function<void()> hook);
+    // Asked before a close goes on (the close box, Alt+F4, close()); false keeps the window open.
+    void setCloseQuestion(std::function<bool()> question);
 
     // The menu item (or top menu, submenu or separator) of that name, or null.
     QAction *menuItem(const QString &name) const;
@@ -103,6 +106,8 @@ public:
     QPushButton *HideStatus = nullptr;
     QPushButton *ClearTests2 = nullptr;
     QPushButton *ExitTestButton = nullptr;
+    // Beneath the display, in the status bar: the running command's progress.
+    ProgressLine *Progress = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,6 +129,7 @@ private:
     QAction *itemAction(Item item) const;
     QAbstractButton *itemButton(Item item) const;
     void lockPanelButton();
+    void nameByCaption(QLabel *value);
 
     QHash<QString, QAction *> m_menuItems;
     QHash<QString, std::function<void()>> m_commands;
@@ -131,6 +137,8 @@ private:
     QSet<QString> m_waiting;
     std::function<void()> m_firstActivation;
     std::function<void()> m_closeHandler;
+    std::function<bool()> m_closeQuestion;
+    bool m_askingClose = false;
     int m_displayTop = kDisplayTop;
     int m_displayHeight = kDisplayHeight;
     bool m_shownOnce = false;

@@ -1,5 +1,6 @@
 #include "program/ui/ReferenceStandardsDialog.h"
 
+#include "core/ui/TableSpeech.h"
 #include "core/ui/WindowGuard.h"
 #include "results/ReferenceCheck.h"
 #include "results/ReferenceRegister.h"
@@ -95,6 +96,7 @@ void ReferenceStandardsDialog::build()
     StandardList->setObjectName(QStringLiteral("StandardList"));
     StandardList->setAccessibleName(QStringLiteral("Reference standards"));
     StandardList->setHorizontalHeaderLabels(kColumnTitles);
+    TableSpeech::keepRowsWhole(StandardList);
     StandardList->setSelectionBehavior(QAbstractItemView::SelectRows);
     StandardList->setSelectionMode(QAbstractItemView::SingleSelection);
     StandardList->verticalHeader()->setVisible(false);
@@ -181,6 +183,7 @@ void ReferenceStandardsDialog::show(const QList<RecordStandard> &standards)
             StandardList->item(row, kDueColumn)->setBackground(kOverdue);
             StandardList->item(row, kDueColumn)->setToolTip(QStringLiteral("Calibration overdue"));
         }
+        TableSpeech::sayRowWhole(StandardList, row);
     }
     markChoices();
     StandardList->horizontalHeader()->setStretchLastSection(false);

@@ -54,11 +54,31 @@ CreateLogFileForm::CreateLogFileForm(Station &station, QWidget *parent)
     Text_SN->setFocus();
 }
 
-Forms::LogFileRequest CreateLogFileForm::run(Station &station, QWidget *parent)
+Forms::LogFileRequest CreateLogFileForm::run(Station &station, QWidget *parent, const Forms::LogFileRequest &typed)
 {
     CreateLogFileForm form(station, parent);
+    form.fill(typed);
     form.exec();
     return form.request();
+}
+
+void CreateLogFileForm::fill(const Forms::LogFileRequest &typed)
+{
+    if (typed.LogName.isEmpty())
+        return;
+    QString name = typed.LogName;
+    const bool idLabel = name.startsWith(QLatin1Char('+'));
+    if (idLabel)
+        name.remove(0, 1);
+    // In this order: the tick clears the serial, and the serial fills the name.
+    Check_ID->setChecked(idLabel);
+    Text_SN->setText(typed.LogSerial);
+    Text_LogFileName->setText(name);
+    Text_OperatorName->setText(typed.LogOperator);
+    Text_Comments->setText(typed.LogComments);
+    // The name is what was refused: it is where the person types next.
+    Text_LogFileName->setFocus();
+    Text_LogFileName->selectAll();
 }
 
 void CreateLogFileForm::createControls()

@@ -20,8 +20,11 @@ class CreateLogFileForm : public QDialog
 public:
     explicit CreateLogFileForm(Station &station, QWidget *parent = nullptr);
 
-    // Shows the dialog modally, centred over the parent; an empty LogName means it was cancelled.
-    static Forms::LogFileRequest run(Station &station, QWidget *parent = nullptr);
+    // Shows the dialog modally, centred over the parent, its fields filled with what was typed before;
+    // an empty LogName means it was cancelled.
+    static Forms::LogFileRequest run(Station &station, QWidget *parent = nullptr, const Forms::LogFileRequest &typed = {});
+    // Fills the fields with what was typed before (a "+" before the name ticks the "ID: " label).
+    void fill(const Forms::LogFileRequest &typed);
 
     // What the dialog handed back (empty until OK).
     const Forms::LogFileRequest &request() const { return m_request; }

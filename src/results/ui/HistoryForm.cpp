@@ -1,5 +1,6 @@
 #include "results/ui/HistoryForm.h"
 
+#include "core/ui/TableSpeech.h"
 #include "station/Platform.h"
 #include "results/RunResults.h"
 #include "results/ScopeHistory.h"
@@ -33,9 +34,11 @@ constexpr int kTestsColumn = 2;
 const QStringList kRowColumns{QStringLiteral("Test"), QStringLiteral("Row"),      QStringLiteral("Low"),
                               QStringLiteral("High"), QStringLiteral("Measured"), QStringLiteral("Used %"),
                               QStringLiteral("Verdict")};
+// The CSV's numbers are plain: the margin warning ("!" when little of the tolerance is left) has a
+// column of its own.
 const QStringList kCsvColumns{QStringLiteral("Test"),     QStringLiteral("Row"),  QStringLiteral("Low"),
                               QStringLiteral("High"),     QStringLiteral("Measured"), QStringLiteral("Unit"),
-                              QStringLiteral("Used %"),   QStringLiteral("Verdict")};
+                              QStringLiteral("Used %"),   QStringLiteral("Warning"), QStringLiteral("Verdict")};
 const QColor kWarning(255, 205, 205);
 
 // The window's size for its font, in font heights: room for a dozen runs, a test's rows and the chart.
@@ -92,6 +95,7 @@ void setRow(QTableWidget *t, int row, const QStringList &cells, bool warning = f
             item->setBackground(kWarning);
         t->setItem(row, c, item);
     }
+    TableSpeech::sayRowWhole(t, row);
 }
 
 QString testsText(const RunSummary &run)
@@ -102,10 +106,21 @@ QString testsText(const RunSummary &run)
     return tests.join(QStringLiteral(", "));
 }
 
-QString usedText(const RecordMeasurement &m)
+QString usedNumber(const RecordMeasurement &m)
 {
     const std::optional<double> used = m.used();
-    return used ? QString::number(std::lround(*used)) + (MarginWarning(m) ? QStringLiteral(" !") : QString()) : QString();
+    return used ? QString::number(std::lround(*used)) : QString();
+}
+
+QString warningFlag(const RecordMeasurement &m)
+{
+    return m.used() && MarginWarning(m) ? QStringLiteral("!") : QString();
+}
+
+QString usedText(const RecordMeasurement &m)
+{
+    const QString flag = warningFlag(m);
+    return usedNumber(m) + (flag.isEmpty() ? QString() : QLatin1Char(' ') + flag);
 }
 
 QStringList shownCells(const RecordTest &test, const RecordMeasurement &m)
@@ -118,7 +133,7 @@ QStringList shownCells(const RecordTest &test, const RecordMeasurement &m)
 QStringList csvCells(const RecordTest &test, const RecordMeasurement &m)
 {
     return {test.title(), m.labels.join(QLatin1Char(' ')), numberText(m.low), numberText(m.high), numberText(m.measured),
-            m.unit,     usedText(m),                     VerdictText(m.verdict).trimmed()};
+            m.unit,     usedNumber(m),                   warningFlag(m), VerdictText(m.verdict).trimmed()};
 }
 
 QString csvField(const QString &text)
