@@ -3,27 +3,25 @@
 #include "core/ConsoleText.h"
 
 ConsoleView::ConsoleView(FILE *out)
-    : m_out(out)
+    : m_out(out, QIODevice::WriteOnly)
 {
-}
-
-void ConsoleView::write(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), m_out);
 }
 
 void ConsoleView::setTitle(const QString &title)
 {
-    if (title != RecordingView::title())
-        write(QStringLiteral("== ") + ConsoleText(title) + QStringLiteral(" ==\n"));
+    if (title != RecordingView::title()) {
+        m_out << "== " << ConsoleText(title) << " ==\n";
+        m_out.flush();
+    }
     RecordingView::setTitle(title);
 }
 
 void ConsoleView::setScopeLabel(const QString &text)
 {
-    if (text != scopeLabel())
-        write(QStringLiteral("-- ") + ConsoleText(text) + QStringLiteral(" --\n"));
+    if (text != scopeLabel()) {
+        m_out << "-- " << ConsoleText(text) << " --\n";
+        m_out.flush();
+    }
     RecordingView::setScopeLabel(text);
 }
 
@@ -35,16 +33,16 @@ void ConsoleView::setDisplayGeometry(int top, int height)
 
 void ConsoleView::printStatusPanel()
 {
-    QString panel = QStringLiteral("\nTest Status:\n");
+    m_out << "\nTest Status:\n";
     for (const QString &line : statusLines())
-        panel += ConsoleText(line) + QLatin1Char('\n');
-    panel += QStringLiteral("Pass: %1   Fail: %2   N/A: %3   Log File: %4\n")
-                 .arg(countText(0), countText(1), countText(2),
-                      logFileLabel().isEmpty() ? QStringLiteral("N/A") : logFileLabel());
-    write(panel);
+        m_out << ConsoleText(line) << '\n';
+    m_out << "Pass: " << countText(0) << "   Fail: " << countText(1) << "   N/A: " << countText(2)
+          << "   Log File: " << (logFileLabel().isEmpty() ? QStringLiteral("N/A") : logFileLabel()) << '\n';
+    m_out.flush();
 }
 
 void ConsoleView::lineShown(const QString &line)
 {
-    write(line + QLatin1Char('\n'));
+    m_out << line << '\n';
+    m_out.flush();
 }

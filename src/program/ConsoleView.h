@@ -2,15 +2,14 @@
 
 #include "station/RecordingView.h"
 
-#include <QString>
+#include <QIODevice>
+#include <QTextStream>
 
 #include <cstdio>
 
 // The main view of the console front end: the display's lines go to standard output as they come,
 // and so do the title and the oscilloscope's label when they are set, so the transcript can be filed
 // as a report. The console has no panel to uncover: showing or hiding the status panel prints it.
-// The lines go into the standard library's buffer of the stream, not to the system one by one: the
-// buffer is written at each question (the console operator flushes the same stream) and at the end.
 class ConsoleView : public RecordingView
 {
 public:
@@ -26,7 +25,5 @@ protected:
     void lineShown(const QString &line) override;
 
 private:
-    void write(const QString &text);
-
-    FILE *m_out;
+    QTextStream m_out;
 };

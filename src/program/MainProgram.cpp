@@ -83,6 +83,13 @@ void loadNames(Station &station, const QStringList &arguments)
     TestStatusUpdate(station);
 }
 
+// One connection per database for the program's commands, made when the first one needs it.
+void keepDatabaseSessions(Station &station)
+{
+    if (!station.databaseSessions)
+        station.databaseSessions = std::make_unique<ResultSessions>();
+}
+
 } // namespace
 
 QString AppVersionText(int major, int minor, int revision)
@@ -97,6 +104,7 @@ void FormLoadReadOnly(Station &station, const QStringList &arguments)
 {
     loadNames(station, arguments);
     station.lab = Laboratory::load(station.app.AppShortName);
+    keepDatabaseSessions(station);
 }
 
 void FormUnloadReadOnly(Station &station)
@@ -133,9 +141,7 @@ void FormLoad(Station &station, const QStringList &arguments, const StartUpStep 
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
     station.lab = Laboratory::load(station.app.AppShortName);
-    // One connection per database for the program's commands, made when the first one needs it.
-    if (!station.databaseSessions)
-        station.databaseSessions = std::make_unique<ResultSessions>();
+    keepDatabaseSessions(station);
     RecordStartUp(station, dottedVersion());
     CheckAmbientTemperature(station);
 }

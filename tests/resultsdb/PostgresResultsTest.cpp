@@ -720,8 +720,8 @@ TEST_F(BoundedPostgres, AReadOnlyCommandWritesNothing)
     const ProgramRun imported =
         runProgram({"--console", "--yes", "--run", "References", "--references-import", csv.fileName()}, {}, home.path());
     ASSERT_EQ(imported.exitCode, 0) << imported.out.toStdString() << imported.err.toStdString();
-    // The first start chooses the standards it uses; a start after it has nothing to write.
-    const ProgramRun first = runProgram({"--console", "--yes", "--run", "References"}, {}, home.path());
+    // The first start on the bench chooses the standards it uses; a start after it has nothing to write.
+    const ProgramRun first = runProgram({"--console", "--yes", "--run", "ShowTestStatus"}, {}, home.path());
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     ASSERT_GT(count("readonly", "SELECT COUNT(*) FROM station_standards"), 0);
     logStatements("readonly");
