@@ -1,6 +1,7 @@
 #pragma once
 
 #include "station/BusState.h"
+#include "station/DatabaseSessions.h"
 #include "station/Roster.h"
 #include "station/AppState.h"
 #include "station/TestState.h"
@@ -70,6 +71,9 @@ public:
     // Carries the spool's records to the results database beside the run; made by the results layer the
     // first time a record is sent, so none exists where no record is.
     std::unique_ptr<RecordCourier> courier;
+    // The results database's connections, kept open for the program's commands; made by the results
+    // layer at start-up.
+    std::unique_ptr<DatabaseSessions> databaseSessions;
     // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop; 0 while none did. Set from
     // another thread.
     std::atomic<int> stopRequested{0};

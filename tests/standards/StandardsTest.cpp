@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 RecordStandard standard(const QString &role, const QString &makeModel, const QString &serial, const QDate &due,
@@ -244,7 +246,17 @@ TEST_F(Register, AtStartUpAnOverdueOrUnregisteredStandardIsSaidOnceAndTheRunGoes
     BenchStation b(QStringLiteral("auto"));
     RegisterTests(b.station());
     FormLoad(b.station(), {});
-    ASSERT_EQ(b.op().questions().size(), 1);
+    // The register is read once the window shows, so a stalled server never holds its first appearance.
+    EXPECT_TRUE(b.op().questions().isEmpty());
+    b.op().queueAnswer(1);
+    b.op().queueAnswer(6);
+    FormActivate(b.station());
+    ASSERT_FALSE(b.op().questions().isEmpty());
+    const auto titled = [&b](const QString &title) {
+        return std::count_if(b.op().questions().begin(), b.op().questions().end(),
+                             [&title](const auto &q) { return q.title == title; });
+    };
+    EXPECT_EQ(titled("Reference Standards"), 1);
     const QString box = b.op().questions()[0].text;
     EXPECT_EQ(b.op().questions()[0].title, "Reference Standards");
     EXPECT_TRUE(box.contains("calibrator Fluke 5100A/B serial 4711: calibration overdue since "
@@ -260,8 +272,6 @@ TEST_F(Register, AtStartUpAnOverdueOrUnregisteredStandardIsSaidOnceAndTheRunGoes
             EXPECT_EQ(s.serial, "B1");
         }
     // The run goes on: a test runs after it.
-    b.op().queueAnswer(6);
-    FormActivate(b.station());
     b.station().tests.TestProcedures[1](b.station());
     EXPECT_EQ(r.tests.size(), 1);
 }
@@ -270,7 +280,10 @@ TEST_F(Register, WithoutARegisterTheStartUpAsksNothing)
 {
     BenchStation b(QStringLiteral("auto"));
     FormLoad(b.station(), {});
-    EXPECT_TRUE(b.op().questions().isEmpty());
+    b.op().queueAnswer(6);
+    FormActivate(b.station());
+    for (const auto &q : b.op().questions())
+        EXPECT_NE(q.title, "Reference Standards");
     for (const RecordStandard &s : b.station().results.record().standards)
         EXPECT_FALSE(s.registered);
 }
