@@ -48,11 +48,10 @@ struct RunningGateway
     std::atomic<bool> running{true};
     std::thread thread;
 
-    explicit RunningGateway(double idleLimit = Vxi11Server::kDefaultIdleLimit)
+    RunningGateway()
     {
         bus.attach(5, echo);
         server = std::make_unique<Vxi11Server>(bus);
-        server->setIdleLimit(idleLimit);
         QString error;
         EXPECT_TRUE(server->listen(QString(), &error)) << error.toStdString();
         thread = std::thread([this] { server->serve([this] { return running.load(); }); });
@@ -212,7 +211,7 @@ TEST_F(Vxi11Gateway, ALockHeldByAnotherClientIsNamedAndFreedWhenItGoes)
 
 TEST_F(Vxi11Gateway, ACarelessClientIsBounded)
 {
-    RunningGateway g(0.3);
+    RunningGateway g;
     RawClient greedy(g.server->port());
     ASSERT_TRUE(greedy.client);
     for (int i = 0; i < Vxi11Server::kMaxLinks; ++i)
@@ -225,12 +224,15 @@ TEST_F(Vxi11Gateway, ACarelessClientIsBounded)
     QString error;
     ASSERT_TRUE(half.connectTcp("127.0.0.1", g.server->port(), 3.0, &error));
     ASSERT_TRUE(half.writeAll(QByteArray("\x80\x00\x01\x00", 4) + QByteArray(20, 'x'), AdapterLink::after(1.0)));
-    // A lock held by a client that has idled past the limit goes to one that asks.
-    RawClient holder(g.server->port());
-    ASSERT_EQ(holder.link("gpib0,5", true).error, 0);
+    // A lock held by an idle client stays with it; when the client goes, its lock goes too.
+    auto holder = std::make_unique<RawClient>(g.server->port());
+    ASSERT_EQ(holder->link("gpib0,5", true).error, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Vxi11Driver driver(loopback());
     const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
+    EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5) & Gpib::ERR, Gpib::ERR);
+    holder.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);
