@@ -1,5 +1,6 @@
 // The simulated bench served as a VXI-11 gateway (registered with the system's rpcbind) and the
 // program's VXI-11 back end talking to it over loopback; gateways that misbehave, with real sockets.
+#include "vxi11/GatewayClient.h"
 #include "vxi11/Rpcbind.h"
 
 #include "bus/AdapterLink.h"
@@ -37,67 +38,6 @@ Vxi11Driver::Target loopback(const QString &interfaceName = QStringLiteral("gpib
     t.interfaceName = interfaceName;
     return t;
 }
-
-// The served bench on a thread of its own: an echo device at address 5.
-struct RunningGateway
-{
-    VirtualClock clock;
-    SimulatedBus bus{clock};
-    std::shared_ptr<EchoDevice> echo = std::make_shared<EchoDevice>("ECHO,1");
-    std::unique_ptr<Vxi11Server> server;
-    std::atomic<bool> running{true};
-    std::thread thread;
-
-    RunningGateway()
-    {
-        bus.attach(5, echo);
-        server = std::make_unique<Vxi11Server>(bus);
-        QString error;
-        EXPECT_TRUE(server->listen(QString(), &error)) << error.toStdString();
-        thread = std::thread([this] { server->serve([this] { return running.load(); }); });
-    }
-    ~RunningGateway() { stop(); }
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-        server.reset();
-    }
-};
-
-// A client of its own, as another program on the network is one.
-struct RawClient
-{
-    CLIENT *client = nullptr;
-
-    explicit RawClient(quint16 port)
-    {
-        AdapterLink link;
-        QString error;
-        if (link.connectTcp(QStringLiteral("127.0.0.1"), port, 3.0, &error))
-            client = RpcClientOn(link.release(), Vxi11Driver::kProgram, Vxi11Driver::kVersion, 3.0);
-    }
-    ~RawClient()
-    {
-        if (client)
-            clnt_destroy(client);
-    }
-    Create_LinkResp link(const char *name, bool lock)
-    {
-        QByteArray device(name);
-        Create_LinkParms parms{};
-        parms.lockDevice = lock ? TRUE : FALSE;
-        parms.device = device.data();
-        Create_LinkResp reply{};
-        reply.error = -1;
-        const timeval bound{3, 0};
-        clnt_call(client, create_link, reinterpret_cast<xdrproc_t>(xdr_Create_LinkParms),
-                  reinterpret_cast<caddr_t>(&parms), reinterpret_cast<xdrproc_t>(xdr_Create_LinkResp),
-                  reinterpret_cast<caddr_t>(&reply), bound);
-        return reply;
-    }
-};
 
 std::vector<int16_t> allAddresses()
 {
