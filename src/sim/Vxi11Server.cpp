@@ -125,8 +125,7 @@ Vxi11Server::Vxi11Server(SimulatedBus &bus, SimBench *bench, SimTechnician *tech
 Vxi11Server::~Vxi11Server()
 {
     m_stopping = true;
-    m_wake.notify_all();
-    m_lockChanged.notify_all();
+    wakeAll();
     reap(true);
     if (m_registered)
         pmap_unset(DEVICE_CORE, DEVICE_CORE_VERSION);
@@ -242,9 +241,21 @@ void Vxi11Server::serve(const std::function<bool()> &keepGoing)
         deliverServiceRequests();
     }
     m_stopping = true;
-    m_wake.notify_all();
-    m_lockChanged.notify_all();
+    wakeAll();
     reap(true);
+}
+
+void Vxi11Server::wakeAll()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_lockChanged.notify_all();
+    for (auto &wake : m_wake)
+        wake.notify_all();
+}
+
+size_t Vxi11Server::slotOf(int pad)
+{
+    return pad >= 0 && pad <= kMaxPad ? static_cast<size_t>(pad) : 31;
 }
 
 void Vxi11Server::accept(int listenFd, bool abortChannel)
@@ -429,20 +440,27 @@ bool Vxi11Server::lockFree(long lid, const Link &link) const
     return held == m_locks.end() || held->second == lid;
 }
 
-long Vxi11Server::awaitAccess(long lid, const Link &link, const Access &access)
+long Vxi11Server::awaitAccess(long lid, const Link &link, const Access &access, bool take)
 {
     std::unique_lock<std::mutex> guard(m_mutex);
-    if (lockFree(lid, link))
-        return kNoError;
-    if (!(access.flags & kFlagWaitLock) || access.lockTimeoutMs == 0)
-        return kLocked;
-    link.aborted = false;
-    const bool free = m_lockChanged.wait_until(guard, afterMs(access.lockTimeoutMs), [&] {
-        return lockFree(lid, link) || link.aborted || m_stopping;
-    });
-    if (link.aborted || m_stopping)
-        return kAborted;
-    return free ? kNoError : kLocked;
+    if (!lockFree(lid, link)) {
+        if (!(access.flags & kFlagWaitLock) || access.lockTimeoutMs == 0)
+            return kLocked;
+        link.aborted = false;
+        const bool free = m_lockChanged.wait_until(guard, afterMs(access.lockTimeoutMs), [&] {
+            return lockFree(lid, link) || link.aborted || m_stopping;
+        });
+        if (link.aborted || m_stopping)
+            return kAborted;
+        if (!free)
+            return kLocked;
+    }
+    if (take) {
+        if (!m_links.count(lid))
+            return kInvalidLink;
+        m_locks[link.name] = lid;
+    }
+    return kNoError;
 }
 
 void Vxi11Server::dropLink(long lid)
@@ -455,9 +473,9 @@ void Vxi11Server::dropLink(long lid)
     if (found->second->handle > 0)
         m_freeHandles.push_back(found->second->handle);
     found->second->aborted = true;
+    m_wake[slotOf(found->second->pad)].notify_all();
     m_links.erase(found);
     m_lockChanged.notify_all();
-    m_wake.notify_all();
 }
 
 int Vxi11Server::deviceByOrder(int index) const
@@ -540,13 +558,7 @@ long Vxi11Server::lock(int connection, long lid, const Access &access)
     const LinkPtr link = linkOf(connection, lid);
     if (!link)
         return kInvalidLink;
-    if (const long refused = awaitAccess(lid, *link, access))
-        return refused;
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (!m_links.count(lid))
-        return kInvalidLink;
-    m_locks[link->name] = lid;
-    return kNoError;
+    return awaitAccess(lid, *link, access, true);
 }
 
 long Vxi11Server::unlock(int connection, long lid)
@@ -570,7 +582,7 @@ long Vxi11Server::abort(long lid)
     if (found == m_links.end())
         return kInvalidLink;
     found->second->aborted = true;
-    m_wake.notify_all();
+    m_wake[slotOf(found->second->pad)].notify_all();
     m_lockChanged.notify_all();
     return kNoError;
 }
@@ -609,9 +621,9 @@ long Vxi11Server::write(int connection, long lid, const Access &access, const QB
     }
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        ++m_writes;
+        ++m_writes[slotOf(link->pad)];
     }
-    m_wake.notify_all();
+    m_wake[slotOf(link->pad)].notify_all();
     if (status & Gpib::ERR) {
         *taken = 0;
         return kIoError;
@@ -666,6 +678,12 @@ long Vxi11Server::takeReply(Link &link, unsigned long timeoutMs)
     std::optional<double> until;
     for (;;) {
         double wait = 0.0;
+        // Taken before looking, so a message written meanwhile wakes the wait below at once.
+        unsigned long seen = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            seen = m_writes[slotOf(link.pad)];
+        }
         {
             std::lock_guard<std::mutex> bus(m_busMutex);
             SimDevice *device = m_bus.deviceAt(link.pad);
@@ -690,7 +708,7 @@ long Vxi11Server::takeReply(Link &link, unsigned long timeoutMs)
                 continue;
             }
         }
-        if (!pause(link, wait))
+        if (!pause(link, wait, seen))
             return kAborted;
     }
 }
@@ -708,13 +726,13 @@ void Vxi11Server::drain(Link &link)
     }
 }
 
-bool Vxi11Server::pause(const Link &link, double clockSeconds)
+bool Vxi11Server::pause(const Link &link, double clockSeconds, unsigned long seen)
 {
     const auto real = std::chrono::duration<double>(clockSeconds / m_clockRate);
     const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(real);
+    const size_t slot = slotOf(link.pad);
     std::unique_lock<std::mutex> guard(m_mutex);
-    const unsigned long writes = m_writes;
-    m_wake.wait_until(guard, deadline, [&] { return link.aborted || m_stopping || m_writes != writes; });
+    m_wake[slot].wait_until(guard, deadline, [&] { return link.aborted || m_stopping || m_writes[slot] != seen; });
     return !link.aborted && !m_stopping;
 }
 

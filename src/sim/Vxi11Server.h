@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -107,16 +108,19 @@ private:
     LinkPtr linkOf(int connection, long lid);
     // Whether the link may use its device now: 0, 11 (locked by another link, after the wait asked
     // for), 23 (aborted meanwhile).
-    long awaitAccess(long lid, const Link &link, const Access &access);
+    // With take, the lock is the link's once it may (in the same hold of the mutex).
+    long awaitAccess(long lid, const Link &link, const Access &access, bool take = false);
+    void wakeAll();
+    static size_t slotOf(int pad);
     bool lockFree(long lid, const Link &link) const;
     void dropLink(long lid);
     // The whole reply of the link's device into link.pending, waiting up to timeoutMs on the bench's
     // clock for it: 0, 15 (time-out), 17 (no device), 23 (aborted).
     long takeReply(Link &link, unsigned long timeoutMs);
     void drain(Link &link);
-    // Waits clockSeconds of the bench's clock, woken early by any write or abort; false when the link
-    // was aborted (or the gateway stops).
-    bool pause(const Link &link, double clockSeconds);
+    // Waits clockSeconds of the bench's clock, woken early by a message written to the link's address
+    // since seen (its count of them) or an abort; false when the link was aborted (or the gateway stops).
+    bool pause(const Link &link, double clockSeconds, unsigned long seen);
     QByteArray benchLine(const QByteArray &line);
     // device_docmd on the interface link, as far as the simulated bus models it (the bus held).
     long interfaceCommand(long command, const QByteArray &in, QByteArray *out);
@@ -139,8 +143,10 @@ private:
 
     std::mutex m_mutex; // the links, locks and connections; taken before m_busMutex, never after
     std::condition_variable m_lockChanged;
-    std::condition_variable m_wake;
-    unsigned long m_writes = 0; // changes with every message written (a waiting read looks again)
+    // Per address: woken by every message written to it (a read waiting there looks again) and by an
+    // abort of a link to it; the bench link and the interface wait on the last.
+    std::array<std::condition_variable, 32> m_wake;
+    std::array<unsigned long, 32> m_writes{};
     long m_nextLink = 1;
     int m_nextConnection = 1;
     std::map<long, LinkPtr> m_links;
