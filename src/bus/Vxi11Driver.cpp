@@ -38,6 +38,7 @@ constexpr unsigned long kMaxWritePiece = 1024 * 1024;
 constexpr u_int kMaxCommandAnswer = 4096;
 
 // Flags and reasons (VXI-11 B.6).
+constexpr long kFlagWaitLock = 0x01;
 constexpr long kFlagEnd = 0x08;
 constexpr long kReasonEnd = 0x04;
 constexpr long kFlagTermChar = 0x80;
@@ -163,6 +164,7 @@ Vxi11Driver::Vxi11Driver(Target target, ProblemHandler onProblem)
 
 Vxi11Driver::~Vxi11Driver()
 {
+    releaseLocks();
     disconnect();
 }
 
@@ -373,9 +375,40 @@ Vxi11Driver::Outcome Vxi11Driver::linkFor(int pad, long *lid)
     }
     const Outcome o = makeLink(QStringLiteral("%1,%2").arg(m_target.interfaceName).arg(pad).toLatin1(),
                                kCommandSeconds, lid);
-    if (o.kind == Outcome::Done && o.error == 0)
-        m_links[pad] = *lid;
+    if (o.kind != Outcome::Done || o.error != 0)
+        return o;
+    m_links[pad] = *lid;
+    // The instrument is the run's alone: no other client's question or answer mixes into it.
+    const Outcome locked = lockLink(*lid);
+    if (locked.kind == Outcome::Done && locked.error == kErrorLocked)
+        forgetLink(pad);
+    return locked.kind == Outcome::Done && locked.error != kErrorLocked ? o : locked;
+}
+
+Vxi11Driver::Outcome Vxi11Driver::lockLink(long lid)
+{
+    const auto waitMs = static_cast<unsigned long>(std::max(0.0, m_target.lockWaitSeconds) * 1000.0);
+    Device_LockParms parms{lid, kFlagWaitLock, waitMs};
+    Device_Error reply{};
+    Outcome o = call(device_lock, reinterpret_cast<void *>(xdr_Device_LockParms), &parms,
+                     reinterpret_cast<void *>(xdr_Device_Error), &reply, waitMs / 1000.0 + kLatencySeconds);
+    if (o.kind == Outcome::Done)
+        o.error = reply.error; // a gateway without locks (not supported) is used as it is
     return o;
+}
+
+void Vxi11Driver::releaseLocks()
+{
+    if (!m_usable || m_lost || !m_rpc->client)
+        return;
+    for (const auto &[pad, lid] : m_links) {
+        Device_Link link = lid;
+        Device_Error reply{};
+        if (call(device_unlock, reinterpret_cast<void *>(xdr_Device_Link), &link,
+                 reinterpret_cast<void *>(xdr_Device_Error), &reply, kLatencySeconds)
+                .kind != Outcome::Done)
+            return;
+    }
 }
 
 void Vxi11Driver::forgetLink(int pad)
@@ -402,9 +435,11 @@ int Vxi11Driver::failed(const Outcome &o, const char *name, int pad)
         return timedOut();
     if (o.error == kErrorLocked) {
         report(QStringLiteral("locked %1").arg(pad),
-               QStringLiteral("The GPIB call %1 failed: %2 behind %3 is locked by another client (%4, error %5).")
+               QStringLiteral("The GPIB call %1 failed: %2 behind %3 is locked by another client (%4, error %5; "
+                              "waited %6 s for the lock).")
                    .arg(QLatin1String(name), device, where(), errorName(o.error))
-                   .arg(o.error));
+                   .arg(o.error)
+                   .arg(seconds(m_target.lockWaitSeconds)));
         return driverFailure();
     }
     if (o.linking) {

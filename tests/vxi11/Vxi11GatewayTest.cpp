@@ -132,7 +132,9 @@ TEST_F(Vxi11Gateway, ALockHeldByAnotherClientIsNamedAndFreedWhenItGoes)
 {
     RunningGateway g;
     QStringList problems;
-    Vxi11Driver driver(loopback(), [&](const QString &p) { problems << p; });
+    Vxi11Driver::Target target = loopback();
+    target.lockWaitSeconds = 0.5;
+    Vxi11Driver driver(target, [&](const QString &p) { problems << p; });
     const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
     {
         RawClient other(g.server->port());
@@ -142,11 +144,44 @@ TEST_F(Vxi11Gateway, ALockHeldByAnotherClientIsNamedAndFreedWhenItGoes)
         ASSERT_EQ(problems.size(), 1);
         EXPECT_EQ(problems[0].toStdString(),
                   "The GPIB call ibwrt failed: the device at GPIB address 5 behind the VXI-11 gateway at 127.0.0.1 is "
-                  "locked by another client (device locked by another link, error 11).");
+                  "locked by another client (device locked by another link, error 11; waited 0.5 s for the lock).");
     }
     // The other client has gone: its lock with it.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);
+}
+
+TEST_F(Vxi11Gateway, TheBackEndLocksEachInstrumentItUsesUntilItEnds)
+{
+    RunningGateway g;
+    RawClient other(g.server->port());
+    const long lid = other.link("gpib0,5", false).lid;
+    QElapsedTimer timer;
+    {
+        Vxi11Driver driver(loopback());
+        const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
+        ASSERT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);
+        // Another client's question never reaches the instrument while the run holds it.
+        EXPECT_EQ(other.write(lid, "ID?"), 11);
+        char buffer[32];
+        ASSERT_EQ(driver.ibrd(ud, buffer, 32), Gpib::CMPL | Gpib::END);
+        EXPECT_EQ(QByteArray(buffer, static_cast<qsizetype>(driver.ThreadIbcntl())), "ECHO,1\n");
+        // One that waits for the lock has it as the run ends.
+        timer.start();
+    }
+    EXPECT_EQ(other.lock(lid, 0x01, 2000), 0);
+    EXPECT_LT(timer.elapsed(), 1000);
+    // A run that starts while another client holds the lock waits for it, then names it.
+    QStringList problems;
+    Vxi11Driver::Target target = loopback();
+    target.lockWaitSeconds = 0.3;
+    Vxi11Driver driver(target, [&](const QString &p) { problems << p; });
+    const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
+    timer.start();
+    EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5) & Gpib::ERR, Gpib::ERR);
+    EXPECT_GE(timer.elapsed(), 300);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("locked by another client")) << problems[0].toStdString();
 }
 
 TEST_F(Vxi11Gateway, ACarelessClientIsBounded)
@@ -168,7 +203,9 @@ TEST_F(Vxi11Gateway, ACarelessClientIsBounded)
     auto holder = std::make_unique<RawClient>(g.server->port());
     ASSERT_EQ(holder->link("gpib0,5", true).error, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Vxi11Driver driver(loopback());
+    Vxi11Driver::Target target = loopback();
+    target.lockWaitSeconds = 0.2;
+    Vxi11Driver driver(target);
     const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
     EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5) & Gpib::ERR, Gpib::ERR);
     holder.reset();
