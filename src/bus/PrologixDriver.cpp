@@ -240,6 +240,7 @@ bool PrologixDriver::reconnect()
     m_openTried = false;
     m_usable = false;
     m_dirty = false;
+    m_silentFor = 0.0;
     m_addressed = -1;
     m_readTimeoutMs = -1;
     m_reply = Reply{};
@@ -257,8 +258,12 @@ void PrologixDriver::linkLost()
 {
     m_usable = false;
     m_lost = true;
-    report(QStringLiteral("lost"), QStringLiteral("The connection to the GPIB adapter at %1 was lost: %2.")
-                                       .arg(m_target.describe(), m_link.closedReason()));
+    const QString cause = m_link.isOpen()
+                              ? QStringLiteral("the adapter stopped answering (no answer to \"++ver\" within %1 s)")
+                                    .arg(QString::number(m_silentFor, 'g', 3))
+                              : m_link.closedReason();
+    report(QStringLiteral("lost"),
+           QStringLiteral("The connection to the GPIB adapter at %1 was lost: %2.").arg(m_target.describe(), cause));
     m_link.close();
 }
 
@@ -280,7 +285,9 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds, qsizetype m
         return false;
     const auto deadline = AdapterLink::after(seconds);
     QByteArray heard;
+    bool heardAny = false;
     while (m_link.readSome(&heard, deadline)) {
+        heardAny = true;
         const qsizetype at = heard.lastIndexOf(m_versionLine);
         if (at >= 0) {
             qsizetype lineEnd = at + m_versionLine.size();
@@ -303,6 +310,9 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds, qsizetype m
         }
     }
     m_dirty = true;
+    // The adapter itself answers "++ver" whatever its instruments do: one that sends nothing at all
+    // with its connection open has stopped working, as if it had dropped the connection.
+    m_silentFor = m_link.isOpen() && !heardAny ? seconds : 0.0;
     return false;
 }
 
@@ -346,7 +356,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
     reply->pad = h.pad;
     const double seconds = secondsOf(h);
     if (!dropStaleBytes() || !address(h.pad) || !setReadTimeout(static_cast<int>(seconds * 1000)))
-        return m_link.isOpen() ? ReadOutcome::TimedOut : ReadOutcome::LinkFailed;
+        return failedForGood() ? ReadOutcome::LinkFailed : ReadOutcome::TimedOut;
     const auto deadline = AdapterLink::after(seconds);
     const double quiet = m_readTimeoutMs / 1000.0 + kLatencySeconds;
     char last = 0;
@@ -388,7 +398,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
         if (!late.isEmpty() && last == kEndMarker)
             return finish();
         if (!synced)
-            return m_link.isOpen() ? ReadOutcome::TimedOut : ReadOutcome::LinkFailed;
+            return failedForGood() ? ReadOutcome::LinkFailed : ReadOutcome::TimedOut;
         if (AdapterLink::Clock::now() >= deadline)
             return ReadOutcome::TimedOut;
     }
@@ -429,7 +439,7 @@ std::optional<QString> PrologixDriver::adapterCommand(const QByteArray &command)
 
 int PrologixDriver::transferFailed()
 {
-    if (m_link.isOpen())
+    if (!failedForGood())
         return timedOut();
     linkLost();
     return driverFailure();

@@ -130,6 +130,8 @@ private:
     static double secondsOf(const Handle &h) { return DeviceHandles::seconds(h); }
     // A transfer that could not be made: the link failed, or the adapter stopped answering.
     int transferFailed();
+    // The link failed, or the adapter left its own question unanswered: the bus is lost.
+    bool failedForGood() const { return !m_link.isOpen() || m_silentFor > 0.0; }
 
     Target m_target;
     DriverProblems m_problems;
@@ -138,6 +140,7 @@ private:
     bool m_usable = false;
     bool m_lost = false;
     bool m_dirty = false;      // bytes of an unfinished exchange may still come
+    double m_silentFor = 0.0;  // seconds the adapter left "++ver" unanswered with its link open
     bool m_streamed = false;   // the peer sent MaxIdentifyBytes without a line end
     QString m_openError;
     QString m_version;

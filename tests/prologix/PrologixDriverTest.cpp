@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,10 +31,13 @@ struct ScriptedBench
     int srq = 0;
     int addressed = -1;
     bool hangUpOnRead = false;
+    std::atomic<bool> silent{false}; // the adapter answers nothing at all, its connection open
     bool streamOnRead = false;    // the talker never stops: bytes without end, never the marker
 
     FakeAnswer operator()(const QByteArray &line)
     {
+        if (silent)
+            return {};
         if (line.startsWith("++addr "))
             addressed = line.mid(7).toInt();
         else if (line == "++read eoi") {
@@ -289,6 +293,31 @@ TEST(PrologixDriver, ADroppedConnectionIsAnErrorNotAHang)
     ASSERT_EQ(rig.problems.size(), 1);
     EXPECT_TRUE(rig.problems[0].contains("was lost")) << rig.problems[0].toStdString();
     EXPECT_TRUE(rig.problems[0].contains("127.0.0.1")) << rig.problems[0].toStdString();
+}
+
+TEST(PrologixDriver, AnAdapterThatFallsSilentIsLostLikeADroppedOne)
+{
+    Rig rig;
+    const int ud = rig.device(5, Gpib::T300ms);
+    rig.bench->replies[5] = QByteArray("fine\n") + kMarker;
+    int status = 0;
+    ASSERT_EQ(rig.readAll(ud, 64, &status), "fine\n");
+    rig.bench->silent = true;
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[64];
+    EXPECT_EQ(rig.driver.ibrd(ud, buffer, 64), Gpib::ERR);
+    EXPECT_EQ(rig.driver.ThreadIberr(), Gpib::EDVR);
+    EXPECT_TRUE(rig.driver.busLost());
+    // Every later call fails at once, and nothing more is said.
+    EXPECT_EQ(rig.driver.ibwrt(ud, "X", 1), Gpib::ERR);
+    EXPECT_EQ(rig.driver.ibrsp(ud, buffer), Gpib::ERR);
+    EXPECT_LT(timer.elapsed(), 6000);
+    ASSERT_EQ(rig.problems.size(), 1);
+    EXPECT_TRUE(rig.problems[0].contains("The connection to the GPIB adapter at 127.0.0.1"))
+        << rig.problems[0].toStdString();
+    EXPECT_TRUE(rig.problems[0].contains("was lost: the adapter stopped answering (no answer to \"++ver\" within"))
+        << rig.problems[0].toStdString();
 }
 
 TEST(PrologixDriver, AnAdapterThatCannotBeReachedOrIsNoAdapter)
