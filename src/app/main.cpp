@@ -113,6 +113,8 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
             show();
     };
 
+    for (const QString &note : line.notes)
+        printError(note);
     switch (line.bench) {
     case CommandLine::Bench::Simulated: {
         auto bus = std::make_unique<SimulatedBus>(clockRef);
@@ -123,7 +125,9 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     case CommandLine::Bench::Library: {
         const QString library =
             line.benchArgument.isEmpty() ? GetSetting(kApp, kSection, QStringLiteral("GpibLibrary")) : line.benchArgument;
-        driver = std::make_unique<LibraryDriver>(library, problemBox);
+        auto gpib = std::make_unique<LibraryDriver>(library, problemBox);
+        gpib->useBoard(line.gpibBoard);
+        driver = std::move(gpib);
         break;
     }
     case CommandLine::Bench::Prologix: {

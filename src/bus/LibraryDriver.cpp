@@ -394,14 +394,16 @@ int LibraryDriver::configure(Entry direct, const char *call, int ud, int option,
     });
 }
 
-int LibraryDriver::SendIFC(int board)
+int LibraryDriver::SendIFC(int programBoard)
 {
+    const int board = boardOf(programBoard);
     run(EntrySendIFC, kNoAlternative, "SendIFC", [&] { entry<BoardFn>(EntrySendIFC)(board); });
     return explainBoardFailure("SendIFC", board);
 }
 
-int LibraryDriver::ibsre(int board, int value)
+int LibraryDriver::ibsre(int programBoard, int value)
 {
+    const int board = boardOf(programBoard);
     configure(EntryIbsre, "ibsre", board, Gpib::IbcSRE, value);
     return explainBoardFailure("ibsre", board);
 }
@@ -461,8 +463,9 @@ QString LibraryDriver::configurationNote(int code) const
     return note + QStringLiteral("The configuration file it read is %1 (from IB_CONFIG).").arg(file);
 }
 
-int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *results, int limit)
+int LibraryDriver::FindLstn(int programBoard, const int16_t *addressList, int16_t *results, int limit)
 {
+    const int board = boardOf(programBoard);
     std::vector<Addr4882> pads;
     for (const int16_t *a = addressList; *a != Gpib::NOADDR; ++a)
         pads.push_back(static_cast<Addr4882>(*a));
@@ -483,8 +486,9 @@ int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *resu
     return explainBoardFailure("FindLstn", board);
 }
 
-int LibraryDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
+int LibraryDriver::ibdev(int programBoard, int pad, int sad, int tmo, int eot, int eos)
 {
+    const int board = boardOf(programBoard);
     int ud = -1;
     run(EntryIbdev, kNoAlternative, "ibdev",
         [&] { ud = entry<IbdevFn>(EntryIbdev)(board, pad, sad, tmo, eot, eos); });
@@ -548,8 +552,9 @@ int LibraryDriver::ibwrtf(int ud, const QString &fileName)
     return run(EntryIbwrtf, kNoAlternative, "ibwrtf", [&] { entry<FileFn>(EntryIbwrtf)(ud, path.constData()); });
 }
 
-int LibraryDriver::DevClear(int board, int address)
+int LibraryDriver::DevClear(int programBoard, int address)
 {
+    const int board = boardOf(programBoard);
     return run(EntryDevClear, kNoAlternative, "DevClear",
                [&] { entry<DevClearFn>(EntryDevClear)(board, static_cast<Addr4882>(address)); });
 }

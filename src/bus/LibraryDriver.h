@@ -36,6 +36,10 @@ public:
 
     static QStringList defaultLibraryNames();
 
+    // The library's board the program's board 0 is (GPIBn::INTFC); 0 unless set.
+    void useBoard(int board) { m_board = board; }
+    int board() const { return m_board; }
+
     // The name that loaded; empty before the first call or when none did.
     QString loadedLibrary() const { return m_loadedName; }
 
@@ -97,6 +101,7 @@ public:
     void setFirstCallBound(double seconds) { m_firstCallSeconds = seconds; }
 
 private:
+    int boardOf(int programBoard) const { return programBoard == 0 ? m_board : programBoard; }
     // Where the status of a call is read.
     enum class StatusSource { None, RegisteredGlobals, ThreadFunctions, ProcessFunctions };
 
@@ -143,6 +148,7 @@ private:
     void *m_library = nullptr;
     bool m_loadTried = false;
     QString m_loadedName;
+    int m_board = 0;
     std::array<void *, EntryCount> m_entries{};
     StatusSource m_statusSource = StatusSource::None;
     bool m_callRan = false;   // the last call reached the library

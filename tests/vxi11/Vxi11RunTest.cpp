@@ -3,6 +3,7 @@
 // talk to it as to a LAN/GPIB gateway.
 #include "support/SequenceRun.h"
 #include "vxi11/GatewayClient.h"
+#include "vxi11/ServedProcess.h"
 #include "vxi11/Rpcbind.h"
 
 #include <QElapsedTimer>
@@ -28,30 +29,6 @@ SequenceRun runSequence(const QTemporaryDir &home, const QStringList &extra)
 {
     return ::runSequence(OSVANTI_PV_BINARY, home, extra);
 }
-
-// The served gateway: ready once it has named itself on its first line.
-struct Gateway
-{
-    QProcess process;
-    bool ready = false;
-
-    Gateway(const QTemporaryDir &home, const QString &profile, const QString &speed)
-    {
-        process.setProcessEnvironment(environmentIn(home));
-        process.start(OSVANTI_PV_BINARY, {"--serve", "vxi11", "--bench", "sim:" + profile, "--speed", speed});
-        if (process.waitForReadyRead(30000))
-            ready = QString::fromUtf8(process.readLine()).contains("VXI-11 gateway");
-    }
-    ~Gateway()
-    {
-        // SIGTERM: the gateway unregisters itself from rpcbind before it ends.
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
 
 class ProgramOverVxi11 : public ::testing::Test
 {
