@@ -26,9 +26,6 @@ constexpr int kMaxReadTimeoutMs = 500;
 constexpr int kFindListenerTimeoutMs = 50;
 constexpr double kCommandSeconds = 5.0;
 // How often ibwait asks for the service request line.
-constexpr auto kServicePollInterval = std::chrono::milliseconds(20);
-constexpr qsizetype kMaxFileBytes = 4 * PrologixDriver::kMaxReplyBytes;
-constexpr int kRequestService = 0x40;
 // The most bytes kept of the adapter's answer to one of its own commands or a serial poll.
 constexpr qsizetype kMaxAnswerBytes = 4096;
 
@@ -491,7 +488,7 @@ int PrologixDriver::FindLstn(int board, const int16_t *addressList, int16_t *res
 int PrologixDriver::clearDevice(int pad)
 {
     m_reply = Reply{};
-    m_queuedStatus.erase(pad);
+    forgetQueuedStatus(pad);
     if (!dropStaleBytes() || !address(pad) || !sendLine("++clr") || !confirmed(kCommandSeconds))
         return transferFailed();
     return ok();
@@ -516,12 +513,8 @@ int PrologixDriver::ibrsp(int ud, char *statusByte)
         return fail(Gpib::EARG);
     if (!ready("ibrsp"))
         return driverFailure();
-    const auto queued = m_queuedStatus.find(h->pad);
-    if (queued != m_queuedStatus.end()) {
-        *statusByte = static_cast<char>(queued->second);
-        m_queuedStatus.erase(queued);
+    if (takeQueuedStatus(h->pad, statusByte))
         return ok(1);
-    }
     if (!setReadTimeout(static_cast<int>(secondsOf(*h) * 1000)))
         return transferFailed();
     const std::optional<int> value = serialPoll(h->pad);
@@ -590,49 +583,27 @@ int PrologixDriver::ibrd(int ud, char *buffer, long count)
 
 int PrologixDriver::ibwait(int ud, int mask)
 {
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    if (!(mask & Gpib::RQS))
-        return ok();
-    if (!ready("ibwait"))
-        return driverFailure();
-    const auto deadline = AdapterLink::after((mask & Gpib::TIMO) ? secondsOf(*h) : 0.0);
-    for (;;) {
-        const auto queued = m_queuedStatus.find(h->pad);
-        if (queued != m_queuedStatus.end() && (queued->second & kRequestService))
-            return setStatus(Gpib::CMPL | Gpib::RQS, 0, 0);
+    return waitForServiceRequest(ud, mask, [this](const Handle &h, int *statusByte) -> std::optional<int> {
+        // The adapter's SRQ line first; a serial poll only when it is up.
         const std::optional<QString> line = adapterCommand("++srq");
         if (!line)
             return transferFailed();
-        if (line->trimmed() == QLatin1String("1")) {
-            if (!setReadTimeout(static_cast<int>(secondsOf(*h) * 1000)))
-                return transferFailed();
-            const std::optional<int> status = serialPoll(h->pad);
-            if (status && (*status & kRequestService)) {
-                m_queuedStatus[h->pad] = *status;
-                return setStatus(Gpib::CMPL | Gpib::RQS, 0, 0);
-            }
-        }
-        if (AdapterLink::Clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(kServicePollInterval);
-    }
-    if (mask & Gpib::TIMO)
-        return setStatus(Gpib::CMPL | Gpib::TIMO, 0, 0);
-    return ok();
+        if (line->trimmed() != QLatin1String("1"))
+            return std::nullopt;
+        if (!setReadTimeout(static_cast<int>(secondsOf(h) * 1000)))
+            return transferFailed();
+        *statusByte = serialPoll(h.pad).value_or(-1);
+        return std::nullopt;
+    });
 }
 
 int PrologixDriver::ibrdf(int ud, const QString &fileName)
 {
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(Gpib::EFSO);
-    if (!ready("ibrdf"))
-        return driverFailure();
+    int status = 0;
+    Handle *h = beginFileRead(ud, &file, &status);
+    if (!h)
+        return status;
     Reply reply;
     const ReadOutcome outcome = readReply(*h, &reply);
     m_reply = Reply{};
@@ -646,16 +617,4 @@ int PrologixDriver::ibrdf(int ud, const QString &fileName)
     if (reply.cut)
         return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::EABO, count);
     return setStatus(Gpib::CMPL | Gpib::END, 0, count);
-}
-
-int PrologixDriver::ibwrtf(int ud, const QString &fileName)
-{
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
-        return fail(Gpib::EFSO);
-    const QByteArray bytes = file.readAll();
-    return ibwrt(ud, bytes.constData(), static_cast<long>(bytes.size()));
 }

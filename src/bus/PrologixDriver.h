@@ -80,7 +80,6 @@ public:
     int ibrd(int ud, char *buffer, long count) override;
     int ibwait(int ud, int mask) override;
     int ibrdf(int ud, const QString &fileName) override;
-    int ibwrtf(int ud, const QString &fileName) override;
 
     QString backendProblem() const override;
     bool busLost() const override { return m_lost; }
@@ -148,5 +147,4 @@ private:
     int m_addressed = -1;
     int m_readTimeoutMs = -1;
     Reply m_reply;
-    std::map<int, int> m_queuedStatus;   // status bytes taken by ibwait, kept for the next ibrsp
 };

@@ -75,7 +75,6 @@ public:
     int ibrd(int ud, char *buffer, long count) override;
     int ibwait(int ud, int mask) override;
     int ibrdf(int ud, const QString &fileName) override;
-    int ibwrtf(int ud, const QString &fileName) override;
 
     QString backendProblem() const override;
     bool busLost() const override { return m_lost; }
@@ -138,7 +137,6 @@ private:
     bool m_benchTried = false;
     unsigned long m_maxWrite = 0;
     std::map<int, long> m_links;   // address (pad | sad << 8) -> link id
-    std::map<int, int> m_queuedStatus;
     std::map<int, int> m_endOfString;  // handle -> ibdev's eos
     long m_roundTrips = 0;
 };

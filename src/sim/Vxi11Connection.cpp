@@ -1,6 +1,6 @@
 #include "sim/Vxi11Connection.h"
 
-#include "sim/Vxi11Server.h"
+#include "sim/Vxi11Calls.h"
 
 #include <QtEndian>
 
@@ -45,7 +45,7 @@ bool_t decodeWrite(XDR *x, Device_WriteParms *p)
 {
     return xdr_Device_Link(x, &p->lid) && xdr_u_long(x, &p->io_timeout) && xdr_u_long(x, &p->lock_timeout)
            && xdr_Device_Flags(x, &p->flags)
-           && xdr_bytes(x, &p->data.data_val, &p->data.data_len, Vxi11Server::kMaxWriteBytes);
+           && xdr_bytes(x, &p->data.data_val, &p->data.data_len, Vxi11Calls::kMaxWriteBytes);
 }
 
 bool_t decodeDocmd(XDR *x, Device_DocmdParms *p)
@@ -61,7 +61,7 @@ int noArguments(XDR *, void *)
     return TRUE;
 }
 
-Vxi11Server::Access accessOf(const Device_GenericParms &p)
+Vxi11Calls::Access accessOf(const Device_GenericParms &p)
 {
     return {p.flags, p.lock_timeout, p.io_timeout};
 }
@@ -73,7 +73,7 @@ QByteArray bytesOf(const char *data, u_int length)
 
 } // namespace
 
-Vxi11Connection::Vxi11Connection(Vxi11Server &server, int connection, int fd, bool abortChannel)
+Vxi11Connection::Vxi11Connection(Vxi11Calls &server, int connection, int fd, bool abortChannel)
     : m_server(server)
     , m_connection(connection)
     , m_abortChannel(abortChannel)
@@ -97,7 +97,7 @@ bool Vxi11Connection::readRecord(QByteArray *record, const std::function<bool()>
         if (m_buffer.size() >= 4) {
             const quint32 header = qFromBigEndian<quint32>(m_buffer.constData());
             const qsizetype length = static_cast<qsizetype>(header & ~kLastFragment);
-            if (record->size() + length > static_cast<qsizetype>(Vxi11Server::kMaxRecordBytes))
+            if (record->size() + length > static_cast<qsizetype>(Vxi11Calls::kMaxRecordBytes))
                 return false;
             if (m_buffer.size() >= 4 + length) {
                 record->append(m_buffer.constData() + 4, length);
@@ -158,7 +158,7 @@ bool Vxi11Connection::serve(XDR *in, unsigned xid, Decode decode, Encode encode,
 
 bool Vxi11Connection::dispatchCore(unsigned long procedure, XDR *in, unsigned xid)
 {
-    Vxi11Server &s = m_server;
+    Vxi11Calls &s = m_server;
     const int c = m_connection;
     switch (procedure) {
     case NULLPROC:
@@ -168,7 +168,7 @@ bool Vxi11Connection::dispatchCore(unsigned long procedure, XDR *in, unsigned xi
             [&](Create_LinkParms &p, Create_LinkResp &r) {
                 r.error = s.createLink(c, QByteArray(p.device ? p.device : ""), p.lockDevice != 0, p.lock_timeout, &r.lid);
                 r.abortPort = s.abortPort();
-                r.maxRecvSize = Vxi11Server::kMaxWriteBytes;
+                r.maxRecvSize = Vxi11Calls::kMaxWriteBytes;
             });
     case device_write:
         return serve<Device_WriteParms, Device_WriteResp>(in, xid, decodeWrite, xdr_Device_WriteResp,
@@ -195,11 +195,11 @@ bool Vxi11Connection::dispatchCore(unsigned long procedure, XDR *in, unsigned xi
     case device_clear:
     case device_remote:
     case device_local: {
-        using Call = long (Vxi11Server::*)(int, long, const Vxi11Server::Access &);
-        const Call call = procedure == device_trigger ? &Vxi11Server::trigger
-                          : procedure == device_clear ? &Vxi11Server::clear
-                          : procedure == device_remote ? &Vxi11Server::remote
-                                                       : &Vxi11Server::local;
+        using Call = long (Vxi11Calls::*)(int, long, const Vxi11Calls::Access &);
+        const Call call = procedure == device_trigger ? &Vxi11Calls::trigger
+                          : procedure == device_clear ? &Vxi11Calls::clear
+                          : procedure == device_remote ? &Vxi11Calls::remote
+                                                       : &Vxi11Calls::local;
         return serve<Device_GenericParms, Device_Error>(in, xid, xdr_Device_GenericParms, xdr_Device_Error,
             [&](Device_GenericParms &p, Device_Error &r) { r.error = (s.*call)(c, p.lid, accessOf(p)); });
     }

@@ -6,11 +6,11 @@
 
 #include <functional>
 
-class Vxi11Server;
+class Vxi11Calls;
 struct __rpc_xdr;
 
 // One client's TCP connection to the served VXI-11 gateway, on a thread of its own: ONC RPC records
-// (record marking, each at most Vxi11Server::kMaxRecordBytes) are read, decoded and handed to the
+// (record marking, each at most Vxi11Calls::kMaxRecordBytes) are read, decoded and handed to the
 // gateway's calls, and their replies sent back (never raising SIGPIPE). A core channel takes the core
 // procedures, an abort channel only device_abort. A record begun and not finished within a bound
 // ends the connection.
@@ -20,7 +20,7 @@ public:
     // An XDR routine, as rpcgen writes them (its bool_t is an int).
     using XdrCoder = int (*)(__rpc_xdr *, void *);
 
-    Vxi11Connection(Vxi11Server &server, int connection, int fd, bool abortChannel);
+    Vxi11Connection(Vxi11Calls &server, int connection, int fd, bool abortChannel);
 
     // Serves calls until the client goes, sends what is not a call, or keepGoing() no longer holds
     // (asked at least every quarter second).
@@ -41,7 +41,7 @@ private:
     bool serve(__rpc_xdr *in, unsigned xid, Decode decode, Encode encode, Handler handler);
     bool reply(unsigned xid, int acceptStatus, XdrCoder encode = nullptr, void *result = nullptr);
 
-    Vxi11Server &m_server;
+    Vxi11Calls &m_server;
     int m_connection;
     bool m_abortChannel;
     AdapterLink m_link;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/Vxi11Calls.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,11 +38,11 @@ class SimulatedBus;
 // soon as it is taken), and a client that goes has its links and locks freed at once.
 //
 // One gateway per process: it is registered with rpcbind as the host's VXI-11 service.
-class Vxi11Server
+class Vxi11Server : public Vxi11Calls
 {
 public:
     explicit Vxi11Server(SimulatedBus &bus, SimBench *bench = nullptr, SimTechnician *technician = nullptr);
-    ~Vxi11Server();
+    ~Vxi11Server() override;
     Vxi11Server(const Vxi11Server &) = delete;
     Vxi11Server &operator=(const Vxi11Server &) = delete;
 
@@ -48,48 +50,36 @@ public:
 
     static constexpr int kMaxLinks = 64;
     static constexpr int kMaxConnections = 128;
-    static constexpr unsigned long kMaxWriteBytes = 1024 * 1024;
-    static constexpr unsigned kMaxRecordBytes = kMaxWriteBytes + 4096;
 
     // Listens on host (loopback when empty) on free TCP ports and registers the core channel with
     // rpcbind (replacing a stale entry whose port no longer answers); false with *error (no rpcbind,
     // another gateway registered and answering).
     bool listen(const QString &host, QString *error);
     quint16 port() const { return m_port; }
-    quint16 abortPort() const { return m_abortPort; }
+    unsigned short abortPort() const override { return m_abortPort; }
     // Serves clients while keepGoing() holds (it is asked about at least every quarter second); when
     // it ends, every connection is closed and its links freed.
     void serve(const std::function<bool()> &keepGoing);
 
-    // What a call says about waiting: its flags (wait-lock 1, end 8, term char 0x80) and time-outs.
-    struct Access
-    {
-        long flags = 0;
-        unsigned long lockTimeoutMs = 0;
-        unsigned long ioTimeoutMs = 0;
-    };
-
-    // The calls, as a connection hands them over: the connection's number and the arguments; each
-    // returns the gateway's error code (VXI-11 B.5.2).
+    // Vxi11Calls
     long createLink(int connection, const QByteArray &device, bool lockDevice, unsigned long lockTimeoutMs,
-                    long *lid);
-    long destroyLink(int connection, long lid);
-    long write(int connection, long lid, const Access &access, const QByteArray &data, unsigned long *taken);
+                    long *lid) override;
+    long destroyLink(int connection, long lid) override;
+    long write(int connection, long lid, const Access &access, const QByteArray &data, unsigned long *taken) override;
     long read(int connection, long lid, const Access &access, unsigned long count, char termChar, QByteArray *data,
-              long *reason);
-    long readStatus(int connection, long lid, const Access &access, unsigned char *status);
-    long trigger(int connection, long lid, const Access &access);
-    long clear(int connection, long lid, const Access &access);
-    long remote(int connection, long lid, const Access &access);
-    long local(int connection, long lid, const Access &access);
-    long lock(int connection, long lid, const Access &access);
-    long unlock(int connection, long lid);
-    long enableSrq(int connection, long lid, bool enable, const QByteArray &handle);
-    long docmd(int connection, long lid, const Access &access, long command, const QByteArray &in, QByteArray *out);
-    long createInterruptChannel(int connection, unsigned long port, bool tcp);
-    long destroyInterruptChannel(int connection);
-    // The abort channel's call: a call of that link waiting for a reply or a lock ends (error 23).
-    long abort(long lid);
+              long *reason) override;
+    long readStatus(int connection, long lid, const Access &access, unsigned char *status) override;
+    long trigger(int connection, long lid, const Access &access) override;
+    long clear(int connection, long lid, const Access &access) override;
+    long remote(int connection, long lid, const Access &access) override;
+    long local(int connection, long lid, const Access &access) override;
+    long lock(int connection, long lid, const Access &access) override;
+    long unlock(int connection, long lid) override;
+    long enableSrq(int connection, long lid, bool enable, const QByteArray &handle) override;
+    long docmd(int connection, long lid, const Access &access, long command, const QByteArray &in, QByteArray *out) override;
+    long createInterruptChannel(int connection, unsigned long port, bool tcp) override;
+    long destroyInterruptChannel(int connection) override;
+    long abort(long lid) override;
 
 private:
     struct Link;
