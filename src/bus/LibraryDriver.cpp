@@ -165,6 +165,17 @@ bool LibraryDriver::ensureLoaded(const char *call)
             const char *reason = dlerror();
             reasons << QString::fromLocal8Bit(reason ? reason : "unknown reason");
         }
+        if (m_library && !m_entries[EntryIbdev]) {
+            // A library without the driver's entry points (a wrong name in the setting) is none.
+            report(QStringLiteral("load"),
+                   QStringLiteral("The GPIB call %1 failed: \"%2\" is not a GPIB library: lacks ibdev.")
+                       .arg(QLatin1String(call), libraryPath()));
+            dlclose(m_library);
+            m_library = nullptr;
+            m_entries = {};
+            m_loadedName.clear();
+            return false;
+        }
         if (!m_library) {
             const QString what =
                 m_candidates.size() == 1
@@ -217,6 +228,13 @@ QString LibraryDriver::missingCall(const char *call, const QString &names) const
 
 bool LibraryDriver::prepare(Entry primary, Entry alternative, const char *call, ThreadGlobals **globals)
 {
+    if (!available(primary, alternative, call))
+        return false;
+    return m_statusSource != StatusSource::RegisteredGlobals || registerThread(globals);
+}
+
+bool LibraryDriver::available(Entry primary, Entry alternative, const char *call)
+{
     if (!ensureLoaded(call))
         return false;
     if (m_statusSource == StatusSource::None) {
@@ -233,7 +251,7 @@ bool LibraryDriver::prepare(Entry primary, Entry alternative, const char *call, 
         report(QLatin1String(call), missingCall(call, names));
         return false;
     }
-    return m_statusSource != StatusSource::RegisteredGlobals || registerThread(globals);
+    return true;
 }
 
 bool LibraryDriver::registerThread(ThreadGlobals **globals)
@@ -306,6 +324,9 @@ int LibraryDriver::run(Entry primary, Entry alternative, const char *call, Call 
             report(QStringLiteral("configuration"), QStringLiteral("The GPIB call %1 failed: %2.").arg(QLatin1String(call), problem));
             return driverFailure();
         }
+        // What is missing is said from here: the problem's box belongs to the caller's thread.
+        if (!available(primary, alternative, call))
+            return driverFailure();
         // The first call, bounded: a library that never returns cannot hold the program.
         auto done = std::make_shared<std::promise<int>>();
         std::future<int> status = done->get_future();

@@ -117,6 +117,8 @@ private:
     bool ensureLoaded(const char *call);
     void bindEntries();
     bool prepare(Entry primary, Entry alternative, const char *call, ThreadGlobals **globals);
+    // Loaded, reporting status, and with the call's entry point (each missing one said once).
+    bool available(Entry primary, Entry alternative, const char *call);
     bool registerThread(ThreadGlobals **globals);
     int collectStatus(const ThreadGlobals *globals);
     int driverFailure();
