@@ -4,6 +4,7 @@
 #include "bus/ListenerSearch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -231,7 +232,7 @@ bool PrologixDriver::ready(const char *call)
     return false;
 }
 
-bool PrologixDriver::reconnect()
+bool PrologixDriver::reopen()
 {
     m_link.close();
     m_openTried = false;
@@ -241,7 +242,32 @@ bool PrologixDriver::reconnect()
     m_addressed = -1;
     m_readTimeoutMs = -1;
     m_reply = Reply{};
-    if (open())
+    return open();
+}
+
+bool PrologixDriver::awaitSerialDevice()
+{
+    if (!m_target.isSerial() || m_link.isOpen() || m_reopenTried)
+        return false;
+    m_reopenTried = true;
+    m_lostCause = m_link.closedReason();
+    report(QStringLiteral("vanished"),
+           QStringLiteral("The GPIB adapter at %1 went away (%2); waiting up to %3 s for it to come back.")
+               .arg(m_target.describe(), m_lostCause)
+               .arg(kReappearSeconds));
+    const auto deadline = AdapterLink::after(kReappearSeconds);
+    while (AdapterLink::Clock::now() < deadline) {
+        if (QFileInfo::exists(m_target.device) && reopen())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    m_openError.clear();
+    return false;
+}
+
+bool PrologixDriver::reconnect()
+{
+    if (reopen())
         return true;
     m_lost = true;
     report(QStringLiteral("lost"), QStringLiteral("The connection to the GPIB adapter at %1 was lost: it closed the "
@@ -255,10 +281,12 @@ void PrologixDriver::linkLost()
 {
     m_usable = false;
     m_lost = true;
-    const QString cause = m_link.isOpen()
-                              ? QStringLiteral("the adapter stopped answering (no answer to \"++ver\" within %1 s)")
-                                    .arg(QString::number(m_silentFor, 'g', 3))
-                              : m_link.closedReason();
+    QString cause = m_link.isOpen()
+                        ? QStringLiteral("the adapter stopped answering (no answer to \"++ver\" within %1 s)")
+                              .arg(QString::number(m_silentFor, 'g', 3))
+                        : m_link.closedReason();
+    if (!m_lostCause.isEmpty())
+        cause = QStringLiteral("%1, and it did not come back within %2 s").arg(m_lostCause).arg(kReappearSeconds);
     report(QStringLiteral("lost"),
            QStringLiteral("The connection to the GPIB adapter at %1 was lost: %2.").arg(m_target.describe(), cause));
     m_link.close();
@@ -436,7 +464,9 @@ std::optional<QString> PrologixDriver::adapterCommand(const QByteArray &command)
 
 int PrologixDriver::transferFailed()
 {
-    if (!failedForGood())
+    // A serial adapter whose device went (unplugged, reset) is waited for once: the call that failed
+    // is a time-out, and the run goes on with the adapter opened again.
+    if (!failedForGood() || awaitSerialDevice())
         return timedOut();
     linkLost();
     return driverFailure();
