@@ -440,6 +440,14 @@ bool Vxi11Server::lockFree(long lid, const Link &link) const
     return held == m_locks.end() || held->second == lid;
 }
 
+long Vxi11Server::reach(int connection, long lid, const Access &access, LinkPtr *link)
+{
+    *link = linkOf(connection, lid);
+    if (!*link)
+        return kInvalidLink;
+    return awaitAccess(lid, **link, access);
+}
+
 long Vxi11Server::awaitAccess(long lid, const Link &link, const Access &access, bool take)
 {
     std::unique_lock<std::mutex> guard(m_mutex);
@@ -592,10 +600,8 @@ long Vxi11Server::abort(long lid)
 long Vxi11Server::write(int connection, long lid, const Access &access, const QByteArray &data, unsigned long *taken)
 {
     *taken = 0;
-    const LinkPtr link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long refused = awaitAccess(lid, *link, access))
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
         return refused;
     if (link->pad == -1)
         return kNotSupported;
@@ -739,10 +745,8 @@ bool Vxi11Server::pause(const Link &link, double clockSeconds, unsigned long see
 long Vxi11Server::readStatus(int connection, long lid, const Access &access, unsigned char *status)
 {
     *status = 0;
-    const LinkPtr link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long refused = awaitAccess(lid, *link, access))
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
         return refused;
     if (link->pad < 0)
         return kNotSupported;
@@ -758,10 +762,8 @@ long Vxi11Server::readStatus(int connection, long lid, const Access &access, uns
 
 long Vxi11Server::trigger(int connection, long lid, const Access &access)
 {
-    const LinkPtr link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long refused = awaitAccess(lid, *link, access))
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
         return refused;
     // The simulated instruments have no group-execute trigger to act on.
     return kNotSupported;
@@ -769,10 +771,8 @@ long Vxi11Server::trigger(int connection, long lid, const Access &access)
 
 long Vxi11Server::clear(int connection, long lid, const Access &access)
 {
-    const LinkPtr link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long refused = awaitAccess(lid, *link, access))
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
         return refused;
     link->pending.clear();
     link->pendingEnd = false;
@@ -791,10 +791,8 @@ long Vxi11Server::clear(int connection, long lid, const Access &access)
 
 long Vxi11Server::remote(int connection, long lid, const Access &access)
 {
-    const LinkPtr link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long refused = awaitAccess(lid, *link, access))
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
         return refused;
     // Remote: remote enable asserted; the device goes remote when next addressed.
     std::lock_guard<std::mutex> bus(m_busMutex);
@@ -805,10 +803,8 @@ long Vxi11Server::remote(int connection, long lid, const Access &access)
 
 long Vxi11Server::local(int connection, long lid, const Access &access)
 {
-    const LinkPtr link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long refused = awaitAccess(lid, *link, access))
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
         return refused;
     std::lock_guard<std::mutex> bus(m_busMutex);
     if (link->pad >= 0)

@@ -96,6 +96,8 @@ private:
     bool sendServiceRequest(Connection &connection, const QByteArray &handle);
 
     LinkPtr linkOf(int connection, long lid);
+    // The connection's link in *link, once it may use its device: 0, or the error that ends the call.
+    long reach(int connection, long lid, const Access &access, LinkPtr *link);
     // Whether the link may use its device now: 0, 11 (locked by another link, after the wait asked
     // for), 23 (aborted meanwhile).
     // With take, the lock is the link's once it may (in the same hold of the mutex).
