@@ -1,6 +1,7 @@
 // The memory an import takes: logs made of nothing but the longest packed runs of spaces, two bytes
 // for 225 spaces, as a crafted file would be. The counter peak_MB is the process's resident peak during
-// the import (the kernel's high-water mark, reset before each one), so it includes the display's copy.
+// the import (the kernel's high-water mark, reset before each one), so it includes the display's copy;
+// own_peak_MB is that peak less what was resident just before, the import's own.
 #include "program/ScriptedForms.h"
 #include "program/ScriptedOperator.h"
 #include "station/Station.h"
@@ -28,15 +29,16 @@ void resetPeak()
         clear.write("5");
 }
 
-// The resident high-water mark since the last reset, in MB.
-double peakMegabytes()
+// A figure of the process's status in MB: "VmHWM:" the resident high-water mark since the last
+// reset, "VmRSS:" what is resident now.
+double statusMegabytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
 }
 
@@ -64,6 +66,7 @@ void BM_ImportCraftedSpaces(benchmark::State &state)
     writeCraftedLog(QDir(folder).filePath(QStringLiteral("Crafted.log")), state.range(0) * 1024);
 
     double peak = 0;
+    double own = 0;
     bool imported = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,19 +78,24 @@ void BM_ImportCraftedSpaces(benchmark::State &state)
         forms->queueOpenLog(QStringLiteral("Crafted"));
         station.setForms(std::move(forms));
         resetPeak();
+        // What earlier benchmarks left resident is not this import's.
+        const double before = statusMegabytes("VmRSS:");
         state.ResumeTiming();
         AppendLogFile(station);
         state.PauseTiming();
-        peak = std::max(peak, peakMegabytes());
+        const double after = statusMegabytes("VmHWM:");
+        peak = std::max(peak, after);
+        own = std::max(own, after - before);
         imported = station.log.LogActive;
         ShutLogFile(station);
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peak;
+    state.counters["own_peak_MB"] = own;
     state.counters["imported"] = imported ? 1 : 0;
 }
-// 145 kB expands to 16 million characters and 290 kB to 33.5 million, just within the bound (both
-// taken); 1.6 MB and 8 MB go beyond it (refused as corrupt).
-BENCHMARK(BM_ImportCraftedSpaces)->Arg(145)->Arg(290)->Arg(1600)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(2);
+// 145 kB expands to 16 million characters, 290 kB to 33.5 million and 580 kB to 66.6 million, just
+// within the bound (all taken); 1.6 MB and 8 MB go beyond it (refused as corrupt).
+BENCHMARK(BM_ImportCraftedSpaces)->Arg(145)->Arg(290)->Arg(580)->Arg(1600)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -4,14 +4,60 @@
 #include "core/ProgramVersion.h"
 #include "report/LogFile.h"
 
+#include <QRegularExpression>
+
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
 
 namespace {
 
+// VISA resource names, as VISA libraries and PyVISA spell them, for the back end they name and the
+// address that back end takes (\N: the name's N-th part; {host} a host name, an address or [IPv6]).
+struct VisaForm
+{
+    const char *pattern;
+    CommandLine::Bench bench;
+    const char *argument;
+};
+constexpr const char *kVisaHost = "([^:\\[\\]]+|\\[[^\\]]+\\])";
+
+bool setVisaBench(CommandLine &line, const QString &value)
+{
+    static const std::array<VisaForm, 5> kForms{{
+        {"^GPIB(\\d*)::INTFC$", CommandLine::Bench::Library, ""},
+        {"^TCPIP\\d*::{host}::([A-Za-z]+\\d*)::INTFC$", CommandLine::Bench::Vxi11, "\\1:\\2"},
+        {"^TCPIP\\d*::{host}::([A-Za-z]+\\d*),(\\d+)(?:,\\d+)?::INSTR$", CommandLine::Bench::Vxi11, "\\1:\\2"},
+        {"^PRLGX-TCPIP\\d*::{host}::(\\d+)::INTFC$", CommandLine::Bench::Prologix, "\\1:\\2"},
+        {"^PRLGX-ASRL(?:::)?(/[^:]+)::INTFC$", CommandLine::Bench::Prologix, "\\1"},
+    }};
+    for (const VisaForm &form : kForms) {
+        const QRegularExpression pattern(QString::fromLatin1(form.pattern).replace(QLatin1String("{host}"),
+                                                                                    QLatin1String(kVisaHost)),
+                                         QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = pattern.match(value.trimmed());
+        if (!m.hasMatch())
+            continue;
+        line.bench = form.bench;
+        line.benchArgument = QString::fromLatin1(form.argument);
+        for (int part = 1; part <= 2; ++part)
+            line.benchArgument.replace(QStringLiteral("\\%1").arg(part), m.captured(part));
+        if (form.bench == CommandLine::Bench::Library)
+            line.gpibBoard = m.captured(1).toInt();
+        if (m.lastCapturedIndex() >= 3)
+            line.notes << QStringLiteral("%1: the instrument's address %2 is ignored; the program uses the whole bus "
+                                         "of %3 (its instruments at their own addresses).")
+                              .arg(value.trimmed(), m.captured(3), m.captured(2));
+        return true;
+    }
+    return false;
+}
+
 void setBench(CommandLine &line, const QString &value)
 {
+    if (setVisaBench(line, value))
+        return;
     const QString kind = value.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
     const QString rest = value.section(QLatin1Char(':'), 1);
     if (kind == QLatin1String("sim"))
@@ -23,8 +69,9 @@ void setBench(CommandLine &line, const QString &value)
     else if (kind == QLatin1String("vxi11"))
         line.bench = CommandLine::Bench::Vxi11;
     else
-        line.error = QStringLiteral("Unknown bench \"%1\": use sim[:PROFILE], gpib[:LIBRARY], prologix:ADDRESS or "
-                                    "vxi11:HOST[:INTERFACE].")
+        line.error = QStringLiteral("Unknown bench \"%1\": use sim[:PROFILE], gpib[:LIBRARY], prologix:ADDRESS, "
+                                    "vxi11:HOST[:INTERFACE] or a VISA name (GPIB0::INTFC, TCPIP0::HOST::gpib0::INTFC, "
+                                    "PRLGX-TCPIP0::HOST::PORT::INTFC, PRLGX-ASRL/dev/ttyUSB0::INTFC).")
                          .arg(value);
     line.benchArgument = rest;
 }
@@ -166,6 +213,10 @@ QString CommandLine::usage()
         "  --bench prologix:/dev/ttyUSB0[@BAUD]  a GPIB-USB or AR488 adapter (115200 baud)\n"
         "  --bench vxi11:HOST[:INTERFACE]  a VXI-11 LAN/GPIB gateway (E5810, ICS 8065, AD007, ...);\n"
         "                          INTERFACE gpib0 unless given; also vxi11:TCPIP0::HOST::gpib0::INTFC\n"
+        "  --bench VISA-NAME       the same by their VISA names: GPIBn::INTFC (the library's board n),\n"
+        "                          TCPIP0::HOST::gpib0::INTFC or TCPIP0::HOST::gpib0,N::INSTR (a\n"
+        "                          gateway; N is ignored), PRLGX-TCPIP0::HOST::PORT::INTFC or\n"
+        "                          PRLGX-ASRL/dev/ttyUSB0::INTFC (an adapter)\n"
         "  --serve prologix:[HOST:]PORT  serve the simulated bench (--bench sim[:PROFILE]) as a\n"
         "                          Prologix-style network adapter, on loopback unless HOST is given\n"
         "  --serve vxi11[:HOST]    serve the simulated bench as a VXI-11 gateway, its instruments\n"

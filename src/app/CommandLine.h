@@ -18,6 +18,8 @@ struct CommandLine
 
     Bench bench = Bench::Simulated;
     QString benchArgument;   // profile, library name, adapter or gateway address
+    int gpibBoard = 0;       // the library's board (GPIBn::INTFC)
+    QStringList notes;       // what the command line took otherwise than it reads, said at start-up
     double speed = 0.0;      // 0: the front end's default
     bool console = false;
     bool answerYes = false;

@@ -73,15 +73,18 @@ int ServeBench(const CommandLine &line)
         return refuse(QStringLiteral("no bench profile \"%1\": %2").arg(profileName, error));
     SimBench bench(bus, *profile);
     SimTechnician technician(std::make_unique<ServedBenchOperator>(), bench);
+    // A client that goes while its reply is sent never ends the gateway.
+    std::signal(SIGPIPE, SIG_IGN);
     if (vxi11.hasMatch()) {
-        std::signal(SIGTERM, stopServing);
-        std::signal(SIGINT, stopServing);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            std::signal(signal, stopServing);
         Vxi11Server server(bus, &bench, &technician);
         if (!server.listen(host, &error))
             return refuse(QStringLiteral("cannot serve a VXI-11 gateway on %1: %2").arg(shownHost, error));
         QTextStream(stdout) << "Serving the simulated bench \"" << profileName
                             << "\" as a VXI-11 gateway: TCPIP0::" << shownHost << "::gpib0,N::INSTR (core channel on port "
-                            << shownHost << ':' << server.port() << ')' << Qt::endl;
+                            << shownHost << ':' << server.port() << "; inst0 is the instrument at the lowest address)"
+                            << Qt::endl;
         server.serve([] { return !g_stopServing; });
         return 0;
     }

@@ -87,6 +87,29 @@ std::unique_ptr<Clock> makeClock(const CommandLine &line)
     return std::make_unique<VirtualClock>();
 }
 
+// A remote back end (an adapter or a gateway) at the command line's address; null, said on standard
+// error, when the address is none. Faster time only for a served simulated bench: real instruments
+// need the real pauses.
+template <typename Driver>
+std::unique_ptr<Driver> remoteDriver(const CommandLine &line, const QString &kind, const QString &what,
+                                     const typename Driver::ProblemHandler &problemBox, std::unique_ptr<Clock> *clock,
+                                     std::optional<RemoteTechnician::BenchLink> *servedBench)
+{
+    QString error;
+    const auto target = Driver::parseTarget(line.benchArgument, &error);
+    if (!target) {
+        printError(QStringLiteral("%1:%2: %3").arg(kind, line.benchArgument, error));
+        return nullptr;
+    }
+    auto remote = std::make_unique<Driver>(*target, problemBox);
+    *servedBench = RemoteTechnician::through(*remote);
+    if (line.speed > 0 && !(remote->open() && RemoteTechnician::isServedBench(*remote))) {
+        printError(QStringLiteral("--speed is ignored: the %1 is not a served simulated bench.").arg(what));
+        *clock = std::make_unique<RealClock>();
+    }
+    return remote;
+}
+
 // The parts of the station that depend on the bench chosen.
 struct Wiring
 {
@@ -119,6 +142,8 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
             show();
     };
 
+    for (const QString &note : line.notes)
+        printError(note);
     switch (line.bench) {
     case CommandLine::Bench::Simulated: {
         auto bus = std::make_unique<SimulatedBus>(clockRef);
@@ -129,43 +154,23 @@ bool wireStation(Wiring &wiring, const CommandLine &line, std::unique_ptr<Operat
     case CommandLine::Bench::Library: {
         const QString library =
             line.benchArgument.isEmpty() ? GetSetting(kApp, kSection, QStringLiteral("GpibLibrary")) : line.benchArgument;
-        driver = std::make_unique<LibraryDriver>(library, problemBox);
+        auto gpib = std::make_unique<LibraryDriver>(library, problemBox);
+        gpib->useBoard(line.gpibBoard);
+        driver = std::move(gpib);
         break;
     }
-    case CommandLine::Bench::Prologix: {
-        QString error;
-        const auto target = PrologixDriver::parseTarget(line.benchArgument, &error);
-        if (!target) {
-            printError(QStringLiteral("prologix:%1: %2").arg(line.benchArgument, error));
+    case CommandLine::Bench::Prologix:
+        driver = remoteDriver<PrologixDriver>(line, QStringLiteral("prologix"), QStringLiteral("adapter"), problemBox,
+                                              &clock, &servedBench);
+        if (!driver)
             return false;
-        }
-        auto prologix = std::make_unique<PrologixDriver>(*target, problemBox);
-        servedBench = RemoteTechnician::through(*prologix);
-        // Faster time only for the served simulated bench: real instruments need the real pauses.
-        if (line.speed > 0 && !(prologix->open() && RemoteTechnician::isServedBench(*prologix))) {
-            printError(QStringLiteral("--speed is ignored: the adapter is not a served simulated bench."));
-            clock = std::make_unique<RealClock>();
-        }
-        driver = std::move(prologix);
         break;
-    }
-    case CommandLine::Bench::Vxi11: {
-        QString error;
-        const auto target = Vxi11Driver::parseTarget(line.benchArgument, &error);
-        if (!target) {
-            printError(QStringLiteral("vxi11:%1: %2").arg(line.benchArgument, error));
+    case CommandLine::Bench::Vxi11:
+        driver = remoteDriver<Vxi11Driver>(line, QStringLiteral("vxi11"), QStringLiteral("gateway"), problemBox, &clock,
+                                           &servedBench);
+        if (!driver)
             return false;
-        }
-        auto gateway = std::make_unique<Vxi11Driver>(*target, problemBox);
-        servedBench = RemoteTechnician::through(*gateway);
-        // Faster time only for the served simulated bench: real instruments need the real pauses.
-        if (line.speed > 0 && !(gateway->open() && RemoteTechnician::isServedBench(*gateway))) {
-            printError(QStringLiteral("--speed is ignored: the gateway is not a served simulated bench."));
-            clock = std::make_unique<RealClock>();
-        }
-        driver = std::move(gateway);
         break;
-    }
     }
 
     // In the window a waiting bus call must not freeze it. Simulated time that does not pass in real

@@ -166,6 +166,17 @@ bool LibraryDriver::ensureLoaded(const char *call)
             const char *reason = dlerror();
             reasons << QString::fromLocal8Bit(reason ? reason : "unknown reason");
         }
+        if (m_library && !m_entries[EntryIbdev]) {
+            // A library without the driver's entry points (a wrong name in the setting) is none.
+            report(QStringLiteral("load"),
+                   QStringLiteral("The GPIB call %1 failed: \"%2\" is not a GPIB library: lacks ibdev.")
+                       .arg(QLatin1String(call), libraryPath()));
+            dlclose(m_library);
+            m_library = nullptr;
+            m_entries = {};
+            m_loadedName.clear();
+            return false;
+        }
         if (!m_library) {
             const QString what =
                 m_candidates.size() == 1
@@ -218,6 +229,13 @@ QString LibraryDriver::missingCall(const char *call, const QString &names) const
 
 bool LibraryDriver::prepare(Entry primary, Entry alternative, const char *call, ThreadGlobals **globals)
 {
+    if (!available(primary, alternative, call))
+        return false;
+    return m_statusSource != StatusSource::RegisteredGlobals || registerThread(globals);
+}
+
+bool LibraryDriver::available(Entry primary, Entry alternative, const char *call)
+{
     if (!ensureLoaded(call))
         return false;
     if (m_statusSource == StatusSource::None) {
@@ -234,7 +252,7 @@ bool LibraryDriver::prepare(Entry primary, Entry alternative, const char *call, 
         report(QLatin1String(call), missingCall(call, names));
         return false;
     }
-    return m_statusSource != StatusSource::RegisteredGlobals || registerThread(globals);
+    return true;
 }
 
 bool LibraryDriver::registerThread(ThreadGlobals **globals)
@@ -307,6 +325,9 @@ int LibraryDriver::run(Entry primary, Entry alternative, const char *call, Call 
             report(QStringLiteral("configuration"), QStringLiteral("The GPIB call %1 failed: %2.").arg(QLatin1String(call), problem));
             return driverFailure();
         }
+        // What is missing is said from here: the problem's box belongs to the caller's thread.
+        if (!available(primary, alternative, call))
+            return driverFailure();
         // The first call, bounded: a library that never returns cannot hold the program.
         auto done = std::make_shared<std::promise<int>>();
         std::future<int> status = done->get_future();
@@ -395,14 +416,16 @@ int LibraryDriver::configure(Entry direct, const char *call, int ud, int option,
     });
 }
 
-int LibraryDriver::SendIFC(int board)
+int LibraryDriver::SendIFC(int programBoard)
 {
+    const int board = boardOf(programBoard);
     run(EntrySendIFC, kNoAlternative, "SendIFC", [&] { entry<BoardFn>(EntrySendIFC)(board); });
     return explainBoardFailure("SendIFC", board);
 }
 
-int LibraryDriver::ibsre(int board, int value)
+int LibraryDriver::ibsre(int programBoard, int value)
 {
+    const int board = boardOf(programBoard);
     configure(EntryIbsre, "ibsre", board, Gpib::IbcSRE, value);
     return explainBoardFailure("ibsre", board);
 }
@@ -462,8 +485,9 @@ QString LibraryDriver::configurationNote(int code) const
     return note + QStringLiteral("The configuration file it read is %1 (from IB_CONFIG).").arg(file);
 }
 
-int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *results, int limit)
+int LibraryDriver::FindLstn(int programBoard, const int16_t *addressList, int16_t *results, int limit)
 {
+    const int board = boardOf(programBoard);
     std::vector<Addr4882> pads;
     for (const int16_t *a = addressList; *a != Gpib::NOADDR; ++a)
         pads.push_back(static_cast<Addr4882>(*a));
@@ -484,8 +508,9 @@ int LibraryDriver::FindLstn(int board, const int16_t *addressList, int16_t *resu
     return explainBoardFailure("FindLstn", board);
 }
 
-int LibraryDriver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
+int LibraryDriver::ibdev(int programBoard, int pad, int sad, int tmo, int eot, int eos)
 {
+    const int board = boardOf(programBoard);
     int ud = -1;
     run(EntryIbdev, kNoAlternative, "ibdev",
         [&] { ud = entry<IbdevFn>(EntryIbdev)(board, pad, sad, tmo, eot, eos); });
@@ -554,8 +579,9 @@ int LibraryDriver::ibwrtf(int ud, const QString &fileName)
     return run(EntryIbwrtf, kNoAlternative, "ibwrtf", [&] { entry<FileFn>(EntryIbwrtf)(ud, path.constData()); });
 }
 
-int LibraryDriver::DevClear(int board, int address)
+int LibraryDriver::DevClear(int programBoard, int address)
 {
+    const int board = boardOf(programBoard);
     return run(EntryDevClear, kNoAlternative, "DevClear",
                [&] { entry<DevClearFn>(EntryDevClear)(board, static_cast<Addr4882>(address)); });
 }

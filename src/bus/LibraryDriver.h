@@ -36,6 +36,10 @@ public:
 
     static QStringList defaultLibraryNames();
 
+    // The library's board the program's board 0 is (GPIBn::INTFC); 0 unless set.
+    void useBoard(int board) { m_board = board; }
+    int board() const { return m_board; }
+
     // The name that loaded; empty before the first call or when none did.
     QString loadedLibrary() const { return m_loadedName; }
 
@@ -97,6 +101,7 @@ public:
     void setFirstCallBound(double seconds) { m_firstCallSeconds = seconds; }
 
 private:
+    int boardOf(int programBoard) const { return programBoard == 0 ? m_board : programBoard; }
     // Where the status of a call is read.
     enum class StatusSource { None, RegisteredGlobals, ThreadFunctions, ProcessFunctions };
 
@@ -112,6 +117,8 @@ private:
     bool ensureLoaded(const char *call);
     void bindEntries();
     bool prepare(Entry primary, Entry alternative, const char *call, ThreadGlobals **globals);
+    // Loaded, reporting status, and with the call's entry point (each missing one said once).
+    bool available(Entry primary, Entry alternative, const char *call);
     bool registerThread(ThreadGlobals **globals);
     int collectStatus(const ThreadGlobals *globals);
     int driverFailure();
@@ -143,6 +150,7 @@ private:
     void *m_library = nullptr;
     bool m_loadTried = false;
     QString m_loadedName;
+    int m_board = 0;
     std::array<void *, EntryCount> m_entries{};
     StatusSource m_statusSource = StatusSource::None;
     bool m_callRan = false;   // the last call reached the library

@@ -4,6 +4,7 @@
 #include "bus/ListenerSearch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -26,9 +27,6 @@ constexpr int kMaxReadTimeoutMs = 500;
 constexpr int kFindListenerTimeoutMs = 50;
 constexpr double kCommandSeconds = 5.0;
 // How often ibwait asks for the service request line.
-constexpr auto kServicePollInterval = std::chrono::milliseconds(20);
-constexpr qsizetype kMaxFileBytes = 4 * PrologixDriver::kMaxReplyBytes;
-constexpr int kRequestService = 0x40;
 // The most bytes kept of the adapter's answer to one of its own commands or a serial poll.
 constexpr qsizetype kMaxAnswerBytes = 4096;
 
@@ -234,16 +232,42 @@ bool PrologixDriver::ready(const char *call)
     return false;
 }
 
-bool PrologixDriver::reconnect()
+bool PrologixDriver::reopen()
 {
     m_link.close();
     m_openTried = false;
     m_usable = false;
     m_dirty = false;
+    m_silentFor = 0.0;
     m_addressed = -1;
     m_readTimeoutMs = -1;
     m_reply = Reply{};
-    if (open())
+    return open();
+}
+
+bool PrologixDriver::awaitSerialDevice()
+{
+    if (!m_target.isSerial() || m_link.isOpen() || m_reopenTried)
+        return false;
+    m_reopenTried = true;
+    m_lostCause = m_link.closedReason();
+    report(QStringLiteral("vanished"),
+           QStringLiteral("The GPIB adapter at %1 went away (%2); waiting up to %3 s for it to come back.")
+               .arg(m_target.describe(), m_lostCause)
+               .arg(kReappearSeconds));
+    const auto deadline = AdapterLink::after(kReappearSeconds);
+    while (AdapterLink::Clock::now() < deadline) {
+        if (QFileInfo::exists(m_target.device) && reopen())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    m_openError.clear();
+    return false;
+}
+
+bool PrologixDriver::reconnect()
+{
+    if (reopen())
         return true;
     m_lost = true;
     report(QStringLiteral("lost"), QStringLiteral("The connection to the GPIB adapter at %1 was lost: it closed the "
@@ -257,8 +281,14 @@ void PrologixDriver::linkLost()
 {
     m_usable = false;
     m_lost = true;
-    report(QStringLiteral("lost"), QStringLiteral("The connection to the GPIB adapter at %1 was lost: %2.")
-                                       .arg(m_target.describe(), m_link.closedReason()));
+    QString cause = m_link.isOpen()
+                        ? QStringLiteral("the adapter stopped answering (no answer to \"++ver\" within %1 s)")
+                              .arg(QString::number(m_silentFor, 'g', 3))
+                        : m_link.closedReason();
+    if (!m_lostCause.isEmpty())
+        cause = QStringLiteral("%1, and it did not come back within %2 s").arg(m_lostCause).arg(kReappearSeconds);
+    report(QStringLiteral("lost"),
+           QStringLiteral("The connection to the GPIB adapter at %1 was lost: %2.").arg(m_target.describe(), cause));
     m_link.close();
 }
 
@@ -280,7 +310,9 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds, qsizetype m
         return false;
     const auto deadline = AdapterLink::after(seconds);
     QByteArray heard;
+    bool heardAny = false;
     while (m_link.readSome(&heard, deadline)) {
+        heardAny = true;
         // Qt 6.4's QByteArray::lastIndexOf reads before the data when the needle is the longer one
         // (a version line of many kilobytes, a short answer), so that search is never made.
         const qsizetype at = heard.size() >= m_versionLine.size() ? heard.lastIndexOf(m_versionLine) : -1;
@@ -305,6 +337,9 @@ bool PrologixDriver::synchronize(QByteArray *before, double seconds, qsizetype m
         }
     }
     m_dirty = true;
+    // The adapter itself answers "++ver" whatever its instruments do: one that sends nothing at all
+    // with its connection open has stopped working, as if it had dropped the connection.
+    m_silentFor = m_link.isOpen() && !heardAny ? seconds : 0.0;
     return false;
 }
 
@@ -348,7 +383,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
     reply->pad = h.pad;
     const double seconds = secondsOf(h);
     if (!dropStaleBytes() || !address(h.pad) || !setReadTimeout(static_cast<int>(seconds * 1000)))
-        return m_link.isOpen() ? ReadOutcome::TimedOut : ReadOutcome::LinkFailed;
+        return failedForGood() ? ReadOutcome::LinkFailed : ReadOutcome::TimedOut;
     const auto deadline = AdapterLink::after(seconds);
     const double quiet = m_readTimeoutMs / 1000.0 + kLatencySeconds;
     char last = 0;
@@ -390,7 +425,7 @@ PrologixDriver::ReadOutcome PrologixDriver::readReply(const Handle &h, Reply *re
         if (!late.isEmpty() && last == kEndMarker)
             return finish();
         if (!synced)
-            return m_link.isOpen() ? ReadOutcome::TimedOut : ReadOutcome::LinkFailed;
+            return failedForGood() ? ReadOutcome::LinkFailed : ReadOutcome::TimedOut;
         if (AdapterLink::Clock::now() >= deadline)
             return ReadOutcome::TimedOut;
     }
@@ -431,7 +466,9 @@ std::optional<QString> PrologixDriver::adapterCommand(const QByteArray &command)
 
 int PrologixDriver::transferFailed()
 {
-    if (m_link.isOpen())
+    // A serial adapter whose device went (unplugged, reset) is waited for once: the call that failed
+    // is a time-out, and the run goes on with the adapter opened again.
+    if (!failedForGood() || awaitSerialDevice())
         return timedOut();
     linkLost();
     return driverFailure();
@@ -483,7 +520,7 @@ int PrologixDriver::FindLstn(int board, const int16_t *addressList, int16_t *res
 int PrologixDriver::clearDevice(int pad)
 {
     m_reply = Reply{};
-    m_queuedStatus.erase(pad);
+    forgetQueuedStatus(pad);
     if (!dropStaleBytes() || !address(pad) || !sendLine("++clr") || !confirmed(kCommandSeconds))
         return transferFailed();
     return ok();
@@ -508,12 +545,8 @@ int PrologixDriver::ibrsp(int ud, char *statusByte)
         return fail(Gpib::EARG);
     if (!ready("ibrsp"))
         return driverFailure();
-    const auto queued = m_queuedStatus.find(h->pad);
-    if (queued != m_queuedStatus.end()) {
-        *statusByte = static_cast<char>(queued->second);
-        m_queuedStatus.erase(queued);
+    if (takeQueuedStatus(h->pad, statusByte))
         return ok(1);
-    }
     if (!setReadTimeout(static_cast<int>(secondsOf(*h) * 1000)))
         return transferFailed();
     const std::optional<int> value = serialPoll(h->pad);
@@ -582,49 +615,27 @@ int PrologixDriver::ibrd(int ud, char *buffer, long count)
 
 int PrologixDriver::ibwait(int ud, int mask)
 {
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    if (!(mask & Gpib::RQS))
-        return ok();
-    if (!ready("ibwait"))
-        return driverFailure();
-    const auto deadline = AdapterLink::after((mask & Gpib::TIMO) ? secondsOf(*h) : 0.0);
-    for (;;) {
-        const auto queued = m_queuedStatus.find(h->pad);
-        if (queued != m_queuedStatus.end() && (queued->second & kRequestService))
-            return setStatus(Gpib::CMPL | Gpib::RQS, 0, 0);
+    return waitForServiceRequest(ud, mask, [this](const Handle &h, int *statusByte) -> std::optional<int> {
+        // The adapter's SRQ line first; a serial poll only when it is up.
         const std::optional<QString> line = adapterCommand("++srq");
         if (!line)
             return transferFailed();
-        if (line->trimmed() == QLatin1String("1")) {
-            if (!setReadTimeout(static_cast<int>(secondsOf(*h) * 1000)))
-                return transferFailed();
-            const std::optional<int> status = serialPoll(h->pad);
-            if (status && (*status & kRequestService)) {
-                m_queuedStatus[h->pad] = *status;
-                return setStatus(Gpib::CMPL | Gpib::RQS, 0, 0);
-            }
-        }
-        if (AdapterLink::Clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(kServicePollInterval);
-    }
-    if (mask & Gpib::TIMO)
-        return setStatus(Gpib::CMPL | Gpib::TIMO, 0, 0);
-    return ok();
+        if (line->trimmed() != QLatin1String("1"))
+            return std::nullopt;
+        if (!setReadTimeout(static_cast<int>(secondsOf(h) * 1000)))
+            return transferFailed();
+        *statusByte = serialPoll(h.pad).value_or(-1);
+        return std::nullopt;
+    });
 }
 
 int PrologixDriver::ibrdf(int ud, const QString &fileName)
 {
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(Gpib::EFSO);
-    if (!ready("ibrdf"))
-        return driverFailure();
+    int status = 0;
+    Handle *h = beginFileRead(ud, &file, &status);
+    if (!h)
+        return status;
     Reply reply;
     const ReadOutcome outcome = readReply(*h, &reply);
     m_reply = Reply{};
@@ -638,16 +649,4 @@ int PrologixDriver::ibrdf(int ud, const QString &fileName)
     if (reply.cut)
         return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::EABO, count);
     return setStatus(Gpib::CMPL | Gpib::END, 0, count);
-}
-
-int PrologixDriver::ibwrtf(int ud, const QString &fileName)
-{
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
-        return fail(Gpib::EFSO);
-    const QByteArray bytes = file.readAll();
-    return ibwrt(ud, bytes.constData(), static_cast<long>(bytes.size()));
 }

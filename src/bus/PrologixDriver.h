@@ -32,7 +32,9 @@
 //
 // The first call connects and identifies the adapter ("++ver"). An adapter that cannot be reached or
 // does not answer like one makes every call fail with ERR and error code 0; a sentence naming the
-// adapter goes once to the problem handler and stays in backendProblem().
+// adapter goes once to the problem handler and stays in backendProblem(). Later, a connection that
+// drops, or an adapter that sends nothing at all to its own "++ver", loses the bus (said once); a
+// serial adapter whose device goes away is first waited for, once, up to kReappearSeconds.
 class PrologixDriver : public HandleDriver
 {
 public:
@@ -55,6 +57,8 @@ public:
     static constexpr char kEndMarker = 4;
     // Most bytes of one reply kept; the rest is read and dropped.
     static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
+    // How long a serial adapter's device that went away is waited for.
+    static constexpr int kReappearSeconds = 10;
     // Most bytes read while waiting for the adapter to name itself.
     static constexpr qsizetype kMaxIdentifyBytes = 64 * 1024;
 
@@ -80,7 +84,6 @@ public:
     int ibrd(int ud, char *buffer, long count) override;
     int ibwait(int ud, int mask) override;
     int ibrdf(int ud, const QString &fileName) override;
-    int ibwrtf(int ud, const QString &fileName) override;
 
     QString backendProblem() const override;
     bool busLost() const override { return m_lost; }
@@ -110,6 +113,11 @@ private:
     void linkLost();
     // The adapter closed the connection while it was idle: connected and identified anew.
     bool reconnect();
+    // Connected and identified anew, all state of the old connection dropped; true when it answered.
+    bool reopen();
+    // A serial adapter's device that went away: waited for (once, up to kReappearSeconds, said to the
+    // problem handler) and opened again; true when it answered.
+    bool awaitSerialDevice();
 
     bool send(const QByteArray &bytes);
     bool sendLine(const QByteArray &command);
@@ -130,6 +138,8 @@ private:
     static double secondsOf(const Handle &h) { return DeviceHandles::seconds(h); }
     // A transfer that could not be made: the link failed, or the adapter stopped answering.
     int transferFailed();
+    // The link failed, or the adapter left its own question unanswered: the bus is lost.
+    bool failedForGood() const { return !m_link.isOpen() || m_silentFor > 0.0; }
 
     Target m_target;
     DriverProblems m_problems;
@@ -138,6 +148,9 @@ private:
     bool m_usable = false;
     bool m_lost = false;
     bool m_dirty = false;      // bytes of an unfinished exchange may still come
+    double m_silentFor = 0.0;  // seconds the adapter left "++ver" unanswered with its link open
+    bool m_reopenTried = false;
+    QString m_lostCause;       // why a serial device went, when it did not come back
     bool m_streamed = false;   // the peer sent MaxIdentifyBytes without a line end
     QString m_openError;
     QString m_version;
@@ -145,5 +158,4 @@ private:
     int m_addressed = -1;
     int m_readTimeoutMs = -1;
     Reply m_reply;
-    std::map<int, int> m_queuedStatus;   // status bytes taken by ibwait, kept for the next ibrsp
 };

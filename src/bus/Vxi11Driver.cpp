@@ -29,15 +29,14 @@ constexpr double kCommandSeconds = 5.0;
 constexpr double kLatencySeconds = 1.0;
 // An address whose device does not answer a serial poll within this has none.
 constexpr int kFindListenerTimeoutMs = 50;
-constexpr auto kServicePollInterval = std::chrono::milliseconds(20);
-constexpr qsizetype kMaxFileBytes = 4 * Vxi11Driver::kMaxReplyBytes;
+constexpr qsizetype kMaxFileBytes = HandleDriver::kMaxFileBytes;
 constexpr qsizetype kFilePiece = 64 * 1024;
-constexpr int kRequestService = 0x40;
 // The most data bytes one device_write carries, whatever the gateway takes.
 constexpr unsigned long kMaxWritePiece = 1024 * 1024;
 constexpr u_int kMaxCommandAnswer = 4096;
 
 // Flags and reasons (VXI-11 B.6).
+constexpr long kFlagWaitLock = 0x01;
 constexpr long kFlagEnd = 0x08;
 constexpr long kReasonEnd = 0x04;
 constexpr long kFlagTermChar = 0x80;
@@ -163,6 +162,7 @@ Vxi11Driver::Vxi11Driver(Target target, ProblemHandler onProblem)
 
 Vxi11Driver::~Vxi11Driver()
 {
+    releaseLocks();
     disconnect();
 }
 
@@ -373,9 +373,40 @@ Vxi11Driver::Outcome Vxi11Driver::linkFor(int pad, long *lid)
     }
     const Outcome o = makeLink(QStringLiteral("%1,%2").arg(m_target.interfaceName).arg(pad).toLatin1(),
                                kCommandSeconds, lid);
-    if (o.kind == Outcome::Done && o.error == 0)
-        m_links[pad] = *lid;
+    if (o.kind != Outcome::Done || o.error != 0)
+        return o;
+    m_links[pad] = *lid;
+    // The instrument is the run's alone: no other client's question or answer mixes into it.
+    const Outcome locked = lockLink(*lid);
+    if (locked.kind == Outcome::Done && locked.error == kErrorLocked)
+        forgetLink(pad);
+    return locked.kind == Outcome::Done && locked.error != kErrorLocked ? o : locked;
+}
+
+Vxi11Driver::Outcome Vxi11Driver::lockLink(long lid)
+{
+    const auto waitMs = static_cast<unsigned long>(std::max(0.0, m_target.lockWaitSeconds) * 1000.0);
+    Device_LockParms parms{lid, kFlagWaitLock, waitMs};
+    Device_Error reply{};
+    Outcome o = call(device_lock, reinterpret_cast<void *>(xdr_Device_LockParms), &parms,
+                     reinterpret_cast<void *>(xdr_Device_Error), &reply, waitMs / 1000.0 + kLatencySeconds);
+    if (o.kind == Outcome::Done)
+        o.error = reply.error; // a gateway without locks (not supported) is used as it is
     return o;
+}
+
+void Vxi11Driver::releaseLocks()
+{
+    if (!m_usable || m_lost || !m_rpc->client)
+        return;
+    for (const auto &[pad, lid] : m_links) {
+        Device_Link link = lid;
+        Device_Error reply{};
+        if (call(device_unlock, reinterpret_cast<void *>(xdr_Device_Link), &link,
+                 reinterpret_cast<void *>(xdr_Device_Error), &reply, kLatencySeconds)
+                .kind != Outcome::Done)
+            return;
+    }
 }
 
 void Vxi11Driver::forgetLink(int pad)
@@ -402,9 +433,11 @@ int Vxi11Driver::failed(const Outcome &o, const char *name, int pad)
         return timedOut();
     if (o.error == kErrorLocked) {
         report(QStringLiteral("locked %1").arg(pad),
-               QStringLiteral("The GPIB call %1 failed: %2 behind %3 is locked by another client (%4, error %5).")
+               QStringLiteral("The GPIB call %1 failed: %2 behind %3 is locked by another client (%4, error %5; "
+                              "waited %6 s for the lock).")
                    .arg(QLatin1String(name), device, where(), errorName(o.error))
-                   .arg(o.error));
+                   .arg(o.error)
+                   .arg(seconds(m_target.lockWaitSeconds)));
         return driverFailure();
     }
     if (o.linking) {
@@ -626,7 +659,7 @@ int Vxi11Driver::ibdev(int board, int pad, int sad, int tmo, int eot, int eos)
 
 int Vxi11Driver::clearDevice(int pad)
 {
-    m_queuedStatus.erase(pad);
+    forgetQueuedStatus(pad);
     return generic(pad, kCommandSeconds, device_clear, "DevClear", true);
 }
 
@@ -647,12 +680,8 @@ int Vxi11Driver::ibrsp(int ud, char *statusByte)
         return fail(Gpib::EARG);
     if (!ready("ibrsp"))
         return driverFailure();
-    const auto queued = m_queuedStatus.find(h->pad);
-    if (queued != m_queuedStatus.end()) {
-        *statusByte = static_cast<char>(queued->second);
-        m_queuedStatus.erase(queued);
+    if (takeQueuedStatus(h->pad, statusByte))
         return ok(1);
-    }
     int status = 0;
     const unsigned long ms = milliseconds(DeviceHandles::seconds(*h));
     const Outcome o = run([&]() { return readStatus(h->pad, ms, &status); }, true);
@@ -735,46 +764,23 @@ int Vxi11Driver::ibrd(int ud, char *buffer, long count)
 
 int Vxi11Driver::ibwait(int ud, int mask)
 {
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    if (!(mask & Gpib::RQS))
-        return ok();
-    if (!ready("ibwait"))
-        return driverFailure();
-    const auto deadline = AdapterLink::after((mask & Gpib::TIMO) ? DeviceHandles::seconds(*h) : 0.0);
-    // The status byte polled at a bounded rate; the one that requests service is kept for ibrsp.
-    for (;;) {
-        const auto queued = m_queuedStatus.find(h->pad);
-        if (queued != m_queuedStatus.end() && (queued->second & kRequestService))
-            return setStatus(Gpib::CMPL | Gpib::RQS, 0, 0);
+    return waitForServiceRequest(ud, mask, [this](const Handle &h, int *statusByte) -> std::optional<int> {
         int status = 0;
-        const Outcome o = run([&]() { return readStatus(h->pad, milliseconds(kCommandSeconds), &status); }, true);
+        const Outcome o = run([&]() { return readStatus(h.pad, milliseconds(kCommandSeconds), &status); }, true);
         if (o.kind != Outcome::Done)
             return driverFailure();
-        if (o.error == 0 && (status & kRequestService)) {
-            m_queuedStatus[h->pad] = status;
-            return setStatus(Gpib::CMPL | Gpib::RQS, 0, 0);
-        }
-        if (AdapterLink::Clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(kServicePollInterval);
-    }
-    if (mask & Gpib::TIMO)
-        return setStatus(Gpib::CMPL | Gpib::TIMO, 0, 0);
-    return ok();
+        *statusByte = o.error == 0 ? status : -1;
+        return std::nullopt;
+    });
 }
 
 int Vxi11Driver::ibrdf(int ud, const QString &fileName)
 {
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(Gpib::EFSO);
-    if (!ready("ibrdf"))
-        return driverFailure();
+    int status = 0;
+    Handle *h = beginFileRead(ud, &file, &status);
+    if (!h)
+        return status;
     long total = 0;
     for (;;) {
         QByteArray data;
@@ -794,16 +800,4 @@ int Vxi11Driver::ibrdf(int ud, const QString &fileName)
         if (total >= kMaxFileBytes)
             return setStatus(Gpib::ERR | Gpib::CMPL, Gpib::EABO, total);
     }
-}
-
-int Vxi11Driver::ibwrtf(int ud, const QString &fileName)
-{
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
-        return fail(Gpib::EFSO);
-    const QByteArray bytes = file.readAll();
-    return ibwrt(ud, bytes.constData(), static_cast<long>(bytes.size()));
 }

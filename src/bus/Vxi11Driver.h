@@ -18,6 +18,10 @@
 // interface link "INTERFACE" carries interface clear and remote enable. Every call is bounded in time
 // (the handle's time-out as the gateway's io_timeout, plus the network's share) and every reply in bytes.
 //
+// Each instrument's link is locked when made (its lock waited for a bounded time when another client
+// holds it), so no other client's questions and replies mix into the run; the locks are released at
+// the end, and go with the connection on any other end.
+//
 // The first call connects and makes the interface link. A gateway that cannot be reached or refuses
 // the interface makes every call fail with ERR and error code 0; a sentence naming the gateway and the
 // cause goes once to the problem handler and stays in backendProblem(). A connection that is lost later
@@ -31,6 +35,8 @@ public:
     {
         QString host;
         QString interfaceName = QStringLiteral("gpib0");
+        // How long the lock of an instrument is waited for when another client holds it.
+        double lockWaitSeconds = 5.0;
         QString describe() const;
     };
     // "HOST[:INTERFACE]" or the VISA name "TCPIP[n]::HOST::INTERFACE::INTFC"; nullopt with *error.
@@ -69,7 +75,6 @@ public:
     int ibrd(int ud, char *buffer, long count) override;
     int ibwait(int ud, int mask) override;
     int ibrdf(int ud, const QString &fileName) override;
-    int ibwrtf(int ud, const QString &fileName) override;
 
     QString backendProblem() const override;
     bool busLost() const override { return m_lost; }
@@ -95,6 +100,9 @@ private:
     // The link of an address, made when first needed.
     Outcome linkFor(int pad, long *lid);
     void forgetLink(int pad);
+    // device_lock with the wait flag, for target().lockWaitSeconds; the outcome's error is the gateway's.
+    Outcome lockLink(long lid);
+    void releaseLocks();
     Outcome makeLink(const QByteArray &name, double seconds, long *lid);
     Outcome call(unsigned long procedure, void *in, void *inArguments, void *out, void *result, double seconds);
     // Runs a call; a lost connection is made anew once (links and all) and the call repeated when
@@ -129,7 +137,6 @@ private:
     bool m_benchTried = false;
     unsigned long m_maxWrite = 0;
     std::map<int, long> m_links;   // address (pad | sad << 8) -> link id
-    std::map<int, int> m_queuedStatus;
     std::map<int, int> m_endOfString;  // handle -> ibdev's eos
     long m_roundTrips = 0;
 };

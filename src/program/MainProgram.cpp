@@ -16,6 +16,7 @@
 #include "core/ProgramVersion.h"
 #include "runner/ResetAll.h"
 #include "results/ReferenceCheck.h"
+#include "results/ResultSessions.h"
 #include "results/RunRecording.h"
 #include "core/Settings.h"
 #include "station/Station.h"
@@ -88,6 +89,13 @@ void loadNames(Station &station, const QStringList &arguments)
     TestStatusUpdate(station);
 }
 
+// One connection per database for the program's commands, made when the first one needs it.
+void keepDatabaseSessions(Station &station)
+{
+    if (!station.databaseSessions)
+        station.databaseSessions = std::make_unique<ResultSessions>();
+}
+
 } // namespace
 
 QString AppVersionText(int major, int minor, int revision)
@@ -102,6 +110,7 @@ void FormLoadReadOnly(Station &station, const QStringList &arguments)
 {
     loadNames(station, arguments);
     station.lab = Laboratory::load(station.app.AppShortName);
+    keepDatabaseSessions(station);
 }
 
 void FormUnloadReadOnly(Station &station)
@@ -138,14 +147,17 @@ void FormLoad(Station &station, const QStringList &arguments, const StartUpStep 
     station.scope.ScopeFirmware = ReadScopeFirmware(station);
     station.view().setScopeLabel(station.scope.ScopeModel + QStringLiteral(", F/W: v") + station.scope.ScopeFirmware);
     station.lab = Laboratory::load(station.app.AppShortName);
+    keepDatabaseSessions(station);
     RecordStartUp(station, dottedVersion());
-    CheckReferenceStandards(station);
     CheckAmbientTemperature(station);
 }
 
 void FormActivate(Station &station)
 {
     DoEvents();
+    // The register is read once the window shows: a stalled server holds the start-up only to its bound,
+    // never the window's first appearance.
+    CheckReferenceStandards(station);
     const QString skip = GetSetting(station.app.AppShortName, QStringLiteral("Settings"),
                                     QStringLiteral("SkipSplash"), QStringLiteral("0"));
     if (skip.trimmed().toDouble() == 0)

@@ -52,7 +52,7 @@ std::optional<RunRecord> CertificateRecord(Station &station, QString *problem)
         *problem = QStringLiteral("nothing was verified in this run, and ") + readProblem;
         return std::nullopt;
     }
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     ResultReader reader(store);
     std::optional<RunRecord> last = reader.lastRecordOfSerial(serial);
     if (!last)
@@ -74,7 +74,7 @@ std::optional<Certificate> IssueCertificate(Station &station, const RunRecord &r
     };
     if (!target.valid() || target.kind == DatabaseTarget::Kind::None)
         return fail(QStringLiteral("the number comes from the results database, and ") + ResultsReadProblem(target));
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     // The run as stored is what the certificate states and what its SHA-256 ties it to; this run's
     // record is stored now, as it stands, if it is not yet.
     RunRecord toStore = record;
@@ -117,7 +117,7 @@ void PrintCertificate(Station &station)
         return;
     if (certificate->issue().certificate.copy)
         return;
-    ResultStore store(ResultsDatabaseTarget());
+    ResultStore store(ResultsDatabaseTarget(), station.databaseSessions.get());
     CertificateNumbers numbers(store);
     if (!numbers.markPrinted(record->runId, certificate->issue().printed, station.calendar().nowUtc()))
         station.view().appendDisplayLine(QStringLiteral("Print Certificate: printed, but the results database did not "

@@ -62,9 +62,10 @@ constexpr int kFieldUnderscores = 62;
 // ours and is refused rather than read into memory.
 constexpr qint64 kLargestLog = 32 * 1024 * 1024;
 constexpr qint64 kLargestStatusFile = 4096;
-// The largest expanded text an import builds: as many characters as the largest log has bytes (64 MB
-// of text), more than our lines ever expand to, as packing rarely saves a third of a line.
-constexpr qsizetype kLargestLogText = kLargestLog;
+// The largest expanded text an import builds: twice as many characters as the largest log has bytes.
+// Our own lines expand about 1.55 times, so every log within the file bound imports whole; a crafted
+// file of packed space runs (two bytes for 225 spaces) is still refused.
+constexpr qsizetype kLargestLogText = 2 * kLargestLog;
 
 // The reopening of an imported log is retried on the operator's word, but not for ever.
 constexpr int kReopenTries = 10;

@@ -55,6 +55,31 @@ std::optional<std::optional<IssuedCertificate>> CertificateNumbers::of(const QSt
                                                               q.value(2).toString(), !q.value(3).isNull()});
 }
 
+std::optional<QHash<QString, IssuedCertificate>> CertificateNumbers::ofSerial(const QString &serial)
+{
+    if (!m_store.open()) {
+        fail(m_store.error());
+        return std::nullopt;
+    }
+    QSqlQuery own(m_store.database());
+    own.setForwardOnly(true);
+    QSqlQuery *kept = m_store.execKept(own, QStringLiteral("SELECT c.run_id, c.number, c.issued, c.record_sha256, c.printed"
+                                                           " FROM certificates c JOIN runs r ON r.run_id = c.run_id"
+                                                           " WHERE r.scope_serial = ? AND c.number IS NOT NULL"),
+                                       {serial});
+    if (!kept) {
+        fail(m_store.error());
+        return std::nullopt;
+    }
+    QSqlQuery &q = *kept;
+    QHash<QString, IssuedCertificate> certificates;
+    while (q.next())
+        certificates.insert(q.value(0).toString(),
+                            IssuedCertificate{q.value(1).toString(), QDate::fromString(q.value(2).toString(), Qt::ISODate),
+                                              q.value(3).toString(), !q.value(4).isNull()});
+    return certificates;
+}
+
 bool CertificateNumbers::markPrinted(const QString &runId, const QDate &today, const QDateTime &printedAt)
 {
     if (!m_store.open())

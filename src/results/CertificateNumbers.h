@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,9 @@ public:
                                            const QDate &today);
     // The run's certificate, none when it has none; nothing when the database could not be read.
     std::optional<std::optional<IssuedCertificate>> of(const QString &runId);
+    // The certificates of every run of the serial, by run id, in one statement; nothing when the
+    // database could not be read.
+    std::optional<QHash<QString, IssuedCertificate>> ofSerial(const QString &serial);
     // The run's certificate was printed whole: prints after this are copies, and the day is its day of
     // issue; printedAt is the moment it was printed. False (see error()) when the database did not take it.
     bool markPrinted(const QString &runId, const QDate &today, const QDateTime &printedAt);

@@ -126,7 +126,7 @@ void CheckReferenceStandards(Station &station)
     // No database yet: no register, and none is made by looking.
     if (!ResultsReadProblem(target).isEmpty() || record.instruments.isEmpty())
         return;
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     ReferenceRegister reg(store);
     const auto registered = reg.standards();
     const auto chosen = registered ? reg.choices(record.host) : std::nullopt;
@@ -136,14 +136,18 @@ void CheckReferenceStandards(Station &station)
     record.standards = MatchStandards(record.instruments, *registered, *chosen);
     QStringList problems;
     const QDate today = station.calendar().today();
+    // Only a choice that changed is written: a start that only reads the register writes nothing.
+    QHash<QString, QString> changed;
     for (const RecordStandard &s : record.standards) {
-        if (s.registered)
-            reg.choose(record.host, s.makeModel, s.serial);
+        if (s.registered && chosen->value(s.makeModel) != s.serial)
+            changed.insert(s.makeModel, s.serial);
         if (const QString problem = StandardProblem(s, today); !problem.isEmpty())
             problems.append(QStringLiteral("%1 %2%3: %4")
                                 .arg(s.role, s.makeModel,
                                      s.serial.isEmpty() ? QString() : QStringLiteral(" serial ") + s.serial, problem));
     }
+    if (!changed.isEmpty())
+        reg.choose(record.host, changed);
     if (problems.isEmpty())
         return;
     ShowMessage(station,
@@ -204,7 +208,7 @@ void ListReferences(Station &station)
         fail(station, QStringLiteral("References: ") + problem);
         return;
     }
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     ReferenceRegister reg(store);
     if (!importPath.isEmpty() && !importCsv(station, reg, importPath))
         return;

@@ -70,10 +70,12 @@ std::optional<QList<RecordStandard>> ReferenceRegister::standards()
     }
     QSqlQuery q(m_store.database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
-                               " due_date%1 FROM reference_standards ORDER BY make_model, serial")
-                    .arg(StandardAccuracy::columnList()))) {
-        fail(q.lastError().text().trimmed());
+    if (!m_store.execBound(q, QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab,"
+                                             " calibration_date, due_date%1 FROM reference_standards"
+                                             " ORDER BY make_model, serial")
+                                  .arg(StandardAccuracy::columnList()),
+                           {})) {
+        fail(m_store.error());
         return std::nullopt;
     }
     QList<RecordStandard> list;
@@ -162,19 +164,25 @@ std::optional<QHash<QString, QString>> ReferenceRegister::choices(const QString 
 
 bool ReferenceRegister::choose(const QString &station, const QString &makeModel, const QString &serial)
 {
+    return choose(station, QHash<QString, QString>{{makeModel, serial}});
+}
+
+bool ReferenceRegister::choose(const QString &station, const QHash<QString, QString> &serials)
+{
     if (!beginWriting())
         return false;
     QSqlQuery remove(m_store.database());
     QSqlQuery insert(m_store.database());
-    bool ok = m_store.prepare(remove, QStringLiteral("DELETE FROM station_standards WHERE station = ? AND make_model = ?"));
-    remove.addBindValue(station);
-    remove.addBindValue(makeModel);
-    ok = ok && m_store.exec(remove)
-         && m_store.prepare(insert, QStringLiteral("INSERT INTO station_standards (station, make_model, serial)"
-                                                   " VALUES (?, ?, ?)"));
-    insert.addBindValue(station);
-    insert.addBindValue(makeModel);
-    insert.addBindValue(serial);
-    ok = ok && m_store.exec(insert);
+    bool ok = m_store.prepare(remove, QStringLiteral("DELETE FROM station_standards WHERE station = ? AND make_model = ?"))
+              && m_store.prepare(insert, QStringLiteral("INSERT INTO station_standards (station, make_model, serial)"
+                                                        " VALUES (?, ?, ?)"));
+    for (auto choice = serials.constBegin(); ok && choice != serials.constEnd(); ++choice) {
+        remove.addBindValue(station);
+        remove.addBindValue(choice.key());
+        insert.addBindValue(station);
+        insert.addBindValue(choice.key());
+        insert.addBindValue(choice.value());
+        ok = m_store.exec(remove) && m_store.exec(insert);
+    }
     return m_store.endTransaction(ok) || fail(m_store.error());
 }

@@ -32,6 +32,8 @@ public:
     // Per make and model, the serial of the standard the station last used.
     std::optional<QHash<QString, QString>> choices(const QString &station);
     bool choose(const QString &station, const QString &makeModel, const QString &serial);
+    // Several choices (make and model to serial) in one transaction.
+    bool choose(const QString &station, const QHash<QString, QString> &serials);
     QString error() const { return m_error; }
 
 private:

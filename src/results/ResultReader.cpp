@@ -53,13 +53,12 @@ bool ResultReader::opened()
     return false;
 }
 
-bool ResultReader::exec(QSqlQuery &query, const QString &statement, const QVariantList &values)
+QSqlQuery *ResultReader::exec(QSqlQuery &own, const QString &statement, const QVariantList &values)
 {
-    query.setForwardOnly(true);
-    if (m_store.execBound(query, statement, values))
-        return true;
+    if (QSqlQuery *query = m_store.execKept(own, statement, values))
+        return query;
     m_error = m_store.error();
-    return false;
+    return nullptr;
 }
 
 std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &serial)
@@ -68,21 +67,25 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
         return std::nullopt;
     QList<RunSummary> runs;
     QHash<QString, qsizetype> index;
-    QSqlQuery q(m_store.database());
-    if (!exec(q, QStringLiteral("SELECT run_id, start_time, operator, scope_model, sequence_verdict FROM runs"
+    QSqlQuery qOwn(m_store.database());
+    QSqlQuery *qKept = exec(qOwn, QStringLiteral("SELECT run_id, start_time, operator, scope_model, sequence_verdict FROM runs"
                              " WHERE scope_serial = ? ORDER BY start_time DESC, run_id"),
-              {serial}))
+              {serial});
+    if (!qKept)
         return std::nullopt;
+    QSqlQuery &q = *qKept;
     while (q.next()) {
         index.insert(q.value(0).toString(), runs.size());
         runs.append({q.value(0).toString(), time(q.value(1)), q.value(2).toString(), q.value(3).toString(),
                      RunStateNamed(q.value(4).toString()), {}});
     }
-    QSqlQuery t(m_store.database());
-    if (!exec(t, QStringLiteral("SELECT t.run_id, t.name, t.verdict, t.phase FROM tests t JOIN runs r ON r.run_id = t.run_id"
+    QSqlQuery tOwn(m_store.database());
+    QSqlQuery *tKept = exec(tOwn, QStringLiteral("SELECT t.run_id, t.name, t.verdict, t.phase FROM tests t JOIN runs r ON r.run_id = t.run_id"
                              " WHERE r.scope_serial = ? ORDER BY t.run_id, t.ordinal"),
-              {serial}))
+              {serial});
+    if (!tKept)
         return std::nullopt;
+    QSqlQuery &t = *tKept;
     while (t.next()) {
         const auto at = index.constFind(t.value(0).toString());
         if (at != index.constEnd())
@@ -93,15 +96,17 @@ std::optional<QList<RunSummary>> ResultReader::historyOfSerial(const QString &se
 
 bool ResultReader::readRun(RunRecord &r)
 {
-    QSqlQuery q(m_store.database());
-    if (!exec(q, QStringLiteral(
+    QSqlQuery qOwn(m_store.database());
+    QSqlQuery *qKept = exec(qOwn, QStringLiteral(
         "SELECT program_name, program_version, program_build, host, user_name, start_time, end_time, bench, mode,"
         " operator, comments, log_name, scope_serial, scope_model, scope_firmware, scope_address,"
         " scope_identification, self_cal_result, self_cal_seconds, sequence_verdict, self_cal_passed,"
         " decision_rule, run_state, duration_seconds FROM runs"
         " WHERE run_id = ?"),
-              {r.runId}))
+              {r.runId});
+    if (!qKept)
         return false;
+    QSqlQuery &q = *qKept;
     if (!q.next()) {
         m_error = QStringLiteral("no run %1 in the results database").arg(r.runId);
         return false;
@@ -137,11 +142,13 @@ bool ResultReader::readRun(RunRecord &r)
 
 bool ResultReader::readInstruments(RunRecord &r)
 {
-    QSqlQuery q(m_store.database());
-    if (!exec(q, QStringLiteral("SELECT role, address, identification, file_modified, name FROM instruments WHERE run_id = ?"
+    QSqlQuery qOwn(m_store.database());
+    QSqlQuery *qKept = exec(qOwn, QStringLiteral("SELECT role, address, identification, file_modified, name FROM instruments WHERE run_id = ?"
                              " ORDER BY ordinal"),
-              {r.runId}))
+              {r.runId});
+    if (!qKept)
         return false;
+    QSqlQuery &q = *qKept;
     while (q.next()) {
         const QString role = q.value(0).toString();
         if (role == QLatin1String("compensation file"))
@@ -166,23 +173,27 @@ void ResultReader::readUncertainty(RecordMeasurement &row, const QSqlQuery &m)
 
 bool ResultReader::readTests(RunRecord &r)
 {
-    QSqlQuery q(m_store.database());
-    if (!exec(q, QStringLiteral("SELECT test_id, name, verdict, start_time, end_time, phase FROM tests WHERE run_id = ?"
+    QSqlQuery qOwn(m_store.database());
+    QSqlQuery *qKept = exec(qOwn, QStringLiteral("SELECT test_id, name, verdict, start_time, end_time, phase FROM tests WHERE run_id = ?"
                              " ORDER BY ordinal"),
-              {r.runId}))
+              {r.runId});
+    if (!qKept)
         return false;
+    QSqlQuery &q = *qKept;
     QHash<qlonglong, qsizetype> index;
     while (q.next()) {
         index.insert(q.value(0).toLongLong(), r.tests.size());
         r.tests.append({q.value(1).toString(), time(q.value(3)), time(q.value(4)), TestVerdictNamed(q.value(2).toString()),
                         q.value(5).toString(), {}});
     }
-    QSqlQuery m(m_store.database());
-    if (!exec(m, QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line, limit_kind, nominal, digits,"
+    QSqlQuery mOwn(m_store.database());
+    QSqlQuery *mKept = exec(mOwn, QStringLiteral("SELECT test_id, labels, low, high, measured, unit, verdict, line, limit_kind, nominal, digits,"
                                 " uncertainty, no_uncertainty, tur, conforms, budget, reading_reference FROM measurements"
                              " WHERE run_id = ? ORDER BY test_id, ordinal"),
-              {r.runId}))
+              {r.runId});
+    if (!mKept)
         return false;
+    QSqlQuery &m = *mKept;
     while (m.next()) {
         const auto at = index.constFind(m.value(0).toLongLong());
         if (at == index.constEnd())
@@ -206,11 +217,13 @@ bool ResultReader::readTests(RunRecord &r)
 
 bool ResultReader::readCalibration(RunRecord &r)
 {
-    QSqlQuery q(m_store.database());
-    if (!exec(q, QStringLiteral("SELECT customer_name, customer_address, date_received, condition_received,"
+    QSqlQuery qOwn(m_store.database());
+    QSqlQuery *qKept = exec(qOwn, QStringLiteral("SELECT customer_name, customer_address, date_received, condition_received,"
                                 " ambient_temperature, relative_humidity FROM runs WHERE run_id = ?"),
-              {r.runId}))
+              {r.runId});
+    if (!qKept)
         return false;
+    QSqlQuery &q = *qKept;
     if (q.next()) {
         CalibrationDetails &d = r.details;
         d.customerName = q.value(0).toString();
@@ -220,12 +233,14 @@ bool ResultReader::readCalibration(RunRecord &r)
         d.temperature = number(q.value(4));
         d.humidity = number(q.value(5));
     }
-    QSqlQuery s(m_store.database());
-    if (!exec(s, QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
+    QSqlQuery sOwn(m_store.database());
+    QSqlQuery *sKept = exec(sOwn, QStringLiteral("SELECT role, make_model, serial, certificate_number, calibrating_lab, calibration_date,"
                                 " due_date, registered%1 FROM run_standards WHERE run_id = ? ORDER BY ordinal")
                      .arg(StandardAccuracy::columnList()),
-              {r.runId}))
+              {r.runId});
+    if (!sKept)
         return false;
+    QSqlQuery &s = *sKept;
     while (s.next()) {
         r.standards.append({s.value(0).toString(), s.value(1).toString(), s.value(2).toString(), s.value(3).toString(),
                             s.value(4).toString(), QDate::fromString(s.value(5).toString(), Qt::ISODate),
@@ -252,10 +267,12 @@ std::optional<RunRecord> ResultReader::lastRecordOfSerial(const QString &serial)
 {
     if (!opened())
         return std::nullopt;
-    QSqlQuery q(m_store.database());
-    if (!exec(q, QStringLiteral("SELECT run_id FROM runs WHERE scope_serial = ? ORDER BY start_time DESC, run_id LIMIT 1"),
-              {serial}))
+    QSqlQuery qOwn(m_store.database());
+    QSqlQuery *qKept = exec(qOwn, QStringLiteral("SELECT run_id FROM runs WHERE scope_serial = ? ORDER BY start_time DESC, run_id LIMIT 1"),
+              {serial});
+    if (!qKept)
         return std::nullopt;
+    QSqlQuery &q = *qKept;
     if (!q.next()) {
         m_error = QStringLiteral("no run of the serial %1 in the results database").arg(serial);
         return std::nullopt;
@@ -270,16 +287,18 @@ std::optional<QList<TrendPoint>> ResultReader::trend(const QString &serial, cons
 {
     if (!opened())
         return std::nullopt;
-    QSqlQuery q(m_store.database());
-    if (!exec(q,
+    QSqlQuery own(m_store.database());
+    QSqlQuery *kept = exec(own,
               QStringLiteral("SELECT r.start_time, m.measured, m.low, m.high FROM runs r"
                              " JOIN tests t ON t.run_id = r.run_id JOIN measurements m ON m.test_id = t.test_id"
                              " WHERE r.scope_serial = ? AND t.name = ? AND m.labels = ? AND %1"
                              " ORDER BY r.start_time, m.ordinal")
                   .arg(asFound ? QLatin1String("t.phase = 'as found'")
                                : QLatin1String("(t.phase IS NULL OR t.phase <> 'as found')")),
-              {serial, testName, labelsText(labels)}))
+              {serial, testName, labelsText(labels)});
+    if (!kept)
         return std::nullopt;
+    QSqlQuery &q = *kept;
     QList<TrendPoint> points;
     while (q.next())
         points.append({time(q.value(0)), number(q.value(1)), number(q.value(2)), number(q.value(3))});

@@ -11,8 +11,6 @@
 #include <optional>
 
 class QSqlQuery;
-
-class QSqlQuery;
 class ResultStore;
 
 // A stored run in brief: what the history of a scope lists.
@@ -65,8 +63,9 @@ public:
 private:
     // Opens the store once; false with its error kept.
     bool opened();
-    // Prepares, binds the values and runs a statement; false with the error kept.
-    bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    // Runs a statement with its values bound, on the statement the connection keeps prepared (or on
+    // `own`); the query that holds the rows, nothing with the error kept.
+    QSqlQuery *exec(QSqlQuery &own, const QString &statement, const QVariantList &values);
     bool readRun(RunRecord &record);
     bool readInstruments(RunRecord &record);
     bool readTests(RunRecord &record);

@@ -72,7 +72,7 @@ bool keepInSpool(Station &station, const RunRecord &record, const RecordDestinat
         return true;   // with a refused setting it waits there; that was said at start
     }
     // No spool (a data folder that cannot be written): the database is the only place left.
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     if (target.valid() && store.store(record) != ResultStore::Outcome::Failed)
         return true;
     tell(destinations, QStringLiteral("The result record could not be kept: the spool refused it (%1) and results "

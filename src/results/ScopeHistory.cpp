@@ -99,7 +99,7 @@ void ListHistory(Station &station)
         fail(station, QStringLiteral("History: ") + problem);
         return;
     }
-    ResultStore store(target);
+    ResultStore store(target, station.databaseSessions.get());
     ResultReader reader(store);
     const auto runs = reader.historyOfSerial(serial);
     if (!runs) {
@@ -112,11 +112,8 @@ void ListHistory(Station &station)
                           .arg(serial, target.displayName()));
         return;
     }
-    QHash<QString, IssuedCertificate> certificates;
-    CertificateNumbers numbers(store);
-    for (const RunSummary &run : *runs)
-        if (const auto c = numbers.of(run.runId); c && *c)
-            certificates.insert(run.runId, **c);
-    for (const QString &line : HistoryLines(serial, *runs, certificates))
+    // The certificates in one statement whatever the number of runs; a history without them still shows.
+    const auto certificates = CertificateNumbers(store).ofSerial(serial);
+    for (const QString &line : HistoryLines(serial, *runs, certificates.value_or(QHash<QString, IssuedCertificate>())))
         say(station, line);
 }

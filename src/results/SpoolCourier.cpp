@@ -29,15 +29,29 @@ void tell(const SpoolCourier::Note &note, const QString &text)
         note(text);
 }
 
+// Why the database did not take the record, in one line: "refused" only when it answered with a refusal.
+QString causeOf(const DatabaseTarget &target, const ResultStore &store)
+{
+    switch (store.fault()) {
+    case ResultStore::Fault::Refused:
+        return QStringLiteral("Results database %1 refused the record (%2)").arg(target.displayName(), store.error());
+    case ResultStore::Fault::NoAnswer:
+    case ResultStore::Fault::ConnectionLost:
+        return QStringLiteral("Results database %1 did not store the record (%2)").arg(target.displayName(), store.error());
+    case ResultStore::Fault::None:
+    case ResultStore::Fault::Unreachable:
+        break;
+    }
+    return QStringLiteral("Results database %1 not reached (%2)").arg(target.displayName(), store.error());
+}
+
 // What a pass left behind, in the words a technician needs: who did not answer, or who refused.
 void report(const SpoolCourier::Note &note, const DatabaseTarget &target, const QString &folder,
             const ResultStore &store, const ResultSpool::Sent &sent)
 {
     const QString where = QDir::toNativeSeparators(folder);
     if (sent.waiting > 0) {
-        const QString cause = store.unreachable()
-                                  ? QStringLiteral("Results database %1 not reached (%2)").arg(target.displayName(), store.error())
-                                  : QStringLiteral("Results database %1 refused the record (%2)").arg(target.displayName(), store.error());
+        const QString cause = causeOf(target, store);
         tell(note, QStringLiteral("%1; %2 record(s) wait in %3.").arg(cause).arg(sent.waiting).arg(where));
     }
     for (const QString &line : sent.setAside)

@@ -2,6 +2,7 @@
 
 #include "equipment/SignalRouter.h"
 #include "core/DoEvents.h"
+#include "station/GpibDriver.h"
 #include "station/MainView.h"
 #include "station/MessageBoxApi.h"
 #include "core/MessageFlags.h"
@@ -32,7 +33,14 @@ QString testName(Station &station)
 QString abortMessage(Station &station, int testNr, TestResult result)
 {
     QString message;
-    if (result != TestResult::NoVerdict && testNr != 0) {
+    if (result != TestResult::NoVerdict && testNr != 0 && station.driver().busLost()) {
+        // No operator stopped it: the back end has said what was lost, the end says the bus went.
+        PrintScreen(station, QString());
+        PrintScreen(station, QStringLiteral("TEST SEQUENCE ENDED: THE GPIB BUS WAS LOST."));
+        message = QStringLiteral("Test Sequence Ended: the GPIB bus was lost.");
+        if (station.tests.SequenceActive)
+            message += QStringLiteral("\nFull Sequence Terminated.");
+    } else if (result != TestResult::NoVerdict && testNr != 0) {
         PrintScreen(station, QString());
         PrintScreen(station, QStringLiteral("TEST SEQUENCE TERMINATED BY OPERATOR."));
         message = QStringLiteral("Test Sequence Terminated by Operator.");

@@ -202,12 +202,11 @@ int SimulatedBus::ibwait(int ud, int mask)
 int SimulatedBus::ibrdf(int ud, const QString &fileName)
 {
     ++m_calls;
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(Gpib::EFSO);
+    int status = 0;
+    Handle *h = beginFileRead(ud, &file, &status);
+    if (!h)
+        return status;
     SimDevice *device = deviceAt(h->pad);
     // A reply that is not there, or not ready within the handle's timeout, times the read out.
     if (device && !device->hasOutput())
@@ -227,23 +226,4 @@ int SimulatedBus::ibrdf(int ud, const QString &fileName)
         total += static_cast<long>(bytes.size());
     }
     return setStatus(Gpib::CMPL | Gpib::END, 0, total);
-}
-
-int SimulatedBus::ibwrtf(int ud, const QString &fileName)
-{
-    ++m_calls;
-    Handle *h = handle(ud);
-    if (!h)
-        return fail(Gpib::EARG);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(Gpib::EFSO);
-    SimDevice *device = deviceAt(h->pad);
-    if (!device)
-        return fail(Gpib::ENOL);
-    const QByteArray bytes = file.readAll();
-    device->deliver(bytes);
-    if (m_deliveryObserver)
-        m_deliveryObserver();
-    return setStatus(Gpib::CMPL, 0, static_cast<long>(bytes.size()));
 }

@@ -42,7 +42,6 @@ public:
     int ibrd(int ud, char *buffer, long count) override;
     int ibwait(int ud, int mask) override;
     int ibrdf(int ud, const QString &fileName) override;
-    int ibwrtf(int ud, const QString &fileName) override;
     int DevClear(int board, int address) override;
 
     // Called after every message a device on the bus was sent (the bench looks at what it changed).

@@ -3,28 +3,30 @@
 #include "bus/AdapterLink.h"
 #include "bus/GpibConstants.h"
 #include "bus/Portmapper.h"
+#include "core/ScaledClock.h"
+#include "core/VirtualClock.h"
 #include "sim/SimBench.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTechnician.h"
-#include "sim/ServedTimeout.h"
 #include "sim/SimulatedBus.h"
 #include "sim/TdsScope.h"
+#include "sim/Vxi11Connection.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
-#include <set>
+#include <optional>
+#include <thread>
 
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <rpc/rpc.h>
-// After rpc.h, which they need.
+// After rpc.h, which it needs.
 #include <rpc/pmap_clnt.h>
-#include <rpc/rpc_com.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vxi11.h>
@@ -36,8 +38,10 @@ constexpr int kMaxPad = 30;
 constexpr qsizetype kMaxReplyBytes = 16 * 1024 * 1024;
 constexpr qsizetype kMaxMessageBytes = 16 * 1024 * 1024;
 constexpr int kReadPiece = 4096;
-constexpr int kPollMs = 250;
+// How often the gateway looks for new connections, ended ones and service requests.
+constexpr int kLookMs = 20;
 constexpr double kRegisteredCheckSeconds = 2.0;
+constexpr double kInterruptSeconds = 2.0;
 const QByteArray kBenchLink = "osvanti-bench";
 
 // Error codes (VXI-11 B.5.2) and the reasons a read ends.
@@ -52,193 +56,82 @@ constexpr long kLocked = 11;
 constexpr long kNoLockHeld = 12;
 constexpr long kIoTimeout = 15;
 constexpr long kIoError = 17;
+constexpr long kChannelAlreadyEstablished = 29;
+constexpr long kAborted = 23;
 constexpr long kReasonRequestCount = 1;
 constexpr long kReasonChar = 2;
 constexpr long kReasonEnd = 4;
+constexpr long kFlagWaitLock = 0x01;
 constexpr long kFlagEnd = 0x08;
 constexpr long kFlagTermChar = 0x80;
 
-// The interface link's commands (VXI-11.2 B.6) and what bus status asks for.
-constexpr long kDocmdBusStatus = 0x020001;
-constexpr long kDocmdRemoteEnable = 0x020003;
-constexpr long kDocmdBusAddress = 0x02000A;
-constexpr long kDocmdInterfaceClear = 0x020010;
+using Steady = std::chrono::steady_clock;
 
-Vxi11Server *g_server = nullptr;
-
-// A copy the RPC library frees after sending the reply.
-char *copied(const QByteArray &bytes)
+Steady::time_point afterMs(unsigned long milliseconds)
 {
-    char *out = static_cast<char *>(std::malloc(static_cast<size_t>(std::max<qsizetype>(bytes.size(), 1))));
-    if (out && !bytes.isEmpty())
-        std::memcpy(out, bytes.constData(), static_cast<size_t>(bytes.size()));
-    return out;
+    return Steady::now() + std::chrono::milliseconds(milliseconds);
 }
 
-int connectionOf(svc_req *request)
+QString peerHostOf(int fd)
 {
-    return request->rq_xprt->xp_fd;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+        return {};
+    char host[NI_MAXHOST] = {};
+    ::getnameinfo(reinterpret_cast<sockaddr *>(&peer), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+    return QString::fromLatin1(host);
 }
 
 } // namespace
 
-// ---- the RPC dispatch's procedures (rpcgen -M: the result is filled in, TRUE sends it)
-
-extern "C" {
-
-bool_t create_link_1_svc(Create_LinkParms *in, Create_LinkResp *out, svc_req *request)
+struct Vxi11Server::Link
 {
-    long lid = 0;
-    out->error = g_server->createLink(connectionOf(request), QByteArray(in->device ? in->device : ""),
-                                      in->lockDevice != 0, &lid);
-    out->lid = lid;
-    out->abortPort = 0;
-    out->maxRecvSize = Vxi11Server::kMaxWriteBytes;
-    return TRUE;
-}
+    int connection = -1;
+    QByteArray name;    // "gpib0,5": what its lock is kept by
+    int pad = -1;       // -1: the interface link; -2: the bench link
+    int handle = 0;     // the simulated bus's device handle
+    QByteArray writing; // a message whose last piece (END) has not come
+    QByteArray pending; // the rest of a reply not yet read
+    bool pendingEnd = false;
+    mutable std::atomic<bool> aborted{false};
+    bool srqEnabled = false; // these three under the gateway's mutex
+    bool srqShown = false;
+    QByteArray srqHandle;
+};
 
-bool_t device_write_1_svc(Device_WriteParms *in, Device_WriteResp *out, svc_req *request)
+struct Vxi11Server::Connection
 {
-    unsigned long taken = 0;
-    out->error = g_server->write(connectionOf(request), in->lid,
-                                 QByteArray(in->data.data_val, static_cast<qsizetype>(in->data.data_len)),
-                                 (in->flags & kFlagEnd) != 0, in->io_timeout, &taken);
-    out->size = taken;
-    return TRUE;
-}
-
-bool_t device_read_1_svc(Device_ReadParms *in, Device_ReadResp *out, svc_req *request)
-{
-    QByteArray data;
-    long reason = 0;
-    out->error = g_server->read(connectionOf(request), in->lid, in->requestSize, in->io_timeout,
-                                (in->flags & kFlagTermChar) != 0, in->termChar, &data, &reason);
-    out->reason = reason;
-    out->data.data_len = static_cast<u_int>(data.size());
-    out->data.data_val = copied(data);
-    return TRUE;
-}
-
-bool_t device_readstb_1_svc(Device_GenericParms *in, Device_ReadStbResp *out, svc_req *request)
-{
-    unsigned char status = 0;
-    out->error = g_server->readStatus(connectionOf(request), in->lid, in->io_timeout, &status);
-    out->stb = status;
-    return TRUE;
-}
-
-bool_t device_trigger_1_svc(Device_GenericParms *in, Device_Error *out, svc_req *request)
-{
-    out->error = g_server->generic(connectionOf(request), in->lid);
-    return TRUE;
-}
-
-bool_t device_clear_1_svc(Device_GenericParms *in, Device_Error *out, svc_req *request)
-{
-    out->error = g_server->clear(connectionOf(request), in->lid);
-    return TRUE;
-}
-
-bool_t device_remote_1_svc(Device_GenericParms *in, Device_Error *out, svc_req *request)
-{
-    out->error = g_server->generic(connectionOf(request), in->lid);
-    return TRUE;
-}
-
-bool_t device_local_1_svc(Device_GenericParms *in, Device_Error *out, svc_req *request)
-{
-    out->error = g_server->local(connectionOf(request), in->lid);
-    return TRUE;
-}
-
-bool_t device_lock_1_svc(Device_LockParms *in, Device_Error *out, svc_req *request)
-{
-    out->error = g_server->lock(connectionOf(request), in->lid);
-    return TRUE;
-}
-
-bool_t device_unlock_1_svc(Device_Link *in, Device_Error *out, svc_req *request)
-{
-    out->error = g_server->unlock(connectionOf(request), *in);
-    return TRUE;
-}
-
-bool_t device_enable_srq_1_svc(Device_EnableSrqParms *in, Device_Error *out, svc_req *request)
-{
-    // Taken, but no interrupt channel is offered: a client polls the status byte.
-    out->error = g_server->generic(connectionOf(request), in->lid);
-    return TRUE;
-}
-
-bool_t device_docmd_1_svc(Device_DocmdParms *in, Device_DocmdResp *out, svc_req *request)
-{
-    QByteArray answer;
-    out->error = g_server->docmd(connectionOf(request), in->lid, in->cmd,
-                                 QByteArray(in->data_in.data_in_val, static_cast<qsizetype>(in->data_in.data_in_len)),
-                                 &answer);
-    out->data_out.data_out_len = static_cast<u_int>(answer.size());
-    out->data_out.data_out_val = copied(answer);
-    return TRUE;
-}
-
-bool_t destroy_link_1_svc(Device_Link *in, Device_Error *out, svc_req *request)
-{
-    out->error = g_server->destroyLink(connectionOf(request), *in);
-    return TRUE;
-}
-
-bool_t create_intr_chan_1_svc(Device_RemoteFunc *, Device_Error *out, svc_req *)
-{
-    out->error = kNotSupported;
-    return TRUE;
-}
-
-bool_t destroy_intr_chan_1_svc(void *, Device_Error *out, svc_req *)
-{
-    out->error = kChannelNotEstablished;
-    return TRUE;
-}
-
-int device_core_1_freeresult(SVCXPRT *, xdrproc_t result, caddr_t value)
-{
-    xdr_free(result, value);
-    return TRUE;
-}
-
-void device_core_1(svc_req *request, SVCXPRT *transport);
-
-} // extern "C"
-
-// ---- the server
+    int id = 0;
+    QString peerHost;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::mutex interruptMutex; // the interrupt channel back to the client, and its calls' numbers
+    std::unique_ptr<AdapterLink> interrupts;
+    unsigned nextCall = 1;
+};
 
 Vxi11Server::Vxi11Server(SimulatedBus &bus, SimBench *bench, SimTechnician *technician)
     : m_bus(bus)
     , m_bench(bench)
     , m_technician(technician)
 {
+    // A wait on the bench's clock: simulated time passes at once, a faster clock waits its share.
+    m_virtualClock = dynamic_cast<VirtualClock *>(&bus.clock()) != nullptr;
+    if (const auto *scaled = dynamic_cast<const ScaledClock *>(&bus.clock()))
+        m_clockRate = scaled->factor();
 }
 
 Vxi11Server::~Vxi11Server()
 {
-    if (m_rendezvous)
-        svc_unregister(DEVICE_CORE, DEVICE_CORE_VERSION);
+    m_stopping = true;
+    wakeAll();
+    reap(true);
     if (m_registered)
         pmap_unset(DEVICE_CORE, DEVICE_CORE_VERSION);
-    // The clients' connections go with the server; the RPC library frees each as it finds it closed.
-    std::vector<int> connections;
-    for (int i = 0; i < svc_max_pollfd; ++i)
-        if (svc_pollfd[i].fd >= 0 && svc_pollfd[i].fd != m_listenFd)
-            connections.push_back(svc_pollfd[i].fd);
-    for (const int fd : connections) {
-        ::shutdown(fd, SHUT_RDWR);
-        svc_getreq_common(fd);
-    }
-    if (m_rendezvous)
-        svc_destroy(static_cast<SVCXPRT *>(m_rendezvous));
-    else if (m_listenFd >= 0)
-        ::close(m_listenFd);
-    if (g_server == this)
-        g_server = nullptr;
+    for (const int fd : {m_listenFd, m_abortFd})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 QString Vxi11Server::versionText()
@@ -246,12 +139,36 @@ QString Vxi11Server::versionText()
     return QStringLiteral("Osvanti PV simulated bench, VXI-11 LAN/GPIB gateway, version 1.0");
 }
 
+// ---- listening and serving
+
 bool Vxi11Server::listen(const QString &host, QString *error)
 {
-    if (g_server && g_server != this) {
-        *error = QStringLiteral("this process already serves a VXI-11 gateway");
+    if (m_listenFd >= 0) {
+        *error = QStringLiteral("the gateway already listens");
         return false;
     }
+    if (!displaceStale(error) || !listenUnregistered(host, error))
+        return false;
+    // Registered by its port (a stale entry of a gateway that ended without unregistering was removed).
+    if (!pmap_set(DEVICE_CORE, DEVICE_CORE_VERSION, IPPROTO_TCP, m_port)) {
+        *error = QStringLiteral("rpcbind refused to register program 0x0607AF version 1 on port %1").arg(m_port);
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
+
+bool Vxi11Server::listenUnregistered(const QString &host, QString *error)
+{
+    if (m_listenFd >= 0) {
+        *error = QStringLiteral("the gateway already listens");
+        return false;
+    }
+    return listenOn(host, &m_listenFd, &m_port, error) && listenOn(host, &m_abortFd, &m_abortPort, error);
+}
+
+bool Vxi11Server::displaceStale(QString *error)
+{
     // The system's rpcbind must run; a gateway registered before and still answering is not displaced.
     QString reason;
     bool unreachable = false;
@@ -276,23 +193,11 @@ bool Vxi11Server::listen(const QString &host, QString *error)
         }
         pmap_unset(DEVICE_CORE, DEVICE_CORE_VERSION);
     }
-    if (!listenUnregistered(host, error))
-        return false;
-    if (!pmap_set(DEVICE_CORE, DEVICE_CORE_VERSION, IPPROTO_TCP, m_port)) {
-        *error = QStringLiteral("rpcbind refused to register program 0x0607AF version 1 on port %1").arg(m_port);
-        return false;
-    }
-    m_registered = true;
     return true;
 }
 
-bool Vxi11Server::listenUnregistered(const QString &host, QString *error)
+bool Vxi11Server::listenOn(const QString &host, int *listenFd, quint16 *port, QString *error)
 {
-    if (g_server && g_server != this) {
-        *error = QStringLiteral("this process already serves a VXI-11 gateway");
-        return false;
-    }
-    QString reason;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -304,123 +209,274 @@ bool Vxi11Server::listenUnregistered(const QString &host, QString *error)
         *error = QString::fromLocal8Bit(gai_strerror(resolved));
         return false;
     }
-    for (addrinfo *a = found; a && m_listenFd < 0; a = a->ai_next) {
+    QString reason;
+    for (addrinfo *a = found; a && *listenFd < 0; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
             continue;
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 8) == 0) {
-            m_listenFd = fd;
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
+            *listenFd = fd;
         } else {
             reason = QString::fromLocal8Bit(std::strerror(errno));
             ::close(fd);
         }
     }
     ::freeaddrinfo(found);
-    if (m_listenFd < 0) {
+    if (*listenFd < 0) {
         *error = reason.isEmpty() ? QStringLiteral("no address to listen on") : reason;
         return false;
     }
-    // Requests are bounded, and a client that sends half of one does not hold the others (the
-    // library reads its connections without blocking once a bound is set).
-    int maxRecord = static_cast<int>(kMaxRecordBytes);
-    rpc_control(RPC_SVC_CONNMAXREC_SET, &maxRecord);
-    SVCXPRT *rendezvous = svc_vc_create(m_listenFd, 0, 0);
-    if (!rendezvous) {
-        *error = QStringLiteral("the RPC library could not serve the socket");
-        return false;
-    }
-    m_rendezvous = rendezvous;
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&bound), &length);
-    m_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
-                                               : reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
-    g_server = this;
-    // Registered with rpcbind by its port (the library's own registration would give the rendezvous's).
-    if (!svc_register(rendezvous, DEVICE_CORE, DEVICE_CORE_VERSION, device_core_1, 0)) {
-        *error = QStringLiteral("the RPC library could not take the VXI-11 program");
-        return false;
-    }
+    ::getsockname(*listenFd, reinterpret_cast<sockaddr *>(&bound), &length);
+    *port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
     return true;
 }
 
 void Vxi11Server::serve(const std::function<bool()> &keepGoing)
 {
-    std::vector<pollfd> fds;
-    while (m_rendezvous && keepGoing()) {
-        fds.assign(svc_pollfd, svc_pollfd + svc_max_pollfd);
-        const int n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), kPollMs);
-        if (n > 0)
-            svc_getreq_poll(fds.data(), n);
-        sweep();
-    }
-}
-
-QString Vxi11Server::peerOf(int connection)
-{
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    if (::getpeername(connection, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
-        return {};
-    char host[NI_MAXHOST] = {};
-    char service[NI_MAXSERV] = {};
-    ::getnameinfo(reinterpret_cast<sockaddr *>(&peer), length, host, sizeof host, service, sizeof service,
-                  NI_NUMERICHOST | NI_NUMERICSERV);
-    return QStringLiteral("%1:%2").arg(QLatin1String(host), QLatin1String(service));
-}
-
-void Vxi11Server::touch(int connection)
-{
-    m_lastCall[connection] = Clock::now();
-}
-
-void Vxi11Server::sweep()
-{
-    std::map<int, QString> live;
-    for (int i = 0; i < svc_max_pollfd; ++i)
-        if (svc_pollfd[i].fd >= 0 && svc_pollfd[i].fd != m_listenFd)
-            live[svc_pollfd[i].fd] = peerOf(svc_pollfd[i].fd);
-    // A client that went (its socket closed, or another client's now) has its links and locks freed.
-    std::vector<long> gone;
-    for (const auto &[lid, link] : m_links) {
-        const auto found = live.find(link.connection);
-        if (found == live.end() || found->second != link.peer)
-            gone.push_back(lid);
-    }
-    for (const long lid : gone)
-        dropLink(lid);
-    for (auto it = m_lastCall.begin(); it != m_lastCall.end();)
-        it = live.count(it->first) ? std::next(it) : m_lastCall.erase(it);
-    for (const auto &entry : live)
-        m_lastCall.try_emplace(entry.first, Clock::now());
-    // Too many connections: the longest idle makes way when it has idled past the limit, else the newest goes.
-    while (live.size() > static_cast<size_t>(kMaxConnections)) {
-        auto idlest = m_lastCall.begin();
-        auto newest = m_lastCall.begin();
-        for (auto it = m_lastCall.begin(); it != m_lastCall.end(); ++it) {
-            if (it->second < idlest->second)
-                idlest = it;
-            if (it->second > newest->second)
-                newest = it;
+    m_stopping = false;
+    while (m_listenFd >= 0 && keepGoing()) {
+        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_abortFd, POLLIN, 0}};
+        if (::poll(fds, 2, kLookMs) > 0) {
+            if (fds[0].revents & POLLIN)
+                accept(m_listenFd, false);
+            if (fds[1].revents & POLLIN)
+                accept(m_abortFd, true);
         }
-        const bool idle = Clock::now() - idlest->second >= std::chrono::duration<double>(m_idleLimit);
-        const int victim = idle ? idlest->first : newest->first;
-        closeConnection(victim);
-        live.erase(victim);
+        reap(false);
+        deliverServiceRequests();
     }
+    m_stopping = true;
+    wakeAll();
+    reap(true);
 }
 
-void Vxi11Server::closeConnection(int connection)
+void Vxi11Server::wakeAll()
 {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_lockChanged.notify_all();
+    for (auto &wake : m_wake)
+        wake.notify_all();
+}
+
+size_t Vxi11Server::slotOf(int pad)
+{
+    return pad >= 0 && pad <= kMaxPad ? static_cast<size_t>(pad) : 31;
+}
+
+void Vxi11Server::accept(int listenFd, bool abortChannel)
+{
+    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_connections.size() >= static_cast<size_t>(kMaxConnections)) {
+        ::close(fd);
+        return;
+    }
+    auto connection = std::make_shared<Connection>();
+    connection->id = m_nextConnection++;
+    connection->peerHost = peerHostOf(fd);
+    connection->thread = std::thread([this, connection, fd, abortChannel] {
+        serveConnection(connection, fd, abortChannel);
+    });
+    m_connections.emplace(connection->id, connection);
+}
+
+void Vxi11Server::serveConnection(const std::shared_ptr<Connection> &connection, int fd, bool abortChannel)
+{
+    Vxi11Connection(*this, connection->id, fd, abortChannel).run([this] { return !m_stopping.load(); });
+    connectionGone(connection->id);
+    connection->done = true;
+}
+
+void Vxi11Server::reap(bool all)
+{
+    std::vector<std::shared_ptr<Connection>> ended;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            if (all || it->second->done) {
+                ended.push_back(it->second);
+                it = m_connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto &connection : ended)
+        if (connection->thread.joinable())
+            connection->thread.join();
+}
+
+void Vxi11Server::connectionGone(int connection)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
     std::vector<long> links;
     for (const auto &[lid, link] : m_links)
-        if (link.connection == connection)
+        if (link->connection == connection)
             links.push_back(lid);
     for (const long lid : links)
         dropLink(lid);
-    m_lastCall.erase(connection);
-    // The RPC library sees the end of the connection at its next look and frees it.
-    ::shutdown(connection, SHUT_RDWR);
+}
+
+// ---- service requests over the interrupt channel
+
+void Vxi11Server::deliverServiceRequests()
+{
+    struct Due
+    {
+        std::shared_ptr<Connection> connection;
+        QByteArray handle;
+    };
+    std::vector<Due> due;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        std::lock_guard<std::mutex> bus(m_busMutex);
+        for (auto &[lid, link] : m_links) {
+            if (!link->srqEnabled || link->pad < 0)
+                continue;
+            SimDevice *device = m_bus.deviceAt(link->pad);
+            const bool asking = device && device->requestingService();
+            // One call as the request begins; the next when it has been served and comes again.
+            if (asking && !link->srqShown) {
+                const auto found = m_connections.find(link->connection);
+                if (found != m_connections.end())
+                    due.push_back({found->second, link->srqHandle});
+            }
+            link->srqShown = asking;
+        }
+    }
+    for (const Due &d : due)
+        sendServiceRequest(*d.connection, d.handle);
+}
+
+bool Vxi11Server::sendServiceRequest(Connection &connection, const QByteArray &handle)
+{
+    std::lock_guard<std::mutex> guard(connection.interruptMutex);
+    if (!connection.interrupts || !connection.interrupts->isOpen())
+        return false;
+    QByteArray copy = handle;
+    Device_SrqParms parms{};
+    parms.handle.handle_len = static_cast<u_int>(copy.size());
+    parms.handle.handle_val = copy.data();
+    const QByteArray record = Vxi11Connection::callRecord(
+        connection.nextCall++, DEVICE_INTR, DEVICE_INTR_VERSION, device_intr_srq,
+        reinterpret_cast<Vxi11Connection::XdrCoder>(xdr_Device_SrqParms), &parms);
+    // The call is one way: whatever the client answers is read and let go.
+    QByteArray answers;
+    while (connection.interrupts->hasPending() && connection.interrupts->readSome(&answers, AdapterLink::after(0.0)))
+        answers.clear();
+    return connection.interrupts->writeAll(record, AdapterLink::after(kInterruptSeconds));
+}
+
+long Vxi11Server::createInterruptChannel(int connection, unsigned long port, bool tcp)
+{
+    std::shared_ptr<Connection> found;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const auto it = m_connections.find(connection);
+        if (it == m_connections.end())
+            return kChannelNotEstablished;
+        found = it->second;
+    }
+    if (!tcp)
+        return kNotSupported;
+    if (port == 0 || port > 65535)
+        return kParameterError;
+    std::lock_guard<std::mutex> guard(found->interruptMutex);
+    if (found->interrupts && found->interrupts->isOpen())
+        return kChannelAlreadyEstablished;
+    // Only ever back to the client's own host, whatever address it names: the gateway connects to no
+    // third party on a client's word.
+    auto link = std::make_unique<AdapterLink>();
+    QString error;
+    if (!link->connectTcp(found->peerHost, static_cast<quint16>(port), kInterruptSeconds, &error))
+        return kChannelNotEstablished;
+    found->interrupts = std::move(link);
+    return kNoError;
+}
+
+long Vxi11Server::destroyInterruptChannel(int connection)
+{
+    std::shared_ptr<Connection> found;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const auto it = m_connections.find(connection);
+        if (it != m_connections.end())
+            found = it->second;
+    }
+    if (!found)
+        return kChannelNotEstablished;
+    std::lock_guard<std::mutex> guard(found->interruptMutex);
+    if (!found->interrupts)
+        return kChannelNotEstablished;
+    found->interrupts.reset();
+    return kNoError;
+}
+
+long Vxi11Server::enableSrq(int connection, long lid, bool enable, const QByteArray &handle)
+{
+    const LinkPtr link = linkOf(connection, lid);
+    if (!link)
+        return kInvalidLink;
+    if (handle.size() > 40)
+        return kParameterError;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    link->srqEnabled = enable;
+    link->srqHandle = handle;
+    link->srqShown = false;
+    return kNoError;
+}
+
+// ---- links and locks
+
+Vxi11Server::LinkPtr Vxi11Server::linkOf(int connection, long lid)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto found = m_links.find(lid);
+    if (found == m_links.end() || found->second->connection != connection)
+        return nullptr;
+    return found->second;
+}
+
+bool Vxi11Server::lockFree(long lid, const Link &link) const
+{
+    const auto held = m_locks.find(link.name);
+    return held == m_locks.end() || held->second == lid;
+}
+
+long Vxi11Server::reach(int connection, long lid, const Access &access, LinkPtr *link)
+{
+    *link = linkOf(connection, lid);
+    if (!*link)
+        return kInvalidLink;
+    return awaitAccess(lid, **link, access);
+}
+
+long Vxi11Server::awaitAccess(long lid, const Link &link, const Access &access, bool take)
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    if (!lockFree(lid, link)) {
+        if (!(access.flags & kFlagWaitLock) || access.lockTimeoutMs == 0)
+            return kLocked;
+        link.aborted = false;
+        const bool free = m_lockChanged.wait_until(guard, afterMs(access.lockTimeoutMs), [&] {
+            return lockFree(lid, link) || link.aborted || m_stopping;
+        });
+        if (link.aborted || m_stopping)
+            return kAborted;
+        if (!free)
+            return kLocked;
+    }
+    if (take) {
+        if (!m_links.count(lid))
+            return kInvalidLink;
+        m_locks[link.name] = lid;
+    }
+    return kNoError;
 }
 
 void Vxi11Server::dropLink(long lid)
@@ -430,91 +486,76 @@ void Vxi11Server::dropLink(long lid)
         return;
     for (auto it = m_locks.begin(); it != m_locks.end();)
         it = it->second == lid ? m_locks.erase(it) : std::next(it);
-    if (found->second.handle > 0)
-        m_freeHandles.push_back(found->second.handle);
+    if (found->second->handle > 0)
+        m_freeHandles.push_back(found->second->handle);
+    found->second->aborted = true;
+    m_wake[slotOf(found->second->pad)].notify_all();
     m_links.erase(found);
+    m_lockChanged.notify_all();
 }
 
-Vxi11Server::Link *Vxi11Server::linkOf(int connection, long lid)
+int Vxi11Server::deviceByOrder(int index) const
 {
-    touch(connection);
-    const auto found = m_links.find(lid);
-    if (found == m_links.end() || found->second.connection != connection)
-        return nullptr;
-    return &found->second;
+    for (int pad = 0; pad <= kMaxPad; ++pad)
+        if (m_bus.deviceAt(pad) && index-- == 0)
+            return pad;
+    return -1;
 }
 
-long Vxi11Server::lockFor(long lid, const Link &link)
+long Vxi11Server::createLink(int connection, const QByteArray &device, bool lockDevice, unsigned long lockTimeoutMs,
+                             long *lid)
 {
-    const auto held = m_locks.find(link.name);
-    if (held == m_locks.end() || held->second == lid)
-        return kNoError;
-    // The holder's client has idled past the limit: its connection makes way.
-    const auto holder = m_links.find(held->second);
-    if (holder != m_links.end()) {
-        const auto last = m_lastCall.find(holder->second.connection);
-        if (last != m_lastCall.end()
-            && Clock::now() - last->second >= std::chrono::duration<double>(m_idleLimit)) {
-            closeConnection(holder->second.connection);
-            return kNoError;
-        }
-    }
-    return kLocked;
-}
-
-void Vxi11Server::setTimeout(Link &link, unsigned long timeoutMs)
-{
-    m_bus.ibtmo(link.handle, ServedTimeoutCode(static_cast<double>(timeoutMs)));
-}
-
-// ---- the calls
-
-long Vxi11Server::createLink(int connection, const QByteArray &device, bool lockDevice, long *lid)
-{
-    touch(connection);
     *lid = 0;
-    Link link;
-    link.connection = connection;
-    link.peer = peerOf(connection);
-    static const QRegularExpression named(QStringLiteral("^gpib0(?:,(\\d+)(?:,(\\d+))?)?$"),
+    auto link = std::make_shared<Link>();
+    link->connection = connection;
+    static const QRegularExpression named(QStringLiteral("^(?:gpib0(?:,(\\d+)(?:,(\\d+))?)?|inst(\\d+))$"),
                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = named.match(QString::fromLatin1(device).trimmed());
+    std::unique_lock<std::mutex> guard(m_mutex);
+    std::unique_lock<std::mutex> bus(m_busMutex);
     if (device == kBenchLink) {
-        link.pad = -2;
-        link.name = kBenchLink;
+        link->pad = -2;
+        link->name = kBenchLink;
     } else if (!m.hasMatch()) {
         return kNotAccessible;
-    } else if (m.captured(1).isEmpty()) {
-        link.pad = -1;
-        link.name = "gpib0";
+    } else if (m.captured(1).isEmpty() && m.captured(3).isEmpty()) {
+        link->pad = -1;
+        link->name = "gpib0";
     } else {
-        const int pad = m.captured(1).toInt();
+        const int pad = m.captured(3).isEmpty() ? m.captured(1).toInt() : deviceByOrder(m.captured(3).toInt());
         if (pad < 0 || pad > kMaxPad || !m_bus.deviceAt(pad))
             return kNotAccessible;
-        link.pad = pad;
-        link.name = "gpib0," + QByteArray::number(pad);
+        link->pad = pad;
+        link->name = "gpib0," + QByteArray::number(pad);
     }
     const long count = std::count_if(m_links.begin(), m_links.end(),
-                                     [connection](const auto &entry) { return entry.second.connection == connection; });
+                                     [connection](const auto &entry) { return entry.second->connection == connection; });
     if (count >= kMaxLinks)
         return kOutOfResources;
-    const long id = m_nextLink++;
-    if (lockDevice && lockFor(id, link) != kNoError)
-        return kLocked;
-    if (link.pad >= 0) {
+    if (link->pad >= 0) {
         if (!m_freeHandles.empty()) {
-            link.handle = m_freeHandles.back();
+            link->handle = m_freeHandles.back();
             m_freeHandles.pop_back();
-            m_bus.ibpad(link.handle, link.pad);
+            m_bus.ibpad(link->handle, link->pad);
         } else {
-            link.handle = m_bus.ibdev(0, link.pad, 0, Gpib::T3s, 1, 0);
+            link->handle = m_bus.ibdev(0, link->pad, 0, Gpib::T3s, 1, 0);
         }
-        if (link.handle <= 0)
+        if (link->handle <= 0)
             return kOutOfResources;
+        // The gateway keeps the time of every wait itself: the bus's own never ends one first.
+        m_bus.ibtmo(link->handle, Gpib::MaxTimeoutCode);
     }
-    if (lockDevice)
-        m_locks[link.name] = id;
-    m_links.emplace(id, std::move(link));
+    bus.unlock();
+    const long id = m_nextLink++;
+    m_links.emplace(id, link);
+    guard.unlock();
+    if (lockDevice) {
+        const long locked = lock(connection, id, {kFlagWaitLock, lockTimeoutMs, 0});
+        if (locked != kNoError) {
+            destroyLink(connection, id);
+            return locked;
+        }
+    }
     *lid = id;
     return kNoError;
 }
@@ -523,82 +564,109 @@ long Vxi11Server::destroyLink(int connection, long lid)
 {
     if (!linkOf(connection, lid))
         return kInvalidLink;
+    std::lock_guard<std::mutex> guard(m_mutex);
     dropLink(lid);
     return kNoError;
 }
 
-long Vxi11Server::write(int connection, long lid, const QByteArray &data, bool end, unsigned long timeoutMs,
-                        unsigned long *taken)
+long Vxi11Server::lock(int connection, long lid, const Access &access)
 {
-    *taken = 0;
-    Link *link = linkOf(connection, lid);
+    const LinkPtr link = linkOf(connection, lid);
     if (!link)
         return kInvalidLink;
-    if (const long locked = lockFor(lid, *link))
-        return locked;
+    return awaitAccess(lid, *link, access, true);
+}
+
+long Vxi11Server::unlock(int connection, long lid)
+{
+    const LinkPtr link = linkOf(connection, lid);
+    if (!link)
+        return kInvalidLink;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto held = m_locks.find(link->name);
+    if (held == m_locks.end() || held->second != lid)
+        return kNoLockHeld;
+    m_locks.erase(held);
+    m_lockChanged.notify_all();
+    return kNoError;
+}
+
+long Vxi11Server::abort(long lid)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto found = m_links.find(lid);
+    if (found == m_links.end())
+        return kInvalidLink;
+    found->second->aborted = true;
+    m_wake[slotOf(found->second->pad)].notify_all();
+    m_lockChanged.notify_all();
+    return kNoError;
+}
+
+// ---- writing and reading
+
+long Vxi11Server::write(int connection, long lid, const Access &access, const QByteArray &data, unsigned long *taken)
+{
+    *taken = 0;
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
+        return refused;
     if (link->pad == -1)
         return kNotSupported;
     if (link->writing.size() + data.size() > kMaxMessageBytes)
         return kOutOfResources;
     link->writing += data;
     *taken = static_cast<unsigned long>(data.size());
-    if (!end)
+    if (!(access.flags & kFlagEnd))
         return kNoError;
     const QByteArray message = std::exchange(link->writing, QByteArray());
     // A new message: what was left of the last reply is no longer wanted.
     link->pending.clear();
     link->pendingEnd = false;
-    if (link->pad == -2) {
-        link->pending = benchLine(message.trimmed()) + '\n';
-        link->pendingEnd = true;
-        return kNoError;
+    int status = 0;
+    {
+        std::lock_guard<std::mutex> bus(m_busMutex);
+        if (link->pad == -2) {
+            link->pending = benchLine(message.trimmed()) + '\n';
+            link->pendingEnd = true;
+            return kNoError;
+        }
+        status = m_bus.ibwrt(link->handle, message.constData(), static_cast<long>(message.size()));
     }
-    setTimeout(*link, timeoutMs);
-    const int status = m_bus.ibwrt(link->handle, message.constData(), static_cast<long>(message.size()));
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        ++m_writes[slotOf(link->pad)];
+    }
+    m_wake[slotOf(link->pad)].notify_all();
     if (status & Gpib::ERR) {
         *taken = 0;
-        return (status & Gpib::TIMO) ? kIoTimeout : kIoError;
+        return kIoError;
     }
     return kNoError;
 }
 
-long Vxi11Server::read(int connection, long lid, unsigned long count, unsigned long timeoutMs, bool useTermChar,
-                       char termChar, QByteArray *data, long *reason)
+long Vxi11Server::read(int connection, long lid, const Access &access, unsigned long count, char termChar,
+                       QByteArray *data, long *reason)
 {
     *reason = 0;
-    Link *link = linkOf(connection, lid);
+    const LinkPtr link = linkOf(connection, lid);
     if (!link)
         return kInvalidLink;
-    if (const long locked = lockFor(lid, *link))
-        return locked;
+    link->aborted = false;
+    if (const long refused = awaitAccess(lid, *link, access))
+        return refused;
     if (link->pad == -1)
         return kNotSupported;
     if (count == 0)
         return kParameterError;
-    if (link->pending.isEmpty() && link->pad >= 0) {
-        // The device's reply, to its end (or what came before it stopped), kept for the pieces asked for.
-        setTimeout(*link, timeoutMs);
-        char piece[kReadPiece];
-        bool timedOut = false;
-        while (link->pending.size() < kMaxReplyBytes) {
-            const int status = m_bus.ibrd(link->handle, piece, kReadPiece);
-            link->pending.append(piece, static_cast<qsizetype>(m_bus.ThreadIbcntl()));
-            if (status & Gpib::ERR) {
-                timedOut = (status & Gpib::TIMO) != 0;
-                break;
-            }
-            if (status & Gpib::END) {
-                link->pendingEnd = true;
-                break;
-            }
-        }
-        if (link->pending.isEmpty())
-            return timedOut ? kIoTimeout : kIoError;
-    }
+    if (link->pending.isEmpty() && link->pad >= 0)
+        if (const long failed = takeReply(*link, access.ioTimeoutMs))
+            return failed;
     if (link->pending.isEmpty())
         return kIoTimeout;
-    qsizetype n = std::min<qsizetype>(link->pending.size(), static_cast<qsizetype>(std::min<unsigned long>(count, kMaxReplyBytes)));
-    if (useTermChar) {
+    qsizetype n = std::min<qsizetype>(link->pending.size(),
+                                      static_cast<qsizetype>(std::min<unsigned long>(count, kMaxReplyBytes)));
+    if (access.flags & kFlagTermChar) {
         const qsizetype at = link->pending.indexOf(termChar);
         if (at >= 0 && at < n) {
             n = at + 1;
@@ -618,34 +686,106 @@ long Vxi11Server::read(int connection, long lid, unsigned long count, unsigned l
     return kNoError;
 }
 
-long Vxi11Server::readStatus(int connection, long lid, unsigned long timeoutMs, unsigned char *status)
+long Vxi11Server::takeReply(Link &link, unsigned long timeoutMs)
+{
+    bool asked = false;
+    std::optional<double> until;
+    for (;;) {
+        double wait = 0.0;
+        // Taken before looking, so a message written meanwhile wakes the wait below at once.
+        unsigned long seen = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            seen = m_writes[slotOf(link.pad)];
+        }
+        {
+            std::lock_guard<std::mutex> bus(m_busMutex);
+            SimDevice *device = m_bus.deviceAt(link.pad);
+            if (!device)
+                return kIoError;
+            const double now = m_bus.clock().now();
+            if (!until)
+                until = now + static_cast<double>(timeoutMs) / 1000.0;
+            if (!device->hasOutput() && !asked) {
+                device->readWithNothingToSay();
+                asked = true;
+            }
+            if (device->hasOutput() && device->readyAt() <= now) {
+                drain(link);
+                return kNoError;
+            }
+            if (now >= *until)
+                return kIoTimeout;
+            wait = device->hasOutput() ? std::min(device->readyAt(), *until) - now : *until - now;
+            if (m_virtualClock) {
+                m_bus.clock().sleep(wait);
+                continue;
+            }
+        }
+        if (!pause(link, wait, seen))
+            return kAborted;
+    }
+}
+
+void Vxi11Server::drain(Link &link)
+{
+    char piece[kReadPiece];
+    while (link.pending.size() < kMaxReplyBytes) {
+        const int status = m_bus.ibrd(link.handle, piece, kReadPiece);
+        link.pending.append(piece, static_cast<qsizetype>(m_bus.ThreadIbcntl()));
+        if (status & (Gpib::ERR | Gpib::END)) {
+            link.pendingEnd = (status & Gpib::END) != 0;
+            return;
+        }
+    }
+}
+
+bool Vxi11Server::pause(const Link &link, double clockSeconds, unsigned long seen)
+{
+    const auto real = std::chrono::duration<double>(clockSeconds / m_clockRate);
+    const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(real);
+    const size_t slot = slotOf(link.pad);
+    std::unique_lock<std::mutex> guard(m_mutex);
+    m_wake[slot].wait_until(guard, deadline, [&] { return link.aborted || m_stopping || m_writes[slot] != seen; });
+    return !link.aborted && !m_stopping;
+}
+
+long Vxi11Server::readStatus(int connection, long lid, const Access &access, unsigned char *status)
 {
     *status = 0;
-    Link *link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long locked = lockFor(lid, *link))
-        return locked;
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
+        return refused;
     if (link->pad < 0)
         return kNotSupported;
-    setTimeout(*link, timeoutMs);
+    std::lock_guard<std::mutex> bus(m_busMutex);
+    if (!m_bus.deviceAt(link->pad))
+        return kIoError;
     char value = 0;
     if (m_bus.ibrsp(link->handle, &value) & Gpib::ERR)
-        return kIoTimeout;
+        return kIoError;
     *status = static_cast<unsigned char>(value);
     return kNoError;
 }
 
-long Vxi11Server::clear(int connection, long lid)
+long Vxi11Server::trigger(int connection, long lid, const Access &access)
 {
-    Link *link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long locked = lockFor(lid, *link))
-        return locked;
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
+        return refused;
+    // The simulated instruments have no group-execute trigger to act on.
+    return kNotSupported;
+}
+
+long Vxi11Server::clear(int connection, long lid, const Access &access)
+{
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
+        return refused;
     link->pending.clear();
     link->pendingEnd = false;
     link->writing.clear();
+    std::lock_guard<std::mutex> bus(m_busMutex);
     if (link->pad == -1) {
         // On the interface: every device is cleared (DCL).
         for (int pad = 0; pad <= kMaxPad; ++pad)
@@ -657,96 +797,41 @@ long Vxi11Server::clear(int connection, long lid)
     return kNoError;
 }
 
-long Vxi11Server::local(int connection, long lid)
+long Vxi11Server::remote(int connection, long lid, const Access &access)
 {
-    Link *link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    if (const long locked = lockFor(lid, *link))
-        return locked;
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
+        return refused;
+    // Remote: remote enable asserted; the device goes remote when next addressed.
+    std::lock_guard<std::mutex> bus(m_busMutex);
+    m_bus.ibsre(0, 1);
+    m_remoteEnable = true;
+    return kNoError;
+}
+
+long Vxi11Server::local(int connection, long lid, const Access &access)
+{
+    LinkPtr link;
+    if (const long refused = reach(connection, lid, access, &link))
+        return refused;
+    std::lock_guard<std::mutex> bus(m_busMutex);
     if (link->pad >= 0)
         m_bus.ibloc(link->handle);
     return kNoError;
 }
 
-long Vxi11Server::generic(int connection, long lid)
+long Vxi11Server::docmd(int connection, long lid, const Access &access, long command, const QByteArray &in,
+                        QByteArray *out)
 {
-    Link *link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    return lockFor(lid, *link);
-}
-
-long Vxi11Server::lock(int connection, long lid)
-{
-    Link *link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    // One thread serves every client: a lock held elsewhere is refused at once rather than waited for.
-    if (const long locked = lockFor(lid, *link))
-        return locked;
-    m_locks[link->name] = lid;
-    return kNoError;
-}
-
-long Vxi11Server::unlock(int connection, long lid)
-{
-    Link *link = linkOf(connection, lid);
-    if (!link)
-        return kInvalidLink;
-    const auto held = m_locks.find(link->name);
-    if (held == m_locks.end() || held->second != lid)
-        return kNoLockHeld;
-    m_locks.erase(held);
-    return kNoError;
-}
-
-long Vxi11Server::docmd(int connection, long lid, long command, const QByteArray &in, QByteArray *out)
-{
-    Link *link = linkOf(connection, lid);
+    const LinkPtr link = linkOf(connection, lid);
     if (!link)
         return kInvalidLink;
     if (link->pad != -1)
         return kNotSupported;
-    if (const long locked = lockFor(lid, *link))
-        return locked;
-    // The argument, a 16-bit value in network order.
-    const int value = in.size() >= 2 ? (static_cast<unsigned char>(in[0]) << 8 | static_cast<unsigned char>(in[1])) : 0;
-    auto answer = [out](int v) {
-        out->append(static_cast<char>((v >> 8) & 0xFF));
-        out->append(static_cast<char>(v & 0xFF));
-    };
-    switch (command) {
-    case kDocmdInterfaceClear:
-        m_bus.SendIFC(0);
-        return kNoError;
-    case kDocmdRemoteEnable:
-        if (in.size() < 2)
-            return kParameterError;
-        m_bus.ibsre(0, value);
-        answer(value);
-        return kNoError;
-    case kDocmdBusAddress:
-        answer(0);
-        return kNoError;
-    case kDocmdBusStatus: {
-        // 1 REN, 2 SRQ, 3 NDAC, 4 system controller, 5 controller in charge, 6 talker, 7 listener, 8 address.
-        int status = 0;
-        if (value == 1 || value == 4 || value == 5) {
-            status = 1;
-        } else if (value == 2) {
-            for (int pad = 0; pad <= kMaxPad && !status; ++pad)
-                if (SimDevice *device = m_bus.deviceAt(pad))
-                    status = device->requestingService() ? 1 : 0;
-        } else if (value < 1 || value > 8) {
-            return kParameterError;
-        }
-        answer(status);
-        return kNoError;
-    }
-    default:
-        return kNotSupported;
-    }
+    if (const long refused = awaitAccess(lid, *link, access))
+        return refused;
+    std::lock_guard<std::mutex> bus(m_busMutex);
+    return interfaceCommand(command, in, out);
 }
 
 QByteArray Vxi11Server::benchLine(const QByteArray &line)

@@ -23,8 +23,38 @@ bool plainName(const QString &text)
     return name.match(text).hasMatch();
 }
 
+DatabaseTarget postgres(const QString &setting);
+
+// "postgresql://USER@H1[:P1],H2[:P2]/DB": each host is checked, the rest of the address is read as the
+// address of the first host.
+DatabaseTarget severalHosts(const QString &setting, const QString &authority)
+{
+    static const QRegularExpression hostPort(QStringLiteral(R"(^([A-Za-z0-9_.\-]{1,253})(?::(\d{1,5}))?$)"));
+    QStringList hosts;
+    QStringList ports;
+    for (const QString &item : authority.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch match = hostPort.match(item);
+        const int port = match.captured(2).isEmpty() ? 5432 : match.captured(2).toInt();
+        if (!match.hasMatch() || port < 1 || port > 65535)
+            return refused(QStringLiteral("a host list item that is no HOST[:PORT]"));
+        hosts.append(match.captured(1));
+        ports.append(QString::number(port));
+    }
+    QString first = setting;
+    first.replace(setting.indexOf(authority), authority.size(), authority.section(QLatin1Char(','), 0, 0));
+    DatabaseTarget target = postgres(first);
+    if (target.valid()) {
+        target.host = hosts.join(QLatin1Char(','));
+        target.ports = ports.join(QLatin1Char(','));
+    }
+    return target;
+}
+
 DatabaseTarget postgres(const QString &setting)
 {
+    static const QRegularExpression list(QStringLiteral(R"(^postgresql://[^@/?#]+@([^/?#]*,[^/?#]*)/)"));
+    if (const QRegularExpressionMatch match = list.match(setting); match.hasMatch())
+        return severalHosts(setting, match.captured(1));
     const QUrl url(setting, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != kScheme)
         return refused(QStringLiteral("not a PostgreSQL address"));
@@ -67,6 +97,14 @@ QString DatabaseTarget::displayName() const
     case Kind::Sqlite:
         return sqlitePath;
     case Kind::Postgres:
+        if (!ports.isEmpty()) {
+            QStringList places;
+            const QStringList hostList = host.split(QLatin1Char(','));
+            const QStringList portList = ports.split(QLatin1Char(','));
+            for (qsizetype i = 0; i < hostList.size() && i < portList.size(); ++i)
+                places.append(hostList[i] + QLatin1Char(':') + portList[i]);
+            return QStringLiteral("%1://%2@%3/%4").arg(kScheme, user, places.join(QLatin1Char(',')), database);
+        }
         return QStringLiteral("%1://%2@%3:%4/%5").arg(kScheme, user, host).arg(port).arg(database);
     }
     return {};

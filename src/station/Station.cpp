@@ -2,6 +2,7 @@
 
 #include "station/AppState.h"
 #include "station/BusState.h"
+#include "station/DatabaseSessions.h"
 #include "station/Laboratory.h"
 #include "station/LogState.h"
 #include "station/RecordCourier.h"

@@ -8,6 +8,7 @@ struct AppState;
 struct BusState;
 class Calendar;
 class Clock;
+class DatabaseSessions;
 class Forms;
 class GpibDriver;
 class MainView;
@@ -79,6 +80,9 @@ public:
     // Carries the spool's records to the results database beside the run; made by the results layer the
     // first time a record is sent, so none exists where no record is.
     std::unique_ptr<RecordCourier> courier;
+    // The results database's connections, kept open for the program's commands; made by the results
+    // layer at start-up.
+    std::unique_ptr<DatabaseSessions> databaseSessions;
     // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop; 0 while none did. Set from
     // another thread.
     std::atomic<int> stopRequested{0};

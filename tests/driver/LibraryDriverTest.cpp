@@ -396,6 +396,41 @@ TEST(LibraryProblems, AreReportedOnceWithTheLibraryAndTheCall)
     }
 }
 
+TEST(LibraryProblems, WhatALibraryLacksIsSaidAtOnceOnTheCallersThread)
+{
+    const QString partial = fakeLibraryPath(QStringLiteral("partial"));
+    struct Case
+    {
+        QString library;
+        std::function<int(LibraryDriver &)> invoke;
+        QString said;
+    };
+    const Case cases[] = {
+        // Another library by mistake: named as no GPIB library, before any call into it.
+        {QStringLiteral("libz.so.1"), [](LibraryDriver &d) { return d.SendIFC(0); },
+         QStringLiteral("The GPIB call SendIFC failed: \"libz.so.1\" is not a GPIB library: lacks ibdev.")},
+        {partial, [](LibraryDriver &d) { return d.ibwait(1, Gpib::WaitReadMask); }, QStringLiteral("has no function")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.library.toStdString());
+        QStringList problems;
+        std::thread::id saidOn;
+        LibraryDriver driver(c.library, [&](const QString &sentence) {
+            problems << sentence;
+            saidOn = std::this_thread::get_id();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(c.invoke(driver), Gpib::ERR);
+        EXPECT_EQ(driver.ThreadIberr(), Gpib::EDVR);
+        EXPECT_LT(timer.elapsed(), 2000);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains(c.said)) << problems[0].toStdString();
+        // A box shown from the problem waits on the caller's thread, never on the library's own.
+        EXPECT_EQ(saidOn, std::this_thread::get_id());
+    }
+}
+
 TEST(LibraryProblems, AMissingLibraryGivesNoHandleAndTheGpibErrorBox)
 {
     auto op = std::make_unique<ScriptedOperator>();

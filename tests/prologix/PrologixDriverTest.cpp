@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include <pty.h>
 
@@ -29,11 +31,14 @@ struct ScriptedBench
     std::map<int, QByteArray> pollAnswers;  // what "++spoll N" sends
     int srq = 0;
     int addressed = -1;
-    bool hangUpOnRead = false;
+    std::atomic<bool> hangUpOnRead{false};
+    std::atomic<bool> silent{false}; // the adapter answers nothing at all, its connection open
     bool streamOnRead = false;    // the talker never stops: bytes without end, never the marker
 
     FakeAnswer operator()(const QByteArray &line)
     {
+        if (silent)
+            return {};
         if (line.startsWith("++addr "))
             addressed = line.mid(7).toInt();
         else if (line == "++read eoi") {
@@ -291,6 +296,31 @@ TEST(PrologixDriver, ADroppedConnectionIsAnErrorNotAHang)
     EXPECT_TRUE(rig.problems[0].contains("127.0.0.1")) << rig.problems[0].toStdString();
 }
 
+TEST(PrologixDriver, AnAdapterThatFallsSilentIsLostLikeADroppedOne)
+{
+    Rig rig;
+    const int ud = rig.device(5, Gpib::T300ms);
+    rig.bench->replies[5] = QByteArray("fine\n") + kMarker;
+    int status = 0;
+    ASSERT_EQ(rig.readAll(ud, 64, &status), "fine\n");
+    rig.bench->silent = true;
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[64];
+    EXPECT_EQ(rig.driver.ibrd(ud, buffer, 64), Gpib::ERR);
+    EXPECT_EQ(rig.driver.ThreadIberr(), Gpib::EDVR);
+    EXPECT_TRUE(rig.driver.busLost());
+    // Every later call fails at once, and nothing more is said.
+    EXPECT_EQ(rig.driver.ibwrt(ud, "X", 1), Gpib::ERR);
+    EXPECT_EQ(rig.driver.ibrsp(ud, buffer), Gpib::ERR);
+    EXPECT_LT(timer.elapsed(), 6000);
+    ASSERT_EQ(rig.problems.size(), 1);
+    EXPECT_TRUE(rig.problems[0].contains("The connection to the GPIB adapter at 127.0.0.1"))
+        << rig.problems[0].toStdString();
+    EXPECT_TRUE(rig.problems[0].contains("was lost: the adapter stopped answering (no answer to \"++ver\" within"))
+        << rig.problems[0].toStdString();
+}
+
 TEST(PrologixDriver, AnAdapterThatCannotBeReachedOrIsNoAdapter)
 {
     // Nobody listens on the port.
@@ -422,16 +452,70 @@ TEST(PrologixDriver, SerialAdapterOverAPseudoTerminal)
         EXPECT_EQ(statusByte, 0);
         EXPECT_TRUE(adapterReceived(adapter, "++addr 2\nID?\n"));
 
-        // The adapter is unplugged mid-read.
+        // The adapter is unplugged mid-read, for good: waited for, then lost.
         bench->hangUpOnRead = true;
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(driver.ibrd(ud, buffer, 256), Gpib::ERR);
         EXPECT_EQ(driver.ThreadIberr(), Gpib::EDVR);
-        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_LT(timer.elapsed(), PrologixDriver::kReappearSeconds * 1000 + 5000);
+        EXPECT_TRUE(driver.busLost());
     }
-    ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
+    ASSERT_EQ(problems.size(), 2) << problems.join("\n").toStdString();
     EXPECT_TRUE(problems[0].contains(serial.path));
+    EXPECT_TRUE(problems[0].contains("went away")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains("waiting up to 10 s for it to come back")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].contains(serial.path + " (115200 baud) was lost: ")) << problems[1].toStdString();
+    EXPECT_TRUE(problems[1].contains("and it did not come back within 10 s")) << problems[1].toStdString();
+}
+
+TEST(PrologixDriver, ASerialAdapterGoneForTwoSecondsIsWaitedForAndOpenedAgain)
+{
+    // The device by a name of its own (as udev names an AR488), a pseudo-terminal behind it.
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("ttyAR488"));
+    auto first = std::make_unique<SerialRig>();
+    ASSERT_TRUE(QFile::link(first->path, name));
+    auto bench = std::make_shared<ScriptedBench>();
+    bench->replies[2] = QByteArray("ID TEK/TDS 420A\n") + kMarker;
+    auto script = [bench](const QByteArray &line) { return (*bench)(line); };
+    auto adapter = std::make_unique<FakeAdapter>(first->master, script);
+    QStringList problems;
+    QString error;
+    PrologixDriver driver(*PrologixDriver::parseTarget(name, &error), [&](const QString &p) { problems << p; });
+    const int ud = driver.ibdev(0, 2, 0, Gpib::T1s, 1, 0);
+    char buffer[256];
+    ASSERT_EQ(driver.ibwrt(ud, "ID?", 3), Gpib::CMPL);
+    ASSERT_EQ(driver.ibrd(ud, buffer, 256), Gpib::CMPL | Gpib::END);
+
+    // Unplugged mid-read; back two seconds later.
+    bench->hangUpOnRead = true;
+    std::unique_ptr<SerialRig> second;
+    std::unique_ptr<FakeAdapter> again;
+    std::thread plugger([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        adapter.reset();
+        QFile::remove(name);
+        first.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+        second = std::make_unique<SerialRig>();
+        bench->hangUpOnRead = false;
+        again = std::make_unique<FakeAdapter>(second->master, script);
+        QFile::link(second->path, name);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(driver.ibrd(ud, buffer, 256) & Gpib::ERR, Gpib::ERR);
+    plugger.join();
+    EXPECT_GE(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), PrologixDriver::kReappearSeconds * 1000);
+    EXPECT_FALSE(driver.busLost());
+    ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
+    EXPECT_TRUE(problems[0].contains(name + " (115200 baud) went away")) << problems[0].toStdString();
+    // The run goes on with the adapter opened again.
+    ASSERT_EQ(driver.ibwrt(ud, "ID?", 3), Gpib::CMPL);
+    ASSERT_EQ(driver.ibrd(ud, buffer, 256), Gpib::CMPL | Gpib::END);
+    EXPECT_EQ(QByteArray(buffer, driver.ThreadIbcntl()), "ID TEK/TDS 420A\n");
 }
 
 TEST(PrologixDriver, ASerialDeviceThatIsNoAdapter)

@@ -479,8 +479,8 @@ TEST_F(LogCommandsTest, PackedSpacesExpandOnlyWithinABound)
     expectLogOpen(QStringLiteral("R"));
     ShutLogFile(station());
 
-    // 600 kB that would expand to 67 million characters, twice the bound: refused as corrupt, nothing changed.
-    writeBytes(path("R.log"), (longestRun.repeated(1000) + "\r\n").repeated(300));
+    // 1.2 MB that would expand to 135 million characters, twice the bound: refused as corrupt, nothing changed.
+    writeBytes(path("R.log"), (longestRun.repeated(1000) + "\r\n").repeated(600));
     m_view.setDisplayText(QStringLiteral("before"));
     m_view.setLogFileLabel(QStringLiteral("N/A"));
     importLog(QStringLiteral("R"));
@@ -488,6 +488,24 @@ TEST_F(LogCommandsTest, PackedSpacesExpandOnlyWithinABound)
     EXPECT_EQ(m_view.displayText(), QStringLiteral("before"));
     EXPECT_EQ(m_view.logFileLabel(), QStringLiteral("N/A"));
     EXPECT_FALSE(station().log.LogActive);
+}
+
+TEST_F(LogCommandsTest, ALogOfThirtyMegabytesImportsWhole)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    writeBytes(path("B.tst"), " 1  1  1  1  1  1  1  1  1 ");
+    // A row as the display shows it: its columns apart by runs of spaces, which the log packs.
+    const QString row = QStringLiteral("  CH 1        5 mV/div       -0.450 V     -0.461 V     -0.439 V          PASS");
+    const QByteArray packed = PackLine(row).toLatin1() + "\r\n";
+    const qsizetype lines = 30 * 1024 * 1024 / packed.size();
+    writeBytes(path("B.log"), packed.repeated(lines));
+    importLog(QStringLiteral("B"));
+    expectLogOpen(QStringLiteral("B"));
+    const QString shown = m_view.displayText();
+    EXPECT_EQ(shown.size(), lines * (row.size() + 2) - 2);
+    EXPECT_TRUE(shown.startsWith(row + QStringLiteral("\r\n")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\r\n") + row));
+    ShutLogFile(station());
 }
 
 TEST_F(LogCommandsTest, DamagedStatusFileAsksTheQuestion)

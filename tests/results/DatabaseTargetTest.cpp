@@ -27,6 +27,13 @@ TEST(DatabaseTarget, ReadsTheThreeForms)
     ASSERT_TRUE(socket.valid()) << socket.problem.toStdString();
     EXPECT_EQ(socket.host, "/run/postgresql");
     EXPECT_EQ(socket.port, 5432);
+
+    const DatabaseTarget several = DatabaseTarget::parse("postgresql://bench@h1:6543,h2.example/lab", "x");
+    ASSERT_TRUE(several.valid()) << several.problem.toStdString();
+    EXPECT_EQ(several.host, "h1,h2.example");
+    EXPECT_EQ(several.ports, "6543,5432");
+    EXPECT_EQ(several.database, "lab");
+    EXPECT_EQ(several.displayName(), "postgresql://bench@h1:6543,h2.example:5432/lab");
 }
 
 TEST(DatabaseTarget, RefusesWhatIsNoAddressWithAMessageAndNoDatabase)
@@ -48,6 +55,10 @@ TEST(DatabaseTarget, RefusesWhatIsNoAddressWithAMessageAndNoDatabase)
         {"postgresql://pv@lab/results?sslmode=disable", "the only option is host=SOCKETDIR"},
         {"postgresql://pv@lab/results?host=relative/dir", "the only option is host=SOCKETDIR"},
         {"postgresql://pv@lab/results';DROP TABLE runs", "not a PostgreSQL address"},
+        {"postgresql://pv@h1,h2 x/results", "a host list item that is no HOST[:PORT]"},
+        {"postgresql://pv@h1,/results", "a host list item that is no HOST[:PORT]"},
+        {"postgresql://pv@h1,h2:99999/results", "a host list item that is no HOST[:PORT]"},
+        {"postgresql://pv:s3cret@h1,h2/results", "a password does not belong in the setting"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setting);

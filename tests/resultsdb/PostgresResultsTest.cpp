@@ -23,7 +23,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <QFileInfo>
+#include <QSet>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <signal.h>
 
@@ -97,6 +102,17 @@ protected:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("writer"));
         return ok;
+    }
+
+    // Starts the program with its settings and data in the home, without waiting for its end.
+    static void startProgram(QProcess &program, const QTemporaryDir &home, const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(OSVANTI_PV_BINARY, arguments);
     }
 
     // A home for one program run whose settings point at the given database.
@@ -255,12 +271,7 @@ protected:
     // Starts the program's run and returns once its insert waits for the lock and the server is stopped.
     void startStalledRun()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_program.setProcessEnvironment(env);
-        m_program.start(OSVANTI_PV_BINARY, {"--console", "--yes", "--run", "Offset"});
+        startProgram(m_program, m_home, {"--console", "--yes", "--run", "Offset"});
         ASSERT_TRUE(m_program.waitForStarted());
         bool waiting = false;
         for (int i = 0; i < 600 && !waiting; ++i) {
@@ -488,6 +499,314 @@ TEST_F(LabPostgres, TwoBenchesIssuingAtOnceGetDifferentNumbers)
         numbers.append(pdfText(home.filePath("c.pdf")).section("Certificate KLN-", 1, 1).section(' ', 0, 0).trimmed());
     EXPECT_NE(numbers[0], numbers[1]) << numbers.join(' ').toStdString();
 }
+
+// ---- Every call bounded on the client, and statements that do not grow with the runs ------------------
+
+namespace {
+
+class BoundedPostgres : public Postgres
+{
+protected:
+    void TearDown() override
+    {
+        resume();
+        if (m_locker.isValid()) {
+            QSqlQuery(m_locker).exec(QStringLiteral("ROLLBACK"));
+            m_locker.close();
+            m_locker = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        }
+    }
+
+    // Holds the table locked from a connection of the test's own until the test ends.
+    void lockTable(const QString &database, const QString &table, const QString &mode)
+    {
+        m_locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+        m_locker.setHostName(server->socketFolder());
+        m_locker.setUserName(server->user());
+        m_locker.setDatabaseName(database);
+        ASSERT_TRUE(m_locker.open());
+        QSqlQuery lock(m_locker);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(table, mode)));
+    }
+
+    // From a thread of its own: once a statement of another connection waits for the lock, the whole
+    // server is stopped, so that statement never comes back by itself.
+    std::thread stopOnceWaiting(const QString &database)
+    {
+        return std::thread([this, database] {
+            const QString name = QStringLiteral("watcher");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                db.setHostName(server->socketFolder());
+                db.setUserName(server->user());
+                db.setDatabaseName(database);
+                const bool open = db.open();
+                for (int i = 0; i < 600 && open && !m_stopped; ++i) {
+                    QSqlQuery q(db);
+                    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"))
+                        && q.next() && q.value(0).toInt() > 0) {
+                        db.close();
+                        m_stopped = server->signalAll(SIGSTOP);
+                        m_stoppedAt.start();
+                    }
+                    QThread::msleep(50);
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    }
+
+    void resume()
+    {
+        if (m_stopped)
+            server->signalAll(SIGCONT);
+        m_stopped = false;
+    }
+
+    // Every statement a session of the database sends is written to the server's log from now on.
+    static void logStatements(const QString &database)
+    {
+        ASSERT_TRUE(run(QStringLiteral("postgres"), QStringLiteral("ALTER DATABASE %1 SET log_statement = 'all'").arg(database)));
+    }
+
+    static qint64 logSize() { return QFileInfo(server->logPath()).size(); }
+
+    // The statements the server logged since the offset, each as its log line.
+    static QStringList statementsSince(qint64 offset)
+    {
+        QFile log(server->logPath());
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+            return {};
+        QStringList statements;
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.contains("LOG:  statement: ") || line.contains("LOG:  execute "))
+                statements.append(QString::fromUtf8(line));
+        return statements;
+    }
+
+    static RunRecord recordOfRows(int rows)
+    {
+        RunRecord r = sampleRecord(QStringLiteral("ROWS%1").arg(rows));
+        RecordTest &test = r.tests.first();
+        while (test.measurements.size() < rows)
+            test.measurements.append(test.measurements.first());
+        return r;
+    }
+
+    QSqlDatabase m_locker;
+    std::atomic<bool> m_stopped{false};
+    QElapsedTimer m_stoppedAt;
+};
+
+TEST_F(BoundedPostgres, AStoreHeldByAStoppedServerIsCutAtItsBoundAndStoredWholeOnceItGoesOn)
+{
+    const DatabaseTarget target = database("cut");
+    {
+        ResultStore tables(target);
+        ASSERT_TRUE(tables.open()) << tables.error().toStdString();
+    }
+    lockTable("cut", "runs", "EXCLUSIVE");
+    const RunRecord record = sampleRecord();
+    std::thread stopper = stopOnceWaiting("cut");
+    ResultStore store(target);
+    const ResultStore::Outcome outcome = store.store(record);
+    const qint64 afterStop = m_stopped ? m_stoppedAt.elapsed() : -1;
+    stopper.join();
+    ASSERT_TRUE(m_stopped) << "the store never waited for the lock";
+    resume();
+    EXPECT_EQ(outcome, ResultStore::Outcome::Failed);
+    EXPECT_EQ(store.fault(), ResultStore::Fault::NoAnswer);
+    EXPECT_EQ(store.error(), "no answer within 10 s");
+    EXPECT_GE(afterStop, 0);
+    EXPECT_LT(afterStop, 11000);
+    QSqlQuery(m_locker).exec(QStringLiteral("ROLLBACK"));
+    ResultStore again(target);
+    EXPECT_EQ(again.store(record), ResultStore::Outcome::Stored) << again.error().toStdString();
+    EXPECT_EQ(count("cut", "SELECT COUNT(*) FROM runs"), 1);
+    EXPECT_EQ(count("cut", "SELECT COUNT(*) FROM measurements"), 3);
+}
+
+TEST_F(BoundedPostgres, AConnectionToAStoppedServerGivesUpWithinItsBound)
+{
+    const DatabaseTarget target = database("connect");
+    ASSERT_TRUE(server->signalAll(SIGSTOP));
+    m_stopped = true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ResultStore store(target);
+    EXPECT_FALSE(store.open());
+    EXPECT_LT(elapsed.elapsed(), (ResultStore::kConnectSeconds + 2) * 1000);
+    EXPECT_EQ(store.fault(), ResultStore::Fault::Unreachable);
+    EXPECT_FALSE(store.error().contains('\n')) << store.error().toStdString();
+}
+
+TEST_F(BoundedPostgres, TheStartUpsRegisterReadHeldByAStoppedServerDoesNotHoldTheProgram)
+{
+    database("startup");
+    {
+        ResultStore tables(DatabaseTarget::parse(server->url("startup"), {}));
+        ASSERT_TRUE(tables.open()) << tables.error().toStdString();
+    }
+    QTemporaryDir home;
+    settings(home, server->url("startup"));
+    lockTable("startup", "reference_standards", "ACCESS EXCLUSIVE");
+    std::thread stopper = stopOnceWaiting("startup");
+    QProcess program;
+    startProgram(program, home, {"--console", "--yes", "--run", "ShowTestStatus"});
+    ASSERT_TRUE(program.waitForStarted());
+    stopper.join();
+    ASSERT_TRUE(m_stopped) << "the register read never waited for the lock";
+    // The read is cut at 10 s; the end waits at most 10 s more for a courier on the stopped server.
+    const bool finished = program.waitForFinished(30000);
+    const qint64 afterStop = m_stoppedAt.elapsed();
+    resume();
+    if (!finished) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(finished) << "the program is held by the stalled server";
+    EXPECT_LT(afterStop, 22000);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+TEST_F(BoundedPostgres, HistoryAndTheStoreMakeAsManyStatementsForTenAsForAThousand)
+{
+    QList<int> history;
+    QList<int> stores;
+    for (const int runs : {10, 1000}) {
+        const QString name = QStringLiteral("many%1").arg(runs);
+        const DatabaseTarget target = database(name);
+        {
+            ResultStore store(target);
+            for (int i = 0; i < runs; ++i)
+                ASSERT_NE(store.store(sampleRecord("H1")), ResultStore::Outcome::Failed) << store.error().toStdString();
+        }
+        logStatements(name);
+        QTemporaryDir home;
+        settings(home, server->url(name));
+        qint64 from = logSize();
+        const ProgramRun run = runProgram({"--console", "--yes", "--run", "History", "--serial", "H1"}, {}, home.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_TRUE(run.out.contains(QStringLiteral("History of the scope H1: %1 run(s)").arg(runs))) << run.out.toStdString();
+        history.append(statementsSince(from).size());
+        from = logSize();
+        ResultStore store(target);
+        ASSERT_EQ(store.store(recordOfRows(runs)), ResultStore::Outcome::Stored) << store.error().toStdString();
+        stores.append(statementsSince(from).size());
+    }
+    EXPECT_GT(history[0], 0);
+    EXPECT_EQ(history[0], history[1]);
+    EXPECT_GT(stores[0], 0);
+    EXPECT_EQ(stores[0], stores[1]);
+    EXPECT_LE(stores[1], 30);
+}
+
+TEST_F(BoundedPostgres, AReadOnlyCommandWritesNothing)
+{
+    database("readonly");
+    QTemporaryDir home;
+    settings(home, server->url("readonly"));
+    QFile csv(home.filePath("standards.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    const QString due = QDate::currentDate().addYears(1).toString(Qt::ISODate);
+    csv.write("role,make_model,serial,calibration_date,due_date,certificate_number,calibrating_laboratory,"
+              "dc_percent,dc_floor_volts,frequency_ppm,amplitude_percent,flatness_percent\n");
+    for (const char *model : {"Fluke 5100A/B", "Tektronix AT 5010", "Tektronix CG 5011", "Tektronix SG 5030",
+                              "Tektronix SI 5020"})
+        csv.write(QStringLiteral("standard,%1,S1,2026-01-01,%2,C-1,Lab,,,,,\n").arg(QLatin1String(model), due).toUtf8());
+    csv.close();
+    const ProgramRun imported =
+        runProgram({"--console", "--yes", "--run", "References", "--references-import", csv.fileName()}, {}, home.path());
+    ASSERT_EQ(imported.exitCode, 0) << imported.out.toStdString() << imported.err.toStdString();
+    // The first start on the bench chooses the standards it uses; a start after it has nothing to write.
+    const ProgramRun first = runProgram({"--console", "--yes", "--run", "ShowTestStatus"}, {}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_GT(count("readonly", "SELECT COUNT(*) FROM station_standards"), 0);
+    logStatements("readonly");
+    const qint64 from = logSize();
+    for (const char *command : {"References", "ShowTestStatus"}) {
+        const ProgramRun run = runProgram({"--console", "--yes", "--run", command}, {}, home.path());
+        EXPECT_EQ(run.exitCode, 0) << command << run.err.toStdString();
+    }
+    const QStringList statements = statementsSince(from);
+    EXPECT_FALSE(statements.isEmpty());
+    for (const QString &statement : statements)
+        for (const char *write : {"INSERT", "UPDATE", "DELETE", "BEGIN", "COMMIT"})
+            EXPECT_FALSE(statement.contains(QLatin1String(write), Qt::CaseInsensitive)) << statement.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BoundedPostgres, AConnectionEndedMidStoreIsNamedInOneLineAsARestartNotARefusal)
+{
+    const DatabaseTarget target = database("restart");
+    {
+        ResultStore tables(target);
+        ASSERT_TRUE(tables.open()) << tables.error().toStdString();
+    }
+    lockTable("restart", "runs", "EXCLUSIVE");
+    // The server ends the waiting session as a restart does (pg_ctl restart ends every session so).
+    std::thread ender([] {
+        for (int i = 0; i < 200; ++i) {
+            QThread::msleep(50);
+            if (count("restart", "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                                 " WHERE wait_event_type = 'Lock' AND datname = 'restart'")
+                > 0)
+                return;
+        }
+    });
+    ResultStore store(target);
+    const ResultStore::Outcome outcome = store.store(sampleRecord());
+    ender.join();
+    EXPECT_EQ(outcome, ResultStore::Outcome::Failed);
+    EXPECT_EQ(store.fault(), ResultStore::Fault::ConnectionLost);
+    EXPECT_EQ(store.error(), "the server restarted");
+    EXPECT_TRUE(store.unreachable());
+
+    // A refusal is one line, the database's first.
+    ResultStore refusing(target);
+    ASSERT_TRUE(refusing.open());
+    ASSERT_TRUE(run("restart", "ALTER TABLE measurements ADD CONSTRAINT no_rows CHECK (ordinal < 0) NOT VALID"));
+    QSqlQuery(m_locker).exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(refusing.store(sampleRecord()), ResultStore::Outcome::Failed);
+    EXPECT_EQ(refusing.fault(), ResultStore::Fault::Refused);
+    EXPECT_FALSE(refusing.error().contains('\n')) << refusing.error().toStdString();
+    EXPECT_TRUE(refusing.error().contains("no_rows")) << refusing.error().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BoundedPostgres, TheProgramsCommandsShareOneConnection)
+{
+    const DatabaseTarget target = database("shared");
+    {
+        ResultStore store(target);
+        ASSERT_EQ(store.store(sampleRecord("S1")), ResultStore::Outcome::Stored) << store.error().toStdString();
+    }
+    logStatements("shared");
+    QTemporaryDir home;
+    settings(home, server->url("shared"));
+    const qint64 from = logSize();
+    const ProgramRun run =
+        runProgram({"--console", "--yes", "--run", "History,References,History", "--serial", "S1"}, {}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.out.count("History of the scope S1: 1 run(s)"), 2) << run.out.toStdString();
+    // Each session's lines carry its server process: one process served the start-up and every command.
+    QSet<QString> sessions;
+    static const QRegularExpression process(QStringLiteral(R"(\[(\d+)\])"));
+    for (const QString &line : statementsSince(from))
+        if (const QRegularExpressionMatch match = process.match(line); match.hasMatch())
+            sessions.insert(match.captured(1));
+    EXPECT_EQ(sessions.size(), 1) << QStringList(sessions.values()).join(' ').toStdString();
+}
+
+} // namespace
 
 // SIGKILL at random moments of the full sequence with the records going to the lab's server: each run
 // killed is stored from its journal at the next start, every row it showed once.

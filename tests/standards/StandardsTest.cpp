@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 RecordStandard standard(const QString &role, const QString &makeModel, const QString &serial, const QDate &due,
@@ -249,7 +251,17 @@ TEST_F(Register, AtStartUpAnOverdueOrUnregisteredStandardIsSaidOnceAndTheRunGoes
     BenchStation b(QStringLiteral("auto"));
     RegisterTests(b.station());
     FormLoad(b.station(), {});
-    ASSERT_EQ(b.op().questions().size(), 1);
+    // The register is read once the window shows, so a stalled server never holds its first appearance.
+    EXPECT_TRUE(b.op().questions().isEmpty());
+    b.op().queueAnswer(1);
+    b.op().queueAnswer(6);
+    FormActivate(b.station());
+    ASSERT_FALSE(b.op().questions().isEmpty());
+    const auto titled = [&b](const QString &title) {
+        return std::count_if(b.op().questions().begin(), b.op().questions().end(),
+                             [&title](const auto &q) { return q.title == title; });
+    };
+    EXPECT_EQ(titled("Reference Standards"), 1);
     const QString box = b.op().questions()[0].text;
     EXPECT_EQ(b.op().questions()[0].title, "Reference Standards");
     EXPECT_TRUE(box.contains("calibrator Fluke 5100A/B serial 4711: calibration overdue since "
@@ -265,8 +277,6 @@ TEST_F(Register, AtStartUpAnOverdueOrUnregisteredStandardIsSaidOnceAndTheRunGoes
             EXPECT_EQ(s.serial, "B1");
         }
     // The run goes on: a test runs after it.
-    b.op().queueAnswer(6);
-    FormActivate(b.station());
     b.station().tests.TestProcedures[1](b.station());
     EXPECT_EQ(r.tests.size(), 1);
 }
@@ -290,9 +300,15 @@ TEST_F(Register, AStandardIsOverdueFromTheDayAfterItsDueDateOnTheStationsCalenda
         b.station().setCalendar(std::make_unique<PinnedCalendar>(QDateTime(c.today, QTime(12, 0))));
         RegisterTests(b.station());
         FormLoad(b.station(), {});
+        b.op().queueAnswer(1);
+        b.op().queueAnswer(6);
+        FormActivate(b.station());
         // The generator is in no register here, so the box is shown each time.
-        ASSERT_EQ(b.op().questions().size(), 1);
-        const QString box = b.op().questions()[0].text;
+        const auto &questions = b.op().questions();
+        const auto shown = std::find_if(questions.begin(), questions.end(),
+                                        [](const auto &q) { return q.title == "Reference Standards"; });
+        ASSERT_NE(shown, questions.end());
+        const QString box = shown->text;
         EXPECT_EQ(box.contains("calibrator Fluke 5100A/B serial 4711: calibration overdue since 2027-03-01"), c.overdue)
             << box.toStdString();
     }
@@ -302,7 +318,10 @@ TEST_F(Register, WithoutARegisterTheStartUpAsksNothing)
 {
     BenchStation b(QStringLiteral("auto"));
     FormLoad(b.station(), {});
-    EXPECT_TRUE(b.op().questions().isEmpty());
+    b.op().queueAnswer(6);
+    FormActivate(b.station());
+    for (const auto &q : b.op().questions())
+        EXPECT_NE(q.title, "Reference Standards");
     for (const RecordStandard &s : b.station().results.record().standards)
         EXPECT_FALSE(s.registered);
 }

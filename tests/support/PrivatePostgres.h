@@ -21,6 +21,8 @@ public:
     // "" when it runs; otherwise what went wrong.
     QString error() const { return m_error; }
     QString socketFolder() const;
+    // The server's log (a database set to log_statement = 'all' writes each statement there).
+    QString logPath() const { return m_dir.filePath(QStringLiteral("server.log")); }
     QString user() const { return QStringLiteral("pvtest"); }
     // A database of its own on this server, made empty; the ResultsDatabase text that reaches it.
     bool createDatabase(const QString &name);

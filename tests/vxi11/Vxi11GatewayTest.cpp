@@ -1,5 +1,6 @@
 // The simulated bench served as a VXI-11 gateway (registered with the system's rpcbind) and the
 // program's VXI-11 back end talking to it over loopback; gateways that misbehave, with real sockets.
+#include "vxi11/GatewayClient.h"
 #include "vxi11/Rpcbind.h"
 
 #include "bus/AdapterLink.h"
@@ -37,68 +38,6 @@ Vxi11Driver::Target loopback(const QString &interfaceName = QStringLiteral("gpib
     t.interfaceName = interfaceName;
     return t;
 }
-
-// The served bench on a thread of its own: an echo device at address 5.
-struct RunningGateway
-{
-    VirtualClock clock;
-    SimulatedBus bus{clock};
-    std::shared_ptr<EchoDevice> echo = std::make_shared<EchoDevice>("ECHO,1");
-    std::unique_ptr<Vxi11Server> server;
-    std::atomic<bool> running{true};
-    std::thread thread;
-
-    explicit RunningGateway(double idleLimit = Vxi11Server::kDefaultIdleLimit)
-    {
-        bus.attach(5, echo);
-        server = std::make_unique<Vxi11Server>(bus);
-        server->setIdleLimit(idleLimit);
-        QString error;
-        EXPECT_TRUE(server->listen(QString(), &error)) << error.toStdString();
-        thread = std::thread([this] { server->serve([this] { return running.load(); }); });
-    }
-    ~RunningGateway() { stop(); }
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-        server.reset();
-    }
-};
-
-// A client of its own, as another program on the network is one.
-struct RawClient
-{
-    CLIENT *client = nullptr;
-
-    explicit RawClient(quint16 port)
-    {
-        AdapterLink link;
-        QString error;
-        if (link.connectTcp(QStringLiteral("127.0.0.1"), port, 3.0, &error))
-            client = RpcClientOn(link.release(), Vxi11Driver::kProgram, Vxi11Driver::kVersion, 3.0);
-    }
-    ~RawClient()
-    {
-        if (client)
-            clnt_destroy(client);
-    }
-    Create_LinkResp link(const char *name, bool lock)
-    {
-        QByteArray device(name);
-        Create_LinkParms parms{};
-        parms.lockDevice = lock ? TRUE : FALSE;
-        parms.device = device.data();
-        Create_LinkResp reply{};
-        reply.error = -1;
-        const timeval bound{3, 0};
-        clnt_call(client, create_link, reinterpret_cast<xdrproc_t>(xdr_Create_LinkParms),
-                  reinterpret_cast<caddr_t>(&parms), reinterpret_cast<xdrproc_t>(xdr_Create_LinkResp),
-                  reinterpret_cast<caddr_t>(&reply), bound);
-        return reply;
-    }
-};
 
 std::vector<int16_t> allAddresses()
 {
@@ -193,7 +132,9 @@ TEST_F(Vxi11Gateway, ALockHeldByAnotherClientIsNamedAndFreedWhenItGoes)
 {
     RunningGateway g;
     QStringList problems;
-    Vxi11Driver driver(loopback(), [&](const QString &p) { problems << p; });
+    Vxi11Driver::Target target = loopback();
+    target.lockWaitSeconds = 0.5;
+    Vxi11Driver driver(target, [&](const QString &p) { problems << p; });
     const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
     {
         RawClient other(g.server->port());
@@ -203,16 +144,49 @@ TEST_F(Vxi11Gateway, ALockHeldByAnotherClientIsNamedAndFreedWhenItGoes)
         ASSERT_EQ(problems.size(), 1);
         EXPECT_EQ(problems[0].toStdString(),
                   "The GPIB call ibwrt failed: the device at GPIB address 5 behind the VXI-11 gateway at 127.0.0.1 is "
-                  "locked by another client (device locked by another link, error 11).");
+                  "locked by another client (device locked by another link, error 11; waited 0.5 s for the lock).");
     }
     // The other client has gone: its lock with it.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);
 }
 
+TEST_F(Vxi11Gateway, TheBackEndLocksEachInstrumentItUsesUntilItEnds)
+{
+    RunningGateway g;
+    RawClient other(g.server->port());
+    const long lid = other.link("gpib0,5", false).lid;
+    QElapsedTimer timer;
+    {
+        Vxi11Driver driver(loopback());
+        const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
+        ASSERT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);
+        // Another client's question never reaches the instrument while the run holds it.
+        EXPECT_EQ(other.write(lid, "ID?"), 11);
+        char buffer[32];
+        ASSERT_EQ(driver.ibrd(ud, buffer, 32), Gpib::CMPL | Gpib::END);
+        EXPECT_EQ(QByteArray(buffer, static_cast<qsizetype>(driver.ThreadIbcntl())), "ECHO,1\n");
+        // One that waits for the lock has it as the run ends.
+        timer.start();
+    }
+    EXPECT_EQ(other.lock(lid, 0x01, 2000), 0);
+    EXPECT_LT(timer.elapsed(), 1000);
+    // A run that starts while another client holds the lock waits for it, then names it.
+    QStringList problems;
+    Vxi11Driver::Target target = loopback();
+    target.lockWaitSeconds = 0.3;
+    Vxi11Driver driver(target, [&](const QString &p) { problems << p; });
+    const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
+    timer.start();
+    EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5) & Gpib::ERR, Gpib::ERR);
+    EXPECT_GE(timer.elapsed(), 300);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("locked by another client")) << problems[0].toStdString();
+}
+
 TEST_F(Vxi11Gateway, ACarelessClientIsBounded)
 {
-    RunningGateway g(0.3);
+    RunningGateway g;
     RawClient greedy(g.server->port());
     ASSERT_TRUE(greedy.client);
     for (int i = 0; i < Vxi11Server::kMaxLinks; ++i)
@@ -225,12 +199,17 @@ TEST_F(Vxi11Gateway, ACarelessClientIsBounded)
     QString error;
     ASSERT_TRUE(half.connectTcp("127.0.0.1", g.server->port(), 3.0, &error));
     ASSERT_TRUE(half.writeAll(QByteArray("\x80\x00\x01\x00", 4) + QByteArray(20, 'x'), AdapterLink::after(1.0)));
-    // A lock held by a client that has idled past the limit goes to one that asks.
-    RawClient holder(g.server->port());
-    ASSERT_EQ(holder.link("gpib0,5", true).error, 0);
+    // A lock held by an idle client stays with it; when the client goes, its lock goes too.
+    auto holder = std::make_unique<RawClient>(g.server->port());
+    ASSERT_EQ(holder->link("gpib0,5", true).error, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Vxi11Driver driver(loopback());
+    Vxi11Driver::Target target = loopback();
+    target.lockWaitSeconds = 0.2;
+    Vxi11Driver driver(target);
     const int ud = driver.ibdev(0, 5, 0, Gpib::T1s, 1, 0);
+    EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5) & Gpib::ERR, Gpib::ERR);
+    holder.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(driver.ibwrt(ud, "*IDN?", 5), Gpib::CMPL);

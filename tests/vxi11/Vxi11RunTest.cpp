@@ -2,6 +2,8 @@
 // bench as a VXI-11 gateway; the program's own back end and PyVISA (with pyvisa-py, Debian's packages)
 // talk to it as to a LAN/GPIB gateway.
 #include "support/SequenceRun.h"
+#include "vxi11/GatewayClient.h"
+#include "vxi11/ServedProcess.h"
 #include "vxi11/Rpcbind.h"
 
 #include <QElapsedTimer>
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <rpc/rpc.h>
 // After rpc.h, which it needs.
@@ -25,30 +29,6 @@ SequenceRun runSequence(const QTemporaryDir &home, const QStringList &extra)
 {
     return ::runSequence(OSVANTI_PV_BINARY, home, extra);
 }
-
-// The served gateway: ready once it has named itself on its first line.
-struct Gateway
-{
-    QProcess process;
-    bool ready = false;
-
-    Gateway(const QTemporaryDir &home, const QString &profile, const QString &speed)
-    {
-        process.setProcessEnvironment(environmentIn(home));
-        process.start(OSVANTI_PV_BINARY, {"--serve", "vxi11", "--bench", "sim:" + profile, "--speed", speed});
-        if (process.waitForReadyRead(30000))
-            ready = QString::fromUtf8(process.readLine()).contains("VXI-11 gateway");
-    }
-    ~Gateway()
-    {
-        // SIGTERM: the gateway unregisters itself from rpcbind before it ends.
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
 
 class ProgramOverVxi11 : public ::testing::Test
 {
@@ -74,6 +54,48 @@ TEST_F(ProgramOverVxi11, FullSequenceThroughTheServedGatewayGivesTheSameRows)
         // As text, so that a difference shows as a diff of lines.
         EXPECT_EQ(served.lines.join('\n').toStdString(), direct.lines.join('\n').toStdString());
     }
+}
+
+TEST_F(ProgramOverVxi11, AnotherClientAskingTheScopeDuringARunWaitsForTheLock)
+{
+    const QString speed = QStringLiteral("500");
+    QTemporaryDir directHome;
+    const SequenceRun direct = runSequence(directHome, {"--bench", "sim:auto"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.lines.join('\n').toStdString();
+
+    QTemporaryDir servedHome;
+    Gateway gateway(servedHome, QStringLiteral("auto"), speed);
+    ASSERT_TRUE(gateway.ready) << gateway.process.readAllStandardError().toStdString();
+    QString error;
+    const auto port = PortmapperLookup("127.0.0.1", Vxi11Driver::kProgram, Vxi11Driver::kVersion, 2.0, &error);
+    ASSERT_TRUE(port && *port) << error.toStdString();
+    // A second client asks the scope "ID?" every 0.2 s, waiting up to 0.1 s for its lock each time.
+    std::atomic<bool> asking{true};
+    std::atomic<int> answered{0};
+    std::atomic<int> refused{0};
+    std::thread other([&] {
+        RawClient client(static_cast<quint16>(*port));
+        const long lid = client.link("gpib0,1", false).lid;
+        while (asking) {
+            Device_LockParms lock{lid, 0x01, 100};
+            Device_Error locked{-1};
+            client.call(device_lock, xdr_Device_LockParms, &lock, xdr_Device_Error, &locked, 2.0);
+            if (locked.error == 0 && client.write(lid, "ID?") == 0 && client.read(lid, 1000) == 0)
+                ++answered;
+            else
+                ++refused;
+            if (locked.error == 0)
+                client.unlock(lid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const SequenceRun served = runSequence(servedHome, {"--bench", "vxi11:127.0.0.1", "--speed", speed});
+    asking = false;
+    other.join();
+    EXPECT_EQ(served.exitCode, 0) << served.lines.join('\n').toStdString();
+    EXPECT_EQ(served.lines.join('\n').toStdString(), direct.lines.join('\n').toStdString());
+    // The other client was refused the lock (after its 0.1 s wait) for as long as the run held it.
+    EXPECT_GT(refused.load(), 5);
 }
 
 // Debian's Python with its pyvisa and pyvisa-py, not another interpreter earlier in the PATH.

@@ -69,7 +69,7 @@ QString cellText(const QTableWidget *table, int row, int column)
 ReferenceStandardsDialog::ReferenceStandardsDialog(Station &station, QWidget *parent)
     : QDialog(parent)
     , m_station(station)
-    , m_store(std::make_unique<ResultStore>(ResultsDatabaseTarget()))
+    , m_store(std::make_unique<ResultStore>(ResultsDatabaseTarget(), station.databaseSessions.get()))
     , m_register(std::make_unique<ReferenceRegister>(*m_store))
 {
     setObjectName(QStringLiteral("ReferenceStandardsDialog"));

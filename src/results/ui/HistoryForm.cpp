@@ -299,7 +299,7 @@ void HistoryForm::load()
         problem(QStringLiteral("History: ") + why);
         return;
     }
-    m_store = std::make_unique<ResultStore>(m_target);
+    m_store = std::make_unique<ResultStore>(m_target, m_station.databaseSessions.get());
     m_reader = std::make_unique<ResultReader>(*m_store);
     const auto runs = m_reader->historyOfSerial(m_serial);
     if (!runs) {
