@@ -261,7 +261,7 @@ QString Certificate::overallVerdict(const RunRecord &r, const QStringList &catal
 Certificate::Conformance Certificate::conformance(const RunRecord &r, const QStringList &catalogue)
 {
     Conformance c;
-    if (r.decisionRule != DecisionRule::GuardedAcceptance)
+    if (!IsGuarded(r.decisionRule))
         return c;
     for (const QString &name : catalogue) {
         const RecordTest *test = lastRunOf(r, name);

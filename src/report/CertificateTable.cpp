@@ -56,7 +56,7 @@ QString CertificateTable::uncertaintyValue(const RecordMeasurement &row)
 
 QString CertificateTable::resultText(const RecordMeasurement &row, DecisionRule rule)
 {
-    if (rule == DecisionRule::SimpleAcceptance || row.verdict == RowVerdict::None || row.kind == LimitKind::Count
+    if (!IsGuarded(rule) || row.verdict == RowVerdict::None || row.kind == LimitKind::Count
         || !keepsUncertainty(row))
         return verdictText(row.verdict);
     if (!row.conforms)
@@ -79,7 +79,7 @@ QString CertificateTable::uncertaintyText(const RecordMeasurement &row, Decision
     } else {
         text = QStringLiteral("no U: ") + row.noUncertainty;
     }
-    if (rule == DecisionRule::GuardedAcceptance) {
+    if (IsGuarded(rule)) {
         if (!row.conforms)
             text += QStringLiteral("; not decided without U");
         else if (*row.conforms)
