@@ -261,7 +261,7 @@ QString Certificate::overallVerdict(const RunRecord &r, const QStringList &catal
 Certificate::Conformance Certificate::conformance(const RunRecord &r, const QStringList &catalogue)
 {
     Conformance c;
-    if (r.decisionRule != DecisionRule::GuardedAcceptance)
+    if (!IsGuarded(r.decisionRule))
         return c;
     for (const QString &name : catalogue) {
         const RecordTest *test = lastRunOf(r, name);
@@ -521,20 +521,37 @@ QStringList Certificate::decisionRuleText(const RunRecord &r)
         lines << QStringLiteral("Decision rule: guarded acceptance (ILAC-G8:09/2019) with a guard band w = U: a reading "
                                 "conforms only within its limits narrowed on each side by its expanded uncertainty U. A row "
                                 "that passed as graded but lies within U of a limit does not conform and is shown "
-                                "NONCONFORM; a row without U is not decided.");
+                                "NONCONFORM; a row without U is not decided. The specific risk of a false accept is "
+                                "then at most 2.3 % at k = 2 (JCGM 106:2012).");
+    else if (r.decisionRule == DecisionRule::GuardedAtRisk)
+        lines << QStringLiteral("Decision rule: guarded acceptance at 2 % risk (JCGM 106:2012, ANSI/NCSL Z540.3 5.3 b): a "
+                                "reading conforms only where the probability that its true value lies outside its limits "
+                                "(normal about the reading, u = U / k) is at most 2 %; the guard band is about 2.05u from "
+                                "a single limit. A row that passed as graded but carries more risk does not conform and is "
+                                "shown NONCONFORM; a row without U is not decided.");
     else
         lines << QStringLiteral("Decision rule: simple acceptance (ILAC-G8:09/2019): a reading on or within its limits "
-                                "conforms; the uncertainty is stated beside it and not taken into account.");
+                                "conforms; the uncertainty is stated beside it and not taken into account. The risk of a "
+                                "false decision is up to 50 % for a reading at a limit (JCGM 106:2012); where the "
+                                "probability that the true value lies on the other side of a limit exceeds 2 %, it is "
+                                "stated beneath the row.");
     const bool anyUncertainty = std::any_of(r.tests.begin(), r.tests.end(), [](const RecordTest &t) {
         return std::any_of(t.measurements.begin(), t.measurements.end(),
                            [](const RecordMeasurement &m) { return m.uncertainty || !m.noUncertainty.isEmpty(); });
     });
     if (anyUncertainty)
-        lines << QStringLiteral("U: the expanded uncertainty with a coverage factor k = 2 (a coverage probability of about "
-                                "95 %), stated to two significant digits (ILAC-P14:09/2020), from the reference standard's "
-                                "specified accuracy (rectangular), the oscilloscope's resolution at the reading and the "
-                                "spread of repeated readings. TUR: the span of the tolerance over 2U (ANSI/NCSL Z540.3); "
-                                "a TUR below 4:1 is marked.");
+        lines << QStringLiteral(
+            "U: the expanded uncertainty (JCGM 100:2008, EA-4/02 M:2022) with a coverage factor k = 2 for a coverage "
+            "probability of about 95 % unless the row states another, rounded up to two significant digits, the result "
+            "rounded to its last digit (ILAC-P14:09/2020). Its parts: the reference standard's specified accuracy "
+            "(rectangular, infinite degrees of freedom); where a row is the difference of one output's levels, its gain "
+            "part fully correlated and its offset cancelled; the oscilloscope's digitizer step at the reading's set-up "
+            "(rectangular, half a step, once per reading; averaging does not shrink it); the spread of repeated readings "
+            "(normal, n - 1 degrees of freedom). Others are independent. k comes from Student's t at the "
+            "Welch-Satterthwaite degrees of freedom; where one rectangular part dominates, k = 2 covers at least 95 %. "
+            "No laboratory CMC is applied. Risk: the probability that the true value lies outside the limits given the "
+            "reading, normal with u = U / k (JCGM 106:2012). TUR: the span of the tolerance over 2U (ANSI/NCSL Z540.3); "
+            "a TUR below 4:1 is marked.");
     return lines;
 }
 

@@ -1,8 +1,11 @@
 #include "report/CertificateTable.h"
 
+#include "results/Coverage.h"
 #include "results/MarginUsed.h"
+#include "results/RecordDecimal.h"
 #include "results/Uncertainty.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,7 +37,56 @@ bool keepsUncertainty(const RecordMeasurement &m)
     return m.uncertainty || !m.noUncertainty.isEmpty();
 }
 
+// The common statement of the certificate's note: k = 2 for about 95 %. Records written before k was
+// kept used it.
+bool commonCoverage(const RecordMeasurement &m)
+{
+    return !m.coverageFactor || (*m.coverageFactor == 2.0 && (m.coverage.isEmpty() || m.coverage == QLatin1String("about 95 %")));
+}
+
+QString coverageText(const RecordMeasurement &m)
+{
+    if (commonCoverage(m))
+        return QStringLiteral("k = 2");
+    QString text = QStringLiteral("k = %1, %2").arg(QString::number(*m.coverageFactor, 'g', 3), m.coverage);
+    if (m.degreesOfFreedom)
+        text += QStringLiteral(", %1 degrees of freedom").arg(QString::number(*m.degreesOfFreedom, 'g', 3));
+    return text;
+}
+
+QString percentText(double probability)
+{
+    return QString::number(probability * 100.0, 'g', 2) + QStringLiteral(" %");
+}
+
+// Under simple acceptance, the probability that the decision is wrong, where it is above 2 %: for a
+// pass that the true value lies outside the limits, for a fail that it lies within them.
+QString riskText(const RecordMeasurement &m)
+{
+    if (!m.risk || m.verdict == RowVerdict::None)
+        return {};
+    if (m.verdict == RowVerdict::Pass && *m.risk > kGuardedRisk)
+        return QStringLiteral("; %1 probability outside the limits").arg(percentText(*m.risk));
+    if (m.verdict == RowVerdict::Fail && 1.0 - *m.risk > kGuardedRisk)
+        return QStringLiteral("; %1 probability within the limits").arg(percentText(1.0 - *m.risk));
+    return {};
+}
+
 } // namespace
+
+QString CertificateTable::readingShown(const RecordMeasurement &row)
+{
+    if (!row.measured || row.kind == LimitKind::Count || !row.uncertainty || !(*row.uncertainty > 0)
+        || !std::isfinite(*row.uncertainty))
+        return row.readingText();
+    // U has two significant digits: its last one is the place the reading is rounded to (ILAC-P14).
+    const int place = static_cast<int>(std::floor(std::log10(*row.uncertainty))) - 1;
+    const double scale = std::pow(10.0, -place);
+    const double rounded = RecordDecimal(std::round(*row.measured * scale) / scale);
+    RecordMeasurement shown = row;
+    shown.digits = rounded == 0 ? 1 : std::max(1, static_cast<int>(std::floor(std::log10(std::fabs(rounded)))) - place + 1);
+    return shown.valueText(rounded);
+}
 
 QString CertificateTable::ratioText(double tur)
 {
@@ -56,7 +108,7 @@ QString CertificateTable::uncertaintyValue(const RecordMeasurement &row)
 
 QString CertificateTable::resultText(const RecordMeasurement &row, DecisionRule rule)
 {
-    if (rule == DecisionRule::SimpleAcceptance || row.verdict == RowVerdict::None || row.kind == LimitKind::Count
+    if (!IsGuarded(rule) || row.verdict == RowVerdict::None || row.kind == LimitKind::Count
         || !keepsUncertainty(row))
         return verdictText(row.verdict);
     if (!row.conforms)
@@ -72,14 +124,16 @@ QString CertificateTable::uncertaintyText(const RecordMeasurement &row, Decision
         return {};
     QString text;
     if (row.uncertainty) {
-        text = QStringLiteral("U = %1 (k = 2)").arg(uncertaintyValue(row));
+        text = QStringLiteral("U = %1 (%2)").arg(uncertaintyValue(row), coverageText(row));
         if (row.tur)
             text += QStringLiteral(", TUR %1%2").arg(ratioText(*row.tur), *row.tur < kLowestTur ? QStringLiteral(" (below 4:1)")
                                                                                                 : QString());
+        if (!IsGuarded(rule))
+            text += riskText(row);
     } else {
         text = QStringLiteral("no U: ") + row.noUncertainty;
     }
-    if (rule == DecisionRule::GuardedAcceptance) {
+    if (IsGuarded(rule)) {
         if (!row.conforms)
             text += QStringLiteral("; not decided without U");
         else if (*row.conforms)
@@ -107,7 +161,7 @@ CertificateLine CertificateTable::rowLine(const RecordMeasurement &m, DecisionRu
 {
     const std::optional<double> used = m.used();
     CertificateLine line = tableLine(m.labels.join(QLatin1Char(' ')), limitsText(m),
-                                     m.measured ? m.readingText() : QStringLiteral("-"),
+                                     m.measured ? readingShown(m) : QStringLiteral("-"),
                                      used ? QString::number(std::lround(*used)) + QStringLiteral(" %") : QStringLiteral("-"),
                                      resultText(m, rule));
     line.barPercent = used;
@@ -146,7 +200,7 @@ CertificateBlock CertificateTable::rowBlock(const RecordMeasurement &row, const 
         return block;
     }
     QString found = QStringLiteral("As found: %1 %2")
-                        .arg(asFound->measured ? asFound->readingText() : QStringLiteral("-"), resultText(*asFound, rule).trimmed());
+                        .arg(asFound->measured ? readingShown(*asFound) : QStringLiteral("-"), resultText(*asFound, rule).trimmed());
     if (const QString u = uncertaintyText(*asFound, rule); !u.isEmpty())
         found += QStringLiteral(", ") + u;
     block.append(noteLine(found));

@@ -35,11 +35,16 @@ public:
     // What a row's result column says: its verdict; under guarded acceptance its conformity, so a row that
     // passed as graded but lies within U of a limit is "NONCONFORM", one without U " ????".
     static QString resultText(const RecordMeasurement &row, DecisionRule rule);
-    // The line beneath a row: U and TUR, or why it has none, and its conformity under guarded acceptance;
+    // The line beneath a row: U with its k (and coverage where it differs from k = 2 for about 95 %), TUR,
+    // or why it has none; under simple acceptance the risk of the decision above 2 %, under guarded
+    // acceptance the row's conformity;
     // empty for a row without a verdict, a count, or a record that keeps no uncertainty.
     static QString uncertaintyText(const RecordMeasurement &row, DecisionRule rule);
     // The expanded uncertainty as the row shows its numbers, with two significant digits ("110 µV").
     static QString uncertaintyValue(const RecordMeasurement &row);
+    // The reading as the certificate shows it: rounded to the decimal place of U's last digit where the
+    // row has U, else as the row shows it.
+    static QString readingShown(const RecordMeasurement &row);
     // "190:1", "3.6:1".
     static QString ratioText(double tur);
 

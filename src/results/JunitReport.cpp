@@ -75,7 +75,7 @@ Case testCase(const RecordTest &test, DecisionRule rule)
 {
     const QString name = test.title();
     Case c{name, seconds(test.start, test.end), {}, {}, {}};
-    if (test.verdict == TestVerdict::Pass && rule == DecisionRule::GuardedAcceptance) {
+    if (test.verdict == TestVerdict::Pass && IsGuarded(rule)) {
         if (const QStringList rows = rowsWhose(test, false); !rows.isEmpty())
             return {name, c.seconds, QStringLiteral("failure"), QStringLiteral("does not conform under guarded acceptance"),
                     rows.join(QLatin1Char('\n'))};

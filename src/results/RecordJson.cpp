@@ -47,6 +47,10 @@ QJsonObject MeasurementObject(const RecordMeasurement &m)
         {QStringLiteral("budget"), BudgetArray(m.budget)},
         {QStringLiteral("uncertainty"), JsonNumber(m.uncertainty)},
         {QStringLiteral("noUncertainty"), textOrNull(m.noUncertainty)},
+        {QStringLiteral("coverageFactor"), JsonNumber(m.coverageFactor)},
+        {QStringLiteral("degreesOfFreedom"), JsonNumber(m.degreesOfFreedom)},
+        {QStringLiteral("coverage"), textOrNull(m.coverage)},
+        {QStringLiteral("risk"), JsonNumber(m.risk)},
         {QStringLiteral("tur"), JsonNumber(m.tur)},
         {QStringLiteral("conforms"), m.conforms ? QJsonValue(*m.conforms) : QJsonValue()},
     };
@@ -192,6 +196,11 @@ RecordMeasurement measurementOf(const QJsonObject &o, int schema)
     m.uncertainty = JsonNumberOf(o.value(QStringLiteral("uncertainty")));
     m.noUncertainty = o.value(QStringLiteral("noUncertainty")).toString();
     m.tur = JsonNumberOf(o.value(QStringLiteral("tur")));
+    // Absent in records written before they were kept: those stated k = 2 for about 95 %.
+    m.coverageFactor = JsonNumberOf(o.value(QStringLiteral("coverageFactor")));
+    m.degreesOfFreedom = JsonNumberOf(o.value(QStringLiteral("degreesOfFreedom")));
+    m.coverage = o.value(QStringLiteral("coverage")).toString();
+    m.risk = JsonNumberOf(o.value(QStringLiteral("risk")));
     const QJsonValue conforms = o.value(QStringLiteral("conforms"));
     if (conforms.isBool())
         m.conforms = conforms.toBool();

@@ -1,6 +1,7 @@
 #include "results/ResultReader.h"
 
 #include "results/ResultStore.h"
+#include "results/Uncertainty.h"
 #include "results/UncertaintyJson.h"
 
 #include <QHash>
@@ -169,6 +170,9 @@ void ResultReader::readUncertainty(RecordMeasurement &row, const QSqlQuery &m)
         row.conforms = m.value(14).toInt() != 0;
     row.budget = BudgetOf(ArrayOfText(m.value(15).toString()));
     row.reference = ReferenceOf(ObjectOfText(m.value(16).toString()));
+    // The database keeps the budget, not its coverage: both follow from it and the row's numbers.
+    if (row.uncertainty && CoverBudget(row))
+        row.risk = RiskOutside(row);
 }
 
 bool ResultReader::readTests(RunRecord &r)

@@ -1,5 +1,7 @@
 #include "results/UncertaintyJson.h"
 
+#include "results/RecordDecimal.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ QList<double> numbersOf(const QJsonValue &value)
 
 QJsonValue JsonNumber(const std::optional<double> &number)
 {
-    return number && std::isfinite(*number) ? QJsonValue(*number) : QJsonValue();
+    return number && std::isfinite(*number) ? QJsonValue(RecordDecimal(*number)) : QJsonValue();
 }
 
 std::optional<double> JsonNumberOf(const QJsonValue &value)
@@ -63,6 +65,7 @@ QJsonObject ReferenceObject(const RowReference &r)
         {QStringLiteral("resolutionBasis"), r.resolutionBasis},
         {QStringLiteral("readings"), r.readings},
         {QStringLiteral("repeats"), numbersArray(r.repeats)},
+        {QStringLiteral("difference"), r.difference},
     };
 }
 
@@ -76,6 +79,7 @@ RowReference ReferenceOf(const QJsonObject &o)
     r.resolutionBasis = o.value(QStringLiteral("resolutionBasis")).toString();
     r.readings = std::clamp(o.value(QStringLiteral("readings")).toInt(1), 0, 1000);
     r.repeats = numbersOf(o.value(QStringLiteral("repeats")));
+    r.difference = o.value(QStringLiteral("difference")).toBool(false);
     return r;
 }
 
@@ -85,7 +89,8 @@ QJsonArray BudgetArray(const QList<UncertaintyComponent> &budget)
     for (const UncertaintyComponent &c : budget)
         a.append(QJsonObject{{QStringLiteral("source"), c.source},
                              {QStringLiteral("distribution"), c.distribution},
-                             {QStringLiteral("value"), JsonNumber(c.value)}});
+                             {QStringLiteral("value"), JsonNumber(c.value)},
+                             {QStringLiteral("degreesOfFreedom"), JsonNumber(c.degreesOfFreedom)}});
     return a;
 }
 
@@ -95,7 +100,8 @@ QList<UncertaintyComponent> BudgetOf(const QJsonArray &a)
     for (const QJsonValue &v : a) {
         const QJsonObject o = v.toObject();
         budget.append({o.value(QStringLiteral("source")).toString(), o.value(QStringLiteral("distribution")).toString(),
-                       o.value(QStringLiteral("value")).toDouble()});
+                       o.value(QStringLiteral("value")).toDouble(),
+                       JsonNumberOf(o.value(QStringLiteral("degreesOfFreedom")))});
     }
     return budget;
 }

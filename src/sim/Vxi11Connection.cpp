@@ -229,7 +229,12 @@ bool Vxi11Connection::dispatchCore(unsigned long procedure, XDR *in, unsigned xi
     case create_intr_chan:
         return serve<Device_RemoteFunc, Device_Error>(in, xid, xdr_Device_RemoteFunc, xdr_Device_Error,
             [&](Device_RemoteFunc &p, Device_Error &r) {
-                r.error = s.createInterruptChannel(c, p.hostPort, p.progFamily == DEVICE_TCP);
+                // The decoder stores whatever number the client sent into the enumeration: read it as
+                // the number it is, so a value outside the enumeration is simply not TCP.
+                static_assert(sizeof p.progFamily == sizeof(int));
+                int family = 0;
+                std::memcpy(&family, &p.progFamily, sizeof family);
+                r.error = s.createInterruptChannel(c, p.hostPort, family == DEVICE_TCP);
             });
     case destroy_intr_chan:
         return serve<char, Device_Error>(in, xid, noArguments, xdr_Device_Error,

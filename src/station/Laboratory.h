@@ -22,7 +22,7 @@ struct Laboratory
     double temperatureLow = kTemperatureLow;
     double temperatureHigh = kTemperatureHigh;
     // How a reading is held against its limits for the certificate's statement of conformity (key
-    // "DecisionRule": "simple acceptance", the default, or "guarded acceptance").
+    // "DecisionRule": "simple acceptance", the default, "guarded acceptance" or "guarded acceptance at 2 % risk").
     DecisionRule decisionRule = DecisionRule::SimpleAcceptance;
 
     static constexpr double kTemperatureLow = 20.0;

@@ -59,10 +59,22 @@ StandardFunction StandardFunctionNamed(const QString &name)
     return valueIn(kFunctionNames, name);
 }
 
+const std::array<DecisionRuleChoice, 3> &DecisionRuleChoices()
+{
+    static constexpr std::array<DecisionRuleChoice, 3> kChoices{{
+        {DecisionRule::SimpleAcceptance, "simple acceptance", "Simple acceptance"},
+        {DecisionRule::GuardedAcceptance, "guarded acceptance", "Guarded acceptance (w = U)"},
+        {DecisionRule::GuardedAtRisk, "guarded acceptance at 2 % risk", "Guarded acceptance at 2 % risk"},
+    }};
+    return kChoices;
+}
+
 QString DecisionRuleName(DecisionRule rule)
 {
-    return rule == DecisionRule::GuardedAcceptance ? QStringLiteral("guarded acceptance")
-                                                   : QStringLiteral("simple acceptance");
+    for (const DecisionRuleChoice &choice : DecisionRuleChoices())
+        if (choice.rule == rule)
+            return QLatin1String(choice.name);
+    return QLatin1String(DecisionRuleChoices().front().name);
 }
 
 namespace {
@@ -121,10 +133,9 @@ RunState RunStateNamed(const QString &name)
 
 std::optional<DecisionRule> DecisionRuleNamed(const QString &name)
 {
-    if (name == QLatin1String("simple acceptance"))
-        return DecisionRule::SimpleAcceptance;
-    if (name == QLatin1String("guarded acceptance"))
-        return DecisionRule::GuardedAcceptance;
+    for (const DecisionRuleChoice &choice : DecisionRuleChoices())
+        if (name == QLatin1String(choice.name))
+            return choice.rule;
     return std::nullopt;
 }
 

@@ -67,6 +67,9 @@ struct RowReference
     int readings = 1;                   // how many readings of that resolution make the row's value
     QList<double> repeats;              // the readings of one value, where the row takes several
     QString resolutionBasis = {};       // how the resolution was found ("1/25 division at 100 mV/div")
+    // The row's value is the difference of the readings at the points, all from one output of one
+    // standard: its gain error enters fully correlated, its fixed offset cancels.
+    bool difference = false;
 
     bool isEmpty() const { return role.isEmpty() && points.isEmpty() && !resolution && repeats.isEmpty(); }
 };
@@ -77,6 +80,7 @@ struct UncertaintyComponent
     QString source;         // "calibrator DC voltage at 350 mV", "scope resolution", "spread of 4 readings"
     QString distribution;   // "rectangular" or "normal"
     double value = 0;
+    std::optional<double> degreesOfFreedom = std::nullopt;   // n - 1 for a spread of n readings; none: infinite (Type B)
 };
 
 // How a reading is held against its limits for a statement of conformity.
@@ -84,10 +88,26 @@ enum class DecisionRule
 {
     SimpleAcceptance,    // a reading on or within the limits conforms
     GuardedAcceptance,   // the limits narrowed by the expanded uncertainty (w = U)
+    GuardedAtRisk,       // the limits narrowed so far that the specific false-accept risk is at most 2 %
 };
 
-QString DecisionRuleName(DecisionRule rule);   // "simple acceptance", "guarded acceptance"
+// "simple acceptance", "guarded acceptance", "guarded acceptance at 2 % risk".
+QString DecisionRuleName(DecisionRule rule);
 std::optional<DecisionRule> DecisionRuleNamed(const QString &name);
+// Whether the rule narrows the limits by a guard band.
+inline bool IsGuarded(DecisionRule rule)
+{
+    return rule != DecisionRule::SimpleAcceptance;
+}
+
+// The rules a lab can choose, each with its name in the settings and its label in the dialog.
+struct DecisionRuleChoice
+{
+    DecisionRule rule;
+    const char *name;
+    const char *label;
+};
+const std::array<DecisionRuleChoice, 3> &DecisionRuleChoices();
 
 // A row's verdict as the record stores it: "PASS", "FAIL", or "" without a verdict; any other stored
 // text reads as no verdict.
@@ -136,7 +156,11 @@ struct RecordMeasurement
 
     RowReference reference;                 // what the reading rests on
     QList<UncertaintyComponent> budget;     // the standard uncertainties U is made of
-    std::optional<double> uncertainty;      // expanded, k = 2, at most two significant digits
+    std::optional<double> uncertainty;      // expanded, at most two significant digits, rounded up
+    std::optional<double> coverageFactor;   // k; none in records written before it was kept (they used k = 2)
+    std::optional<double> degreesOfFreedom; // effective (Welch-Satterthwaite); none: infinite
+    QString coverage;                       // "about 95 %", or "at least 95 %" under one dominant rectangular part
+    std::optional<double> risk;             // the probability that the true value lies outside the limits
     QString noUncertainty;                  // why a graded row has no U
     std::optional<double> tur;              // test uncertainty ratio: the tolerance's span over 2U
     std::optional<bool> conforms;           // under the run's rule; none without a verdict (or without U, guarded)

@@ -108,6 +108,7 @@ void Gain(Station &station)
                        row.graded, QStringLiteral("V"));
         // The difference of the readings at the calibrator's two levels.
         numbers.reference = ReadingOf(kCalibratorDcLevel, {DecimalOf(kApplied), -DecimalOf(kApplied)}, resolutions);
+        numbers.reference.difference = true;
         outcome.writeRow(station, QLatin1String(kSubtitle), QLatin1String(kHeader), row, numbers);
         ResetCalibrator(station);
         if (station.tests.TestAborted)

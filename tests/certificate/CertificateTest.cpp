@@ -237,6 +237,52 @@ TEST(Certificate, AnUncertaintyIsShownWithTwoDigitsAndItsPrefix)
     EXPECT_EQ(CertificateTable::ratioText(3.96), "3.9:1");
 }
 
+TEST(Certificate, AReadingRoundedToItsUncertaintyWithItsCoverageAndRisk)
+{
+    const auto assessed = [](double measured, const char *verdict, const QList<double> &repeats) {
+        RecordMeasurement m;
+        m.labels = {QStringLiteral("CH1")};
+        m.kind = LimitKind::TwoSided;
+        m.low = 0.3292;
+        m.high = 0.3708;
+        m.nominal = 0.35;
+        m.measured = measured;
+        m.unit = QStringLiteral("V");
+        m.verdict = RowVerdictNamed(QLatin1String(verdict));
+        m.reference = {QStringLiteral("calibrator"), StandardFunction::DcVoltage, {0.35}, 1e-4, 1, repeats};
+        RecordStandard calibrator;
+        calibrator.role = QStringLiteral("calibrator");
+        calibrator.accuracy.dcPercent = 0.02;
+        calibrator.accuracy.dcFloor = 1e-5;
+        AssessRow(m, {calibrator}, DecisionRule::SimpleAcceptance);
+        return m;
+    };
+    const struct
+    {
+        const char *name;
+        RecordMeasurement row;
+        const char *reading;
+        const char *note;
+    } cases[] = {
+        // 80 uV / sqrt3 = 46.19 uV and 28.87 uV (neither dominates): U = 110 uV, k = 2, u = 55 uV, its last digit
+        // 10 uV; 50 uV (0.909u) inside the limit leaves 18 % outside it, 10 uV (0.182u) beyond it 43 % within.
+        {"near a limit", assessed(0.3707502, "PASS", {}), "370.75 mV",
+         "U = 110 µV (k = 2), TUR 189:1; 18 % probability outside the limits"},
+        {"well inside", assessed(0.35012345, "PASS", {}), "350.12 mV", "U = 110 µV (k = 2), TUR 189:1"},
+        {"just beyond a limit", assessed(0.37081, "FAIL", {}), "370.81 mV",
+         "U = 110 µV (k = 2), TUR 189:1; 43 % probability within the limits"},
+        // Three readings 1 mV apart: s of the mean 577.4 uV with 2 degrees; u = 582.3 uV, 2.03 degrees: k = 4.53,
+        // U = 2.7 mV.
+        {"three repeated readings", assessed(0.35, "PASS", {0.349, 0.35, 0.351}), "350.0 mV",
+         "U = 2.7 mV (k = 4.53, about 95 %, 2 degrees of freedom), TUR 7.7:1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CertificateTable::readingShown(c.row), QString::fromUtf8(c.reading));
+        EXPECT_EQ(CertificateTable::uncertaintyText(c.row, DecisionRule::SimpleAcceptance).toStdString(), c.note);
+    }
+}
+
 TEST(Certificate, EachRowWithItsUncertaintyTurAndConformityAsFoundAndAsLeft)
 {
     const QStringList catalogue{"Offset Accuracy"};
@@ -253,8 +299,10 @@ TEST(Certificate, EachRowWithItsUncertaintyTurAndConformityAsFoundAndAsLeft)
                 return text[at + n];
         return QString();
     };
-    EXPECT_EQ(after("CH1", 1), "As left: U = 250 µV (k = 2), TUR 40:1");
-    EXPECT_EQ(after("CH1", 2), "As found: 1.0000 V PASS, U = 250 µV (k = 2), TUR 40:1");
+    // The row's budget has one dominant rectangular part: k = 2 covers at least 95 %, stated beside U; the
+    // reading as found is rounded to U's last digit (it showed "1.0000 V" before).
+    EXPECT_EQ(after("CH1", 1), "As left: U = 250 µV (k = 2, at least 95 %), TUR 40:1");
+    EXPECT_EQ(after("CH1", 2), "As found: 1.00000 V PASS, U = 250 µV (k = 2, at least 95 %), TUR 40:1");
     EXPECT_EQ(after("CH2", 1), "As left: U = 250 µV (k = 2), TUR 2.0:1 (below 4:1)");
     EXPECT_EQ(after("CH2", 2), "As found: 1.0200 V FAIL, no U: the register holds no DC voltage accuracy");
     EXPECT_EQ(after("CH3", 1), "As left: no U: the register holds no DC voltage accuracy");
@@ -277,7 +325,7 @@ TEST(Certificate, EachRowWithItsUncertaintyTurAndConformityAsFoundAndAsLeft)
     EXPECT_TRUE(Certificate::overallStatement(guarded, catalogue).contains("1 rows that passed as graded do not conform"));
     EXPECT_TRUE(lineOf(strict, "rule:").startsWith("Decision rule: guarded acceptance (ILAC-G8:09/2019) with a guard band"))
         << lineOf(strict, "rule:").toStdString();
-    EXPECT_NE(strict.find("(ILAC-P14:09/2020),"), nullptr);
+    EXPECT_NE(strict.find("(ILAC-P14:09/2020)."), nullptr);
 }
 
 // The program's start on the full bench (automatic mode taken), then the offset test.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/Uncertainty.h"
 #include "station/RunRecord.h"
 
 #include <QUuid>
@@ -97,6 +98,8 @@ inline RunRecord assessedRecord(const QString &serial = QStringLiteral("B010203"
                   {QStringLiteral("scope resolution"), QStringLiteral("rectangular"), 2.887e-5}};
     row.uncertainty = 2.5e-4;
     row.tur = 40.0;
+    CoverBudget(row);
+    row.risk = RiskOutside(row);
     row.conforms = true;
     r.tests[0].measurements[1].conforms = false;
     r.tests[0].measurements[1].noUncertainty = QStringLiteral("the register holds no DC voltage accuracy");

@@ -1,6 +1,9 @@
 // A graded row's expanded uncertainty, test uncertainty ratio and conformity, against sums done by hand.
 #include "results/Uncertainty.h"
 
+#include "results/Coverage.h"
+#include "results/RecordDecimal.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,10 +71,17 @@ TEST(Uncertainty, ExpandedUncertaintyAndRatioAsComputedByHand)
          row(LimitKind::TwoSided, 0.3292, 0.3708, 0.35, 0.351,
              {calibrator, StandardFunction::DcVoltage, {0.35}, 1e-4, 1, {}}),
          1.1e-4, 0.0416 / 2.2e-4, 2},
-        // A difference of readings at +350 mV and -350 mV: two points, two readings; U = 2 x 77.03 uV.
-        {"DC difference of two levels", standard(calibrator, dc(0.02, 1e-5)),
+        // Readings at +350 mV and -350 mV taken as independent: 80 uV / sqrt3 = 46.19 uV each, 100 uV over two
+        // readings: 40.82 uV; U = 2 x 77.03 uV.
+        {"DC levels taken as independent", standard(calibrator, dc(0.02, 1e-5)),
          row(LimitKind::TwoSided, 0.6792, 0.7208, 0.7, 0.7, {calibrator, StandardFunction::DcVoltage, {0.35, -0.35}, 1e-4, 2, {}}),
          1.6e-4, 0.0416 / 3.2e-4, 3},
+        // Their difference from one output: the gain 0.02 % of 350 mV twice, correlated, adds to 140 uV:
+        // 80.83 uV; the 10 uV floor cancels; resolution 40.82 uV; U = 2 x 90.55 uV.
+        {"DC difference of two levels, correlated", standard(calibrator, dc(0.02, 1e-5)),
+         row(LimitKind::TwoSided, 0.6792, 0.7208, 0.7, 0.7,
+             {calibrator, StandardFunction::DcVoltage, {0.35, -0.35}, 1e-4, 2, {}, {}, true}),
+         1.9e-4, 0.0416 / 3.8e-4, 2},
         // 2.5 ppm of 1 ms = 2.5 ns: 1.443 ns; 1 ns resolution: 0.2887 ns; U = 2 x 1.472 ns.
         {"time marks", standard(calGen, accuracy({{&StandardAccuracy::frequencyPpm, 2.5}})),
          row(LimitKind::TwoSided, 0.9999e-3, 1.0001e-3, 1e-3, 1e-3, {calGen, StandardFunction::Frequency, {1e-3}, 1e-9, 1, {}}),
@@ -85,10 +95,12 @@ TEST(Uncertainty, ExpandedUncertaintyAndRatioAsComputedByHand)
         {"DC level with a floor alone", standard(calibrator, accuracy({{&StandardAccuracy::dcFloor, 1e-5}})),
          row(LimitKind::TwoSided, 0.999, 1.001, 1.0, 1.0, {calibrator, StandardFunction::DcVoltage, {1.0}, std::nullopt, 1, {}}),
          1.2e-5, 0.002 / 2.4e-5, 1},
-        // Four readings 1.0, 1.2, 0.8, 1.0 V: s = 163.3 mV, of the mean 81.65 mV; 1 % of 1 V: 5.774 mV; U = 2 x 81.85 mV.
+        // Four readings 1.0, 1.2, 0.8, 1.0 V: s = 163.3 mV, of the mean 81.65 mV with 3 degrees of freedom; 1 % of
+        // 1 V: 5.774 mV; u = 81.85 mV, 3.03 effective degrees (3), k = 3.31: U = 270.9 mV (k = 2 gave 0.17 V before
+        // degrees of freedom were evaluated).
         {"spread of repeated readings", standard(calibrator, dc(1.0, 0)),
          row(LimitKind::TwoSided, 0.5, 1.5, 1.0, 1.0, {calibrator, StandardFunction::DcVoltage, {1.0}, std::nullopt, 1, {1.0, 1.2, 0.8, 1.0}}),
-         0.17, 1.0 / 0.34, 2},
+         0.28, 1.0 / 0.56, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,27 +165,133 @@ TEST(Uncertainty, ConformityUnderEachDecisionRule)
     RecordMeasurement atLeast = row(LimitKind::AtLeast, 0.42, std::nullopt, 0.6, 0.425, {});
     atLeast.uncertainty = 0.0096;
     RecordMeasurement count = row(LimitKind::Count, 1, std::nullopt, std::nullopt, 2, {});
+    // 0.1 + 0.0007 is 0.10070000000000001 in binary: the reading on that acceptance limit conforms all the same.
+    RecordMeasurement onAcceptanceLimit = row(LimitKind::TwoSided, 0.1, 0.3, 0.2, 0.1007, {});
+    onAcceptanceLimit.uncertainty = 0.0007;
+    // Under the 2 % risk rule u = U / 2 = 1 mV: 1.5u inside a limit leaves 6.7 % outside, 2u 2.3 %, 2.1u 1.8 %.
     const struct
     {
         const char *name;
         RecordMeasurement row;
         std::optional<bool> simple;
         std::optional<bool> guarded;
+        std::optional<bool> atRisk;
     } cases[] = {
-        {"well inside", band(1.0, "PASS", 0.002), true, true},
-        {"inside the limits, within U of one", band(1.0085, "PASS", 0.002), true, false},
-        {"on the narrowed limit", band(1.008, "PASS", 0.002), true, true},
-        {"beyond a limit", band(1.02, "FAIL", 0.002), false, false},
-        {"no U", band(1.0, "PASS", std::nullopt), true, std::nullopt},
-        {"no verdict", band(1.0, "", 0.002), std::nullopt, std::nullopt},
-        {"one limit, within U of it", atLeast, true, false},
-        {"a count stands as graded", count, true, true},
+        {"well inside", band(1.0, "PASS", 0.002), true, true, true},
+        {"inside the limits, within U of one", band(1.0085, "PASS", 0.002), true, false, false},
+        {"on the narrowed limit", band(1.008, "PASS", 0.002), true, true, false},
+        {"2.1u inside a limit", band(1.0079, "PASS", 0.002), true, true, true},
+        {"on an acceptance limit that binary sums miss", onAcceptanceLimit, true, true, false},
+        {"beyond a limit", band(1.02, "FAIL", 0.002), false, false, false},
+        {"no U", band(1.0, "PASS", std::nullopt), true, std::nullopt, std::nullopt},
+        {"no verdict", band(1.0, "", 0.002), std::nullopt, std::nullopt, std::nullopt},
+        {"one limit, within U of it", atLeast, true, false, false},
+        {"a count stands as graded", count, true, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Conformity(c.row, DecisionRule::SimpleAcceptance), c.simple);
         EXPECT_EQ(Conformity(c.row, DecisionRule::GuardedAcceptance), c.guarded);
+        EXPECT_EQ(Conformity(c.row, DecisionRule::GuardedAtRisk), c.atRisk);
     }
+}
+
+TEST(Uncertainty, CoverageFromDegreesOfFreedomAndTheDominantPart)
+{
+    const QString calibrator = QStringLiteral("calibrator");
+    const struct
+    {
+        const char *name;
+        RowReference reference;
+        double k;
+        const char *coverage;
+        std::optional<double> degrees;
+    } cases[] = {
+        // 0.02 % of 1 V + 10 uV: 121.2 uV beside a 100 uV step's 28.87 uV (0.24 of it): rectangular dominates.
+        {"one rectangular part dominates", {calibrator, StandardFunction::DcVoltage, {1.0}, 1e-4, 1, {}}, 2.0,
+         "at least 95 %", std::nullopt},
+        // 121.2 uV beside a 400 uV step's 115.5 uV: neither dominates, every part Type B: k = 2.
+        {"Type B parts of like size", {calibrator, StandardFunction::DcVoltage, {1.0}, 4e-4, 1, {}}, 2.0, "about 95 %",
+         std::nullopt},
+        // Three readings 0.999, 1.001, 1.003 V: s of the mean 1.155 mV, 2 degrees; 121.2 uV, 28.87 uV: u = 1.1616 mV,
+        // 2 x (1.1616 / 1.1547)^4 = 2.048 degrees (2.0), k = 4.53.
+        {"three repeated readings", {calibrator, StandardFunction::DcVoltage, {1.0}, 1e-4, 1, {0.999, 1.001, 1.003}}, 4.53,
+         "about 95 %", 2.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordMeasurement m = row(LimitKind::TwoSided, 0.9, 1.1, 1.0, 1.0, c.reference);
+        AssessRow(m, {standard(calibrator, dc(0.02, 1e-5))}, DecisionRule::SimpleAcceptance);
+        ASSERT_TRUE(m.coverageFactor);
+        EXPECT_DOUBLE_EQ(*m.coverageFactor, c.k);
+        EXPECT_EQ(m.coverage, QLatin1String(c.coverage));
+        EXPECT_EQ(m.degreesOfFreedom, c.degrees);
+        ASSERT_TRUE(m.uncertainty);
+        double sum = 0;
+        for (const UncertaintyComponent &part : m.budget)
+            sum += part.value * part.value;
+        EXPECT_DOUBLE_EQ(*m.uncertainty, RoundedUp(c.k * std::sqrt(sum)));
+    }
+}
+
+TEST(Uncertainty, StudentsTByDegreesOfFreedom)
+{
+    const struct
+    {
+        std::optional<double> degrees;
+        double k;
+    } cases[] = {
+        {std::nullopt, 2.0}, {1, 13.97}, {3, 3.31}, {3.9, 3.31}, {10, 2.28}, {0.4, 13.97},
+        // Between 20 (2.13) and 25 (2.11) in 1/dof: 2.13 - 0.02 x (1/20 - 1/22) / (1/20 - 1/25).
+        {22, 2.13 - 0.02 * (1.0 / 20 - 1.0 / 22) / (1.0 / 20 - 1.0 / 25)},
+        {200, 2.0125},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(StudentCoverageFactor(c.degrees), c.k, 1e-9) << c.degrees.value_or(-1);
+}
+
+TEST(Uncertainty, ProbabilityOutsideTheLimits)
+{
+    const struct
+    {
+        const char *name;
+        double reading;
+        std::optional<double> low;
+        std::optional<double> high;
+        double risk;
+    } cases[] = {
+        {"on a limit", 1.0, std::nullopt, 1.0, 0.5},
+        {"2u inside a limit", 0.98, std::nullopt, 1.0, 0.0227501319},
+        {"2u inside a lower limit", 1.02, 1.0, std::nullopt, 0.0227501319},
+        {"between two limits 1u from each", 0.0, -0.01, 0.01, 2 * 0.1586552539},
+        {"3u beyond a limit", 1.03, std::nullopt, 1.0, 0.9986501020},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> risk = ProbabilityOutside(c.reading, 0.01, c.low, c.high);
+        ASSERT_TRUE(risk);
+        EXPECT_NEAR(*risk, c.risk, 1e-9);
+    }
+    // A row keeps its risk with u = U / k.
+    RecordMeasurement m = row(LimitKind::TwoSided, 0.3292, 0.3708, 0.35, 0.3708,
+                              {QStringLiteral("calibrator"), StandardFunction::DcVoltage, {0.35}, 1e-4, 1, {}});
+    AssessRow(m, {standard(QStringLiteral("calibrator"), dc(0.02, 1e-5))}, DecisionRule::SimpleAcceptance);
+    ASSERT_TRUE(m.risk);
+    EXPECT_NEAR(*m.risk, 0.5, 1e-9);
+    EXPECT_FALSE(ProbabilityOutside(1.0, 0, 0.9, 1.1));
+}
+
+TEST(Uncertainty, TheRecordsNumbersAreTheirDecimals)
+{
+    const struct
+    {
+        double value;
+        double decimal;
+    } cases[] = {{1.4000000000003197, 1.4}, {8.999999999999999e-05, 9e-05}, {static_cast<double>(0.3225f), 0.3225},
+                 {0.1 + 0.2, 0.3}, {1e-4, 1e-4}, {0, 0}, {-2.5e-9, -2.5e-9}};
+    for (const auto &c : cases)
+        EXPECT_EQ(RecordDecimal(c.value), c.decimal) << c.value;
+    EXPECT_EQ(RoundedUp(8.91e-05), 9e-05);
 }
 
 TEST(Uncertainty, RoundedUpToTwoSignificantDigits)

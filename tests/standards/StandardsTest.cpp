@@ -396,6 +396,16 @@ TEST(Laboratory, KeepsItsSettingsAndTheTemperatureRange)
     EXPECT_EQ(GetSetting(app, QStringLiteral("Laboratory"), QStringLiteral("DecisionRule")), "guarded acceptance");
     const Laboratory back = Laboratory::load(app);
     EXPECT_EQ(back.decisionRule, DecisionRule::GuardedAcceptance);
+    // Every rule the dialog offers is kept by its name.
+    for (const DecisionRuleChoice &choice : DecisionRuleChoices()) {
+        Laboratory chosen = lab;
+        chosen.decisionRule = choice.rule;
+        chosen.save(app);
+        EXPECT_EQ(GetSetting(app, QStringLiteral("Laboratory"), QStringLiteral("DecisionRule")), QLatin1String(choice.name));
+        EXPECT_EQ(Laboratory::load(app).decisionRule, choice.rule);
+    }
+    EXPECT_EQ(DecisionRuleName(DecisionRule::GuardedAtRisk), "guarded acceptance at 2 % risk");
+    lab.save(app);
     EXPECT_EQ(back.name, lab.name);
     EXPECT_EQ(back.address, lab.address);
     EXPECT_EQ(back.certificatePrefix, "KLN");

@@ -65,9 +65,8 @@ void LaboratoryDialog::build()
     TemperatureHigh = temperatureBox(QStringLiteral("TemperatureHigh"), lab.temperatureHigh, this);
     DecisionRuleBox = new QComboBox(this);
     DecisionRuleBox->setObjectName(QStringLiteral("DecisionRuleBox"));
-    DecisionRuleBox->addItem(QStringLiteral("Simple acceptance"), static_cast<int>(DecisionRule::SimpleAcceptance));
-    DecisionRuleBox->addItem(QStringLiteral("Guarded acceptance (w = U)"),
-                             static_cast<int>(DecisionRule::GuardedAcceptance));
+    for (const DecisionRuleChoice &choice : DecisionRuleChoices())
+        DecisionRuleBox->addItem(QLatin1String(choice.label), static_cast<int>(choice.rule));
     DecisionRuleBox->setCurrentIndex(DecisionRuleBox->findData(static_cast<int>(lab.decisionRule)));
 
     auto *form = new QFormLayout;
