@@ -40,14 +40,11 @@ TEST(ProgramOverLostAdapter, ADroppedOrSilentAdapterIsSaidOnceAndEndsTheRun)
         run.start(OSVANTI_PV_BINARY,
                   {"--console", "--run", "FSeq", "--yes", "--bench", "prologix:127.0.0.1:" + port, "--speed", "50"});
         run.closeWriteChannel();
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains("PASS\n") && timer.elapsed() < 60000 && run.waitForReadyRead(60000))
-            out += run.readAllStandardOutput();
+        QByteArray out = outputUntil(run, "PASS\n");
         ASSERT_TRUE(out.contains("PASS\n")) << out.toStdString();
         ::kill(static_cast<pid_t>(served.processId()), c.signal);
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         ASSERT_TRUE(run.waitForFinished(60000));
         EXPECT_LT(timer.elapsed(), 15000);
         out += run.readAllStandardOutput();

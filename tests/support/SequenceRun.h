@@ -3,6 +3,8 @@
 // The whole program run as a process by the tests that need a second one beside it (a served bench):
 // a home of its own, the console's full sequence, its lines without those that differ between runs.
 // For the test areas built with OSVANTI_PV_BINARY.
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -16,6 +18,18 @@ inline QProcessEnvironment environmentIn(const QTemporaryDir &home)
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
+}
+
+// What a running program printed on standard output until it printed marker (a row graded, say), or
+// until timeoutMs passed.
+inline QByteArray outputUntil(QProcess &process, const QByteArray &marker, int timeoutMs = 60000)
+{
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains(marker) && timer.elapsed() < timeoutMs && process.waitForReadyRead(timeoutMs))
+        out += process.readAllStandardOutput();
+    return out;
 }
 
 struct SequenceRun

@@ -162,15 +162,12 @@ TEST_F(ProgramOverVxi11, AGatewayLostMidRunIsNamedOnceAndEndsTheRun)
     run.start(OSVANTI_PV_BINARY, {"--console", "--run", "FSeq", "--yes", "--bench", "vxi11:127.0.0.1", "--speed", "50"});
     run.closeWriteChannel();
     // Mid-run the gateway goes without a word (its registration stays behind with rpcbind).
-    QByteArray out;
-    QElapsedTimer timer;
-    timer.start();
-    while (!out.contains("PASS\n") && timer.elapsed() < 60000 && run.waitForReadyRead(60000))
-        out += run.readAllStandardOutput();
+    QByteArray out = outputUntil(run, "PASS\n");
     ASSERT_TRUE(out.contains("PASS\n")) << out.toStdString();
     gateway->process.kill();
     gateway->process.waitForFinished();
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_LT(timer.elapsed(), 60000);
     out += run.readAllStandardOutput();

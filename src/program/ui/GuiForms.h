@@ -4,13 +4,13 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 
 struct AppState;
 class DelayedTrigControls;
-class QWidget;
 class UnattendedClose;
 
 // The program's own windows in the window build.

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         static char *volatile forgotten;
         forgotten = lost;
         forgotten = nullptr;
+        (void)forgotten;
     }
     return 0;
 }
