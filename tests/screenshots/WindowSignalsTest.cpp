@@ -20,7 +20,9 @@
 
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -50,21 +52,13 @@ struct State
     bool testRunning;
 };
 
-} // namespace
+// The window states a signal may come in; each is a case of its own, so they run side by side.
+constexpr int kStates = 4;
 
-TEST(WindowSignals, EachSignalEndsTheWindowCleanlyInEachState)
+const State &stateAt(int index)
 {
-    if (qEnvironmentVariableIsSet(kChildVariable))
-        GTEST_SKIP() << "starts its own display";
-    for (const char *tool : {"Xvfb", "openbox", "xprop", "xdotool"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool;
-    std::unique_ptr<Desktop> desktop;
-    for (int attempt = 0; attempt < 3 && !(desktop && desktop->ready()); ++attempt)
-        desktop = std::make_unique<Desktop>(QStringLiteral("1280x1024x24"));
-    ASSERT_TRUE(desktop->ready()) << desktop->problem().toStdString();
-
     // --yes keeps each box and dialog open for a second before it answers: the signal comes inside it.
-    const State states[] = {
+    static const State states[] = {
         {"idle",
          {"--yes"},
          [](const QProcessEnvironment &env, const QString &) {
@@ -85,42 +79,71 @@ TEST(WindowSignals, EachSignalEndsTheWindowCleanlyInEachState)
              return shown(env, "Calibration Details")();
          }, false},
     };
-    for (const State &state : states) {
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            SCOPED_TRACE(std::string(state.name) + " " + std::to_string(signal));
-            QTemporaryDir home;
-            ASSERT_TRUE(writeSkipSplash(home.path()));
-            QProcessEnvironment environment = programEnvironment(home.path());
-            for (const QString &name : {QStringLiteral("DISPLAY"), QStringLiteral("XAUTHORITY")})
-                if (desktop->environment().contains(name))
-                    environment.insert(name, desktop->environment().value(name));
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            QProcess program;
-            program.setProcessEnvironment(environment);
-            program.start(OSVANTI_PV_BINARY, state.arguments);
-            ASSERT_TRUE(program.waitForStarted());
-            ASSERT_TRUE(waitUntil([&] { return state.reached(environment, home.path()); }, 60000))
-                << program.readAllStandardError().toStdString();
-            QThread::msleep(200);
-            ASSERT_EQ(program.state(), QProcess::Running);
-            QElapsedTimer ending;
-            ending.start();
-            ::kill(static_cast<pid_t>(program.processId()), signal);
-            ASSERT_TRUE(program.waitForFinished(10000));
-            EXPECT_LT(ending.elapsed(), 2000);
-            const QString err = QString::fromUtf8(program.readAllStandardError());
-            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
-            EXPECT_EQ(program.exitCode(), 128 + signal) << err.toStdString();
-            for (const char *untrue : {"did not answer", "driver", "QSQLITE"})
-                EXPECT_FALSE(err.contains(QLatin1String(untrue))) << err.toStdString();
-            if (!state.testRunning)
-                continue;
-            // The test it stopped is stored once, now or at the next start.
-            ASSERT_EQ(runProgram({"--console", "--yes", "--run", "ShowTestStatus"}, {}, home.path()).exitCode, 0);
-            const QString database = home.filePath("data/Osvanti PV/results.sqlite");
-            EXPECT_EQ(storedValue(database, "SELECT COUNT(*) FROM runs"), "1");
-            EXPECT_EQ(storedValue(database, "SELECT verdict FROM tests"), "STOPPED");
-            EXPECT_EQ(storedValue(database, "SELECT scope_serial FROM runs"), "B0077");
-        }
+    static_assert(std::size(states) == kStates);
+    return states[index];
+}
+
+std::string stateName(const ::testing::TestParamInfo<int> &info)
+{
+    static const char *const names[] = {"Idle", "ATestRunning", "ABoxOpen", "ADialogOpen"};
+    static_assert(std::size(names) == kStates);
+    return names[info.param];
+}
+
+class WindowSignals : public ::testing::TestWithParam<int>
+{
+};
+
+} // namespace
+
+TEST_P(WindowSignals, EachSignalEndsTheWindowCleanly)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "starts its own display";
+    for (const char *tool : {"Xvfb", "openbox", "xprop", "xdotool"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool;
+    std::unique_ptr<Desktop> desktop;
+    for (int attempt = 0; attempt < 3 && !(desktop && desktop->ready()); ++attempt)
+        desktop = std::make_unique<Desktop>(QStringLiteral("1280x1024x24"));
+    ASSERT_TRUE(desktop->ready()) << desktop->problem().toStdString();
+
+    const State &state = stateAt(GetParam());
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(std::string(state.name) + " " + std::to_string(signal));
+        QTemporaryDir home;
+        ASSERT_TRUE(writeSkipSplash(home.path()));
+        QProcessEnvironment environment = programEnvironment(home.path());
+        for (const QString &name : {QStringLiteral("DISPLAY"), QStringLiteral("XAUTHORITY")})
+            if (desktop->environment().contains(name))
+                environment.insert(name, desktop->environment().value(name));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(OSVANTI_PV_BINARY, state.arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return state.reached(environment, home.path()); }, 60000))
+            << program.readAllStandardError().toStdString();
+        QThread::msleep(200);
+        ASSERT_EQ(program.state(), QProcess::Running);
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_LT(ending.elapsed(), 2000);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(program.exitCode(), 128 + signal) << err.toStdString();
+        for (const char *untrue : {"did not answer", "driver", "QSQLITE"})
+            EXPECT_FALSE(err.contains(QLatin1String(untrue))) << err.toStdString();
+        if (!state.testRunning)
+            continue;
+        // The test it stopped is stored once, now or at the next start.
+        ASSERT_EQ(runProgram({"--console", "--yes", "--run", "ShowTestStatus"}, {}, home.path()).exitCode, 0);
+        const QString database = home.filePath("data/Osvanti PV/results.sqlite");
+        EXPECT_EQ(storedValue(database, "SELECT COUNT(*) FROM runs"), "1");
+        EXPECT_EQ(storedValue(database, "SELECT verdict FROM tests"), "STOPPED");
+        EXPECT_EQ(storedValue(database, "SELECT scope_serial FROM runs"), "B0077");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(States, WindowSignals, ::testing::Range(0, kStates), stateName);
