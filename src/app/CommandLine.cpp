@@ -299,7 +299,9 @@ QString CommandLine::usage()
         "postgresql://USER@HOST[:PORT]/DB[?host=SOCKETDIR]: a lab's server, password from ~/.pgpass or\n"
         "PGPASSWORD; none: no database).\n"
         "Laboratory (Osvanti PV / Laboratory): Name, Address, AccreditationBody, AccreditationNumber,\n"
-        "CertificatePrefix, SignatoryName, SignatoryFunction, TemperatureLow, TemperatureHigh.\n");
+        "CertificatePrefix, SignatoryName, SignatoryFunction, TemperatureLow, TemperatureHigh, DecisionRule,\n"
+        "CMC (the lab's capability: entries \"function, low, high, accuracy\" separated by \";\", e.g.\n"
+        "\"DC voltage, 0.001, 10, 0.005, 0.00002; frequency, 0, 1, 0.5\"; U is never stated below it).\n");
 }
 
 QString CommandLine::versionText()

@@ -150,6 +150,7 @@ void FormLoad(Station &station, const QStringList &arguments, const StartUpStep 
     keepDatabaseSessions(station);
     RecordStartUp(station, dottedVersion());
     CheckAmbientTemperature(station);
+    CheckLaboratoryCmc(station);
 }
 
 void FormActivate(Station &station)

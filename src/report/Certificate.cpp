@@ -539,6 +539,18 @@ QStringList Certificate::decisionRuleText(const RunRecord &r)
         return std::any_of(t.measurements.begin(), t.measurements.end(),
                            [](const RecordMeasurement &m) { return m.uncertainty || !m.noUncertainty.isEmpty(); });
     });
+    // Whether any row's U was held up by the lab's CMC: its budget in the record says so.
+    const bool cmcHeld = std::any_of(r.tests.begin(), r.tests.end(), [](const RecordTest &t) {
+        return std::any_of(t.measurements.begin(), t.measurements.end(), [](const RecordMeasurement &m) {
+            return std::any_of(m.budget.begin(), m.budget.end(), [](const UncertaintyComponent &c) {
+                return c.distribution == QLatin1String(kCmcDistribution);
+            });
+        });
+    });
+    const QString cmcText = cmcHeld ? QStringLiteral("The laboratory's CMC is applied: where U from the budget is below "
+                                                     "the CMC for the row's function and nominal value, U is the CMC, "
+                                                     "and the row's budget in the record says so.")
+                                    : QStringLiteral("No laboratory CMC is applied.");
     if (anyUncertainty)
         lines << QStringLiteral(
             "U: the expanded uncertainty (JCGM 100:2008, EA-4/02 M:2022) with a coverage factor k = 2 for a coverage "
@@ -549,9 +561,10 @@ QStringList Certificate::decisionRuleText(const RunRecord &r)
             "(rectangular, half a step, once per reading; averaging does not shrink it); the spread of repeated readings "
             "(normal, n - 1 degrees of freedom). Others are independent. k comes from Student's t at the "
             "Welch-Satterthwaite degrees of freedom; where one rectangular part dominates, k = 2 covers at least 95 %. "
-            "No laboratory CMC is applied. Risk: the probability that the true value lies outside the limits given the "
+            "%1 Risk: the probability that the true value lies outside the limits given the "
             "reading, normal with u = U / k (JCGM 106:2012). TUR: the span of the tolerance over 2U (ANSI/NCSL Z540.3); "
-            "a TUR below 4:1 is marked.");
+            "a TUR below 4:1 is marked.")
+                     .arg(cmcText);
     return lines;
 }
 

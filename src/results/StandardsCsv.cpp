@@ -101,17 +101,7 @@ bool StandardsCsv::readDate(const QString &text, QDate *date)
 
 bool StandardsCsv::readAccuracy(const QString &text, std::optional<double> *value)
 {
-    value->reset();
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    bool ok = false;
-    const double number = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || number < 0)
-        return false;
-    // "-0" is no accuracy of its own: it is kept, and shown, as 0.
-    *value = number + 0.0;
-    return true;
+    return StandardAccuracy::read(text, value);
 }
 
 QString StandardsCsv::accuracyText(double value)

@@ -155,6 +155,21 @@ void expand(RecordMeasurement &row)
     row.uncertainty = RoundedUp(*row.coverageFactor * u);
 }
 
+// U is never stated below the lab's capability: the CMC at the row's nominal raises it, and says so.
+void holdToCmc(RecordMeasurement &row, const QList<LaboratoryCmc> &cmc)
+{
+    if (!row.uncertainty || !row.nominal)
+        return;
+    const std::optional<double> floor = LaboratoryCmc::applying(cmc, row.reference.function, *row.nominal);
+    if (!floor || !(*floor > *row.uncertainty))
+        return;
+    const double stated = RoundedUp(*floor);
+    row.budget.append({QStringLiteral("laboratory CMC at %1: U %2 from the budget raised to the CMC %3")
+                           .arg(row.valueText(*row.nominal), row.valueText(*row.uncertainty), row.valueText(stated)),
+                       QLatin1String(kCmcDistribution), 0.0});
+    row.uncertainty = stated;
+}
+
 // The record's numbers as decimals, so what is stored is what was decided on.
 void toDecimals(RecordMeasurement &row)
 {
@@ -255,7 +270,8 @@ std::optional<bool> Conformity(const RecordMeasurement &row, DecisionRule rule)
     return true;
 }
 
-void AssessRow(RecordMeasurement &row, const QList<RecordStandard> &standards, DecisionRule rule)
+void AssessRow(RecordMeasurement &row, const QList<RecordStandard> &standards, DecisionRule rule,
+               const QList<LaboratoryCmc> &cmc)
 {
     row.budget.clear();
     row.uncertainty.reset();
@@ -277,6 +293,7 @@ void AssessRow(RecordMeasurement &row, const QList<RecordStandard> &standards, D
         addResolution(row);
         addSpread(row);
         expand(row);
+        holdToCmc(row, cmc);
         row.tur = TestUncertaintyRatio(row);
         row.risk = RiskOutside(row);
     }

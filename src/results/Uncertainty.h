@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/LaboratoryCmc.h"
 #include "station/RunRecord.h"
 
 #include <QList>
@@ -15,10 +16,15 @@
 // once, fully correlated, and its offset cancels. U = k u, rounded up to two significant digits: k = 2
 // (at least 95 %) where one rectangular part dominates, else Student's t at the effective degrees of
 // freedom (about 95 %). Nothing is guessed: a row whose standard has no accuracy for its function has
-// no U, and says why.
+// no U, and says why. Where the lab's CMC for the row's function and nominal exceeds U, U is the CMC
+// and the budget says so (a line of no standard uncertainty of its own: the parts stay as computed).
 
 // The budget, U, TUR and conformity of the row from what its reference says, against the run's standards.
-void AssessRow(RecordMeasurement &row, const QList<RecordStandard> &standards, DecisionRule rule);
+void AssessRow(RecordMeasurement &row, const QList<RecordStandard> &standards, DecisionRule rule,
+               const QList<LaboratoryCmc> &cmc = {});
+
+// The budget's distribution for the line that says the CMC held U up.
+constexpr const char *kCmcDistribution = "CMC";
 
 // The value rounded up to two significant digits (0.004213 gives 0.0043); 0 stays 0.
 double RoundedUp(double value);

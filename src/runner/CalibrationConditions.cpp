@@ -46,3 +46,13 @@ void CheckAmbientTemperature(Station &station)
     ShowMessage(station, problem + QStringLiteral("\nThe run goes on; the certificate states it."),
                 MessageFlags::OkOnly | MessageFlags::Exclamation, QStringLiteral("Calibration Details"));
 }
+
+void CheckLaboratoryCmc(Station &station)
+{
+    if (station.lab.cmcProblems.isEmpty())
+        return;
+    ShowMessage(station,
+                station.lab.cmcProblems.join(QLatin1Char('\n'))
+                    + QStringLiteral("\nNo CMC from a refused entry is used."),
+                MessageFlags::OkOnly | MessageFlags::Exclamation, QStringLiteral("Laboratory"));
+}

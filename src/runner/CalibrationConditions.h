@@ -13,3 +13,6 @@ bool OfferTemperatureCorrection(Station &station, double celsius);
 // An ambient temperature given before the run (on the command line) outside the valid range is said
 // at start-up, once.
 void CheckAmbientTemperature(Station &station);
+// A bad entry of the laboratory's CMC setting is said at start-up, each in one line (setting, entry and
+// why); no CMC from it is used.
+void CheckLaboratoryCmc(Station &station);

@@ -48,6 +48,9 @@ Laboratory Laboratory::load(const QString &application)
     }
     lab.decisionRule = DecisionRuleNamed(GetSetting(application, kSection, QStringLiteral("DecisionRule")).trimmed())
                            .value_or(DecisionRule::SimpleAcceptance);
+    lab.cmc = LaboratoryCmc::readAll(GetSetting(application, kSection, QStringLiteral("CMC")), &lab.cmcProblems);
+    for (QString &problem : lab.cmcProblems)
+        problem = QStringLiteral("Laboratory setting CMC, ") + problem;
     return lab;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "station/LaboratoryCmc.h"
 #include "station/RunRecord.h"
+
+#include <QList>
+#include <QStringList>
 
 #include <QString>
 
@@ -24,6 +28,10 @@ struct Laboratory
     // How a reading is held against its limits for the certificate's statement of conformity (key
     // "DecisionRule": "simple acceptance", the default, "guarded acceptance" or "guarded acceptance at 2 % risk").
     DecisionRule decisionRule = DecisionRule::SimpleAcceptance;
+    // The lab's calibration and measurement capability (key "CMC", see LaboratoryCmc): U is never stated
+    // below it. Empty where none is set; a bad entry is left out and named in cmcProblems.
+    QList<LaboratoryCmc> cmc;
+    QStringList cmcProblems;
 
     static constexpr double kTemperatureLow = 20.0;
     static constexpr double kTemperatureHigh = 30.0;

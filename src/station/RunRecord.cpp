@@ -159,6 +159,21 @@ QString StandardAccuracy::columnList()
     return list;
 }
 
+bool StandardAccuracy::read(const QString &text, std::optional<double> *value)
+{
+    value->reset();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    bool ok = false;
+    const double number = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number < 0)
+        return false;
+    // "-0" is no accuracy of its own: it is kept, and shown, as 0.
+    *value = number + 0.0;
+    return true;
+}
+
 bool StandardAccuracy::specifies(StandardFunction function) const
 {
     switch (function) {

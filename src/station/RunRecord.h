@@ -55,6 +55,8 @@ struct StandardAccuracy
     // function is not specified.
     std::optional<double> limitAt(StandardFunction function, double value) const;
     bool operator==(const StandardAccuracy &) const = default;
+    // An accuracy as the lab enters it: empty (not entered), or a finite number of 0 or more.
+    static bool read(const QString &text, std::optional<double> *value);
 };
 
 // What a graded row's reading rests on, as its procedure states it.

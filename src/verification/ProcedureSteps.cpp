@@ -10,6 +10,7 @@
 #include "runner/TestFrame.h"
 #include "scope/ScopeControl.h"
 #include "station/BusState.h"
+#include "station/Laboratory.h"
 #include "station/Roster.h"
 #include "station/RunRecorder.h"
 #include "station/ScopeState.h"
@@ -121,7 +122,7 @@ void RecordRow(Station &station, const ResultRow &row, RecordMeasurement numbers
     numbers.verdict = row.graded.verdict;
     numbers.line = row.text();
     const RunRecord &record = station.results.record();
-    AssessRow(numbers, record.standards, record.decisionRule);
+    AssessRow(numbers, record.standards, record.decisionRule, station.lab.cmc);
     station.results.addMeasurement(numbers);
 }
 

@@ -304,3 +304,96 @@ TEST(Uncertainty, RoundedUpToTwoSignificantDigits)
     for (const auto &c : cases)
         EXPECT_NEAR(RoundedUp(c.value), c.rounded, c.rounded * 1e-12) << c.value;
 }
+
+TEST(Uncertainty, TheLaboratoryCmcHoldsUUp)
+{
+    const QString calibrator = QStringLiteral("calibrator");
+    const QString calGen = QStringLiteral("calibration generator");
+    QStringList problems;
+    const QList<LaboratoryCmc> cmc =
+        LaboratoryCmc::readAll(QStringLiteral("DC voltage, 0.001, 10, 0.05, 0.00002; frequency, 0, 1, 0.1"), &problems);
+    ASSERT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(cmc.size(), 2);
+    const struct
+    {
+        const char *name;
+        RecordStandard standard;
+        RecordMeasurement row;
+        double u;
+        bool held;
+    } cases[] = {
+        // The budget gives 110 uV (as above); the CMC 0.05 % of 350 mV + 20 uV = 195 uV: U = 200 uV.
+        {"DC level held up by the CMC", standard(calibrator, dc(0.02, 1e-5)),
+         row(LimitKind::TwoSided, 0.3292, 0.3708, 0.35, 0.351, {calibrator, StandardFunction::DcVoltage, {0.35}, 1e-4, 1, {}}),
+         2.0e-4, true},
+        // 1 % of 1 V gives 12 mV, above the CMC's 0.52 mV: unchanged.
+        {"DC level above the CMC", standard(calibrator, dc(1.0, 0)),
+         row(LimitKind::TwoSided, 0.9, 1.1, 1.0, 1.0, {calibrator, StandardFunction::DcVoltage, {1.0}, std::nullopt, 1, {}}),
+         1.2e-2, false},
+        // 2.5 ppm of 1 ms gives 3.0 ns; the frequency CMC 0.1 ppm of 1 ms is below it: unchanged.
+        {"time marks above the CMC", standard(calGen, accuracy({{&StandardAccuracy::frequencyPpm, 2.5}})),
+         row(LimitKind::TwoSided, 0.9999e-3, 1.0001e-3, 1e-3, 1e-3, {calGen, StandardFunction::Frequency, {1e-3}, 1e-9, 1, {}}),
+         3.0e-9, false},
+        // No CMC for flatness: 9.6 mV as computed.
+        {"a function without CMC", standard(QStringLiteral("generator"), accuracy({{&StandardAccuracy::flatnessPercent, 1.5}})),
+         row(LimitKind::AtLeast, 0.42, std::nullopt, 0.6, 0.55,
+             {QStringLiteral("generator"), StandardFunction::Flatness, {0.55}, 1e-3, 2, {}}),
+         9.6e-3, false},
+        // 20 V lies outside the DC span: the CMC does not apply.
+        {"DC level outside the CMC's range", standard(calibrator, accuracy({{&StandardAccuracy::dcFloor, 1e-5}})),
+         row(LimitKind::TwoSided, 19.9, 20.1, 20.0, 20.0, {calibrator, StandardFunction::DcVoltage, {20.0}, std::nullopt, 1, {}}),
+         1.2e-5, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordMeasurement m = c.row;
+        RecordMeasurement without = c.row;
+        AssessRow(m, {c.standard}, DecisionRule::GuardedAcceptance, cmc);
+        AssessRow(without, {c.standard}, DecisionRule::GuardedAcceptance);
+        ASSERT_TRUE(m.uncertainty) << m.noUncertainty.toStdString();
+        EXPECT_NEAR(*m.uncertainty, c.u, c.u * 1e-9);
+        const bool line = !m.budget.isEmpty() && m.budget.last().distribution == QLatin1String(kCmcDistribution);
+        EXPECT_EQ(line, c.held);
+        EXPECT_EQ(m.budget.size(), without.budget.size() + (c.held ? 1 : 0));
+        // The TUR and the conformity follow the U stated.
+        ASSERT_TRUE(m.tur);
+        EXPECT_NEAR(*m.tur, *TestUncertaintyRatio(m), *m.tur * 1e-9);
+        EXPECT_EQ(m.conforms, Conformity(m, DecisionRule::GuardedAcceptance));
+        if (c.held) {
+            EXPECT_GT(*m.uncertainty, *without.uncertainty);
+            EXPECT_LT(*m.tur, *without.tur);
+            EXPECT_TRUE(m.budget.last().source.contains(QLatin1String("CMC"))) << m.budget.last().source.toStdString();
+        } else {
+            EXPECT_EQ(m.uncertainty, without.uncertainty);
+            EXPECT_EQ(m.tur, without.tur);
+        }
+    }
+}
+
+TEST(Uncertainty, ABadCmcEntryIsRefusedAndNamed)
+{
+    const struct
+    {
+        const char *entry;
+        const char *why;
+    } cases[] = {
+        {"resistance, 0, 10, 1", "\"resistance\" is no function (DC voltage, frequency, amplitude or flatness)"},
+        {"DC voltage, 10, 1, 0.01", "the range \"10 to 1\" is no span (two numbers, 0 or more, low first)"},
+        {"DC voltage, 0, ten, 0.01", "the range \"0 to ten\" is no span (two numbers, 0 or more, low first)"},
+        {"frequency, 0, 1, -2", "\"-2\" is no accuracy (a number, 0 or more)"},
+        {"frequency, 0, 1, 0.1, 3", "frequency takes a low, a high and one accuracy"},
+        {"DC voltage, 0, 1", "DC voltage takes a low, a high, a percent and a floor in volts"},
+        {"amplitude, 0, 1, ", "no accuracy entered"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        QStringList problems;
+        const QList<LaboratoryCmc> cmc =
+            LaboratoryCmc::readAll(QLatin1String(c.entry) + QStringLiteral("; flatness, 0, 1, 0.5"), &problems);
+        // The good entry beside it stands; the bad one gives no CMC.
+        ASSERT_EQ(cmc.size(), 1);
+        EXPECT_EQ(cmc[0].function, StandardFunction::Flatness);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0], QStringLiteral("entry \"%1\": %2").arg(QString::fromLatin1(c.entry).trimmed(), QLatin1String(c.why)));
+    }
+}

@@ -78,4 +78,22 @@ TEST(SettingsText, AValueWrittenByHandWithCommasIsReadWholeAndStaysWholeWhenTheF
     EXPECT_EQ(target.displayName(), "postgresql://bench@h1:5432,h2:5432/lab");
 }
 
+TEST(SettingsText, TheLaboratoryCmcWrittenByHandIsReadAndABadEntryIsNamedWithTheSetting)
+{
+    const QString application = QStringLiteral("Settings Cmc");
+    QFile file(storeFile(application));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Laboratory]\nCMC=DC voltage, 0.001, 10, 0.05, 0.00002; frequency, 0, 1, x\n");
+    file.close();
+    const Laboratory lab = Laboratory::load(application);
+    ASSERT_EQ(lab.cmc.size(), 1);
+    EXPECT_EQ(lab.cmc[0].function, StandardFunction::DcVoltage);
+    EXPECT_EQ(lab.cmc[0].high, 10.0);
+    EXPECT_EQ(lab.cmc[0].accuracy.dcFloor, 0.00002);
+    EXPECT_EQ(lab.cmcProblems,
+              QStringList{"Laboratory setting CMC, entry \"frequency, 0, 1, x\": \"x\" is no accuracy (a number, 0 or more)"});
+    // Without the setting nothing is applied and nothing is said.
+    EXPECT_TRUE(Laboratory::load(QStringLiteral("Settings Without Cmc")).cmc.isEmpty());
+}
+
 } // namespace
