@@ -1,5 +1,6 @@
 // The back ends named as VISA names them on the command line, and the README's PyVISA examples run as
 // they stand against the served bench with Debian's pyvisa-py.
+#include "app/ProgramRun.h"
 #include "vxi11/Rpcbind.h"
 #include "vxi11/ServedProcess.h"
 
@@ -17,36 +18,11 @@ namespace {
 // Debian's Python with its pyvisa and pyvisa-py, not another interpreter earlier in the PATH.
 const char *const kPython = "/usr/bin/python3";
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome runProgram(const QTemporaryDir &home, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(environmentIn(home));
-    process.start(OSVANTI_PV_BINARY, arguments);
-    process.closeWriteChannel();
-    Outcome run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-Outcome runPython(const QString &script)
+ProgramRun runPython(const QString &script)
 {
     QProcess python;
     python.start(kPython, {"-c", script});
-    Outcome run;
+    ProgramRun run;
     if (!python.waitForFinished(60000)) {
         python.kill();
         python.waitForFinished();
@@ -114,7 +90,7 @@ TEST_F(Vxi11VisaNames, TheReadmesPyVisaExamplesRunAgainstTheServedBench)
             served = std::make_unique<Gateway>(home, QStringLiteral("auto"), QStringLiteral("1"));
         }
         ASSERT_TRUE(served->ready) << served->process.readAllStandardError().toStdString();
-        const Outcome run = runPython(example);
+        const ProgramRun run = runPython(example);
         ASSERT_EQ(run.exitCode, 0) << example.toStdString() << run.out.toStdString() << run.err.toStdString();
         // What the comments say each print shows.
         EXPECT_TRUE(run.out.contains(QRegularExpression("^(ID TEK/TDS 420A,|TEKTRONIX,TDS 420A,)",
@@ -150,7 +126,8 @@ TEST_F(Vxi11VisaNames, EveryBackEndIsReachedByItsVisaName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bench.toStdString());
-        const Outcome run = runProgram(home, {"--console", "--yes", "--run", "Offset", "--bench", c.bench, "--speed", "500"});
+        const ProgramRun run =
+            runProgram({"--console", "--yes", "--run", "Offset", "--bench", c.bench, "--speed", "500"}, {}, home.path());
         EXPECT_NE(run.exitCode, -2);
         EXPECT_FALSE(run.err.contains("Unknown bench")) << run.err.toStdString();
         if (c.said.isEmpty()) {
@@ -160,7 +137,7 @@ TEST_F(Vxi11VisaNames, EveryBackEndIsReachedByItsVisaName)
             EXPECT_TRUE((run.out + run.err).contains(c.said)) << run.out.toStdString() << run.err.toStdString();
         }
     }
-    const Outcome unknown = runProgram(home, {"--console", "--bench", "TCPIP0:127.0.0.1"});
+    const ProgramRun unknown = runProgram({"--console", "--bench", "TCPIP0:127.0.0.1"}, {}, home.path());
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("Unknown bench \"TCPIP0:127.0.0.1\"")) << unknown.err.toStdString();
 }
